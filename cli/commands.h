@@ -1,0 +1,20 @@
+// The q73fit commands. Each prints what the window would log on stdout, what went wrong on
+// stderr, and returns an exit code.
+#pragma once
+
+#include <string>
+
+namespace q73::cli {
+
+struct ImportOptions {
+  std::string parameterFile;
+  std::string templateFile;  // Empty: q73_parameters.hex beside q73fit.
+  std::string outputFile;    // Empty: dst_q73_parameters.hex beside q73fit.
+};
+
+int RunImport(const ImportOptions& options);
+int RunRecords(const std::string& parameterFile);
+int RunBurn(const std::string& hexFile, bool dryRun);
+int RunCheck(const std::string& hexFile);
+
+}  // namespace q73::cli

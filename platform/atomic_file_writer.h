@@ -1,0 +1,44 @@
+// Writes a file so that readers only ever see the old content or the whole new one.
+//
+//   AtomicFileWriter out;
+//   if (!out.Create(path)) ...;        // a temporary file beside path
+//   out.Write(bytes, n) ...;           // as often as needed
+//   if (!out.Commit()) ...;            // flushed to disk, then put in place of path
+//
+// Until Commit succeeds, an existing file at path is left as it was; a writer that is
+// destroyed or discarded before that removes its temporary file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace q73::platform {
+
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False when the folder does not take a new file, or path names a directory.
+  bool Create(const std::string& path);
+  bool Write(const void* data, size_t size);
+  bool Commit();
+  void Discard();
+
+  // The OS error code of the last failed step.
+  unsigned long LastError() const { return lastError_; }
+
+ private:
+  std::string path_;
+  std::string temporaryPath_;
+  unsigned long lastError_ = 0;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace q73::platform

@@ -1,0 +1,53 @@
+#include "platform/paths.h"
+
+namespace q73::platform {
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::string DirectoryOf(std::string_view path) {
+  // Only the system's own separator counts, as the executable path always uses it.
+  const size_t last = path.rfind(kPathSeparator);
+  if (last == std::string_view::npos) {
+    return {};
+  }
+  return std::string(path.substr(0, last + 1));
+}
+
+std::string FileStem(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i])) {
+      start = i + 1;
+    }
+  }
+  std::string_view name = path.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) {
+    name = name.substr(0, dot);
+  }
+  return std::string(name);
+}
+
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  // C:\dir or \\server\share; a lone \dir depends on the current drive.
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) {
+    return true;
+  }
+  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}
+
+}  // namespace q73::platform

@@ -1,0 +1,45 @@
+// Paths are UTF-8 strings. On Windows the separator is a backslash, elsewhere a slash.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace q73::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr char kPathListSeparator = ';';
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr char kPathListSeparator = ':';
+#endif
+
+// Full path of the running program; empty if the system cannot tell.
+std::string ExecutablePath();
+
+// The process's current directory, or nothing if it cannot be read.
+std::optional<std::string> CurrentDirectory();
+
+// The path up to and including its last separator; empty when it has none.
+// C:\Tools\Q73_Fit.exe gives C:\Tools\ .
+std::string DirectoryOf(std::string_view path);
+
+// The last path component without its extension: C:\Tools\Q73_Fit.exe gives Q73_Fit.
+std::string FileStem(std::string_view path);
+
+// A path that names the same place whatever the current directory is.
+bool IsAbsolutePath(std::string_view path);
+
+bool IsDirectory(const std::string& path);
+
+// A regular file the system would run (on POSIX: with an execute bit for us).
+bool IsRunnableFile(const std::string& path);
+
+// The value of an environment variable, UTF-8; nothing when it is not set.
+std::optional<std::string> EnvironmentVariable(const std::string& name);
+
+// A readable description of an OS error code (errno, or GetLastError on Windows).
+std::string SystemErrorText(unsigned long code);
+
+}  // namespace q73::platform

@@ -1,0 +1,42 @@
+# The two commands: `make run` builds and starts the program, `make test` builds and runs
+# every test. Both install what they need on Debian first.
+
+JOBS ?= $(shell nproc)
+
+.PHONY: run test demo deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
+
+run: build-linux
+	@echo "== Importing examples/Q72parameters.txt with q73fit =="
+	build/linux/bin/q73fit import examples/Q72parameters.txt
+	@echo "== Parameter records written into build/linux/bin/dst_q73_parameters.hex =="
+	build/linux/bin/q73fit records examples/Q72parameters.txt
+
+test: deps test-linux test-sanitize test-windows
+
+deps:
+	scripts/install-deps.sh all
+
+build-linux:
+	scripts/install-deps.sh native
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+
+build-sanitize:
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+
+build-windows:
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-linux: build-linux
+	ctest --preset linux -j $(JOBS)
+
+test-sanitize: build-sanitize
+	ctest --preset sanitize -j $(JOBS)
+
+test-windows: build-windows
+	ctest --preset windows
+
+clean:
+	rm -rf build

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# q73fit as a script would use it: exit codes, the log line, and an output that an
+# independent Intel HEX reader (srec_cat) accepts.
+set -u
+q73fit=$1 example=$2 srec_cat=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_status() {  # expected, description, command...
+  local expected=$1 what=$2; shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: exit $status, expected $expected; stderr: $(cat "$work/err")"
+}
+
+template=$(dirname "$q73fit")/q73_parameters.hex
+
+# The example converts cleanly, and the result is valid Intel HEX.
+expect_status 0 "import example" "$q73fit" import "$example" --template "$template" --output "$work/out.hex"
+grep -qx "生成了参数的HEX文件:$work/out.hex" "$work/out" || fail "import log line: $(cat "$work/out")"
+"$srec_cat" "$work/out.hex" -intel -o /dev/null || fail "srec_cat rejects the import's output"
+cmp -s "$work/out.hex" "$template" && fail "the import changed nothing"
+
+# records prints 36 records, one of them at every section base.
+expect_status 0 "records" "$q73fit" records "$example"
+[ "$(wc -l <"$work/out")" -eq 36 ] || fail "records: $(wc -l <"$work/out") lines"
+for prefix in :10B000 :10B800 :10C000 :10C800 :10D000 :10D800; do
+  grep -q "^$prefix" "$work/out" || fail "records: no $prefix"
+done
+
+# A section with 99 values is rejected: status 3, the output still written.
+sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$work/short.txt"
+expect_status 3 "rejected section" "$q73fit" import "$work/short.txt" --template "$template" --output "$work/short.hex"
+grep -q "^mem2: 格式不对: " "$work/err" || fail "rejection message: $(cat "$work/err")"
+grep -q "^:10C000000000" "$work/short.hex" || fail "section 2 should keep the template's lines"
+
+# Nothing written: status 1 with the system's text.
+expect_status 1 "missing template" "$q73fit" import "$example" --template "$work/none.hex" --output "$work/x.hex"
+grep -qx "打开文件失败:$work/none.hex" "$work/err" || fail "missing template message: $(cat "$work/err")"
+[ -e "$work/x.hex" ] && fail "an output was written without a template"
+expect_status 1 "missing parameter file" "$q73fit" import "$work/none.txt" --output "$work/x.hex"
+expect_status 2 "usage" "$q73fit" import
+expect_status 2 "unknown command" "$q73fit" frobnicate
+expect_status 0 "version" "$q73fit" --version
+grep -q "1.0.0.1" "$work/out" || fail "version text"
+
+# check tells valid from broken files, with the line number.
+expect_status 0 "check valid" "$q73fit" check "$work/out.hex"
+printf ':10B000000000000000000000000000000000000041\n:00000001FF\n' >"$work/bad.hex"
+expect_status 1 "check invalid" "$q73fit" check "$work/bad.hex"
+grep -q "bad.hex:1: " "$work/err" || fail "check message: $(cat "$work/err")"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "q73fit command line: all checks passed"

@@ -1,0 +1,136 @@
+#include "conversion/parameter_records.h"
+
+#include <gtest/gtest.h>
+
+#include "conversion/parameter_conversion.h"
+
+namespace q73::conversion {
+namespace {
+
+std::string Values(int first, int count, int step = 1, const char* separator = " ") {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += separator;
+    text += std::to_string(first + i * step);
+  }
+  return text;
+}
+
+std::string Repeat(const std::string& value, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? " " : "") + value;
+  return text;
+}
+
+TEST(BuildParameterRecords, ValuesOneToHundredGiveTheSixKnownRecords) {
+  std::vector<std::string> records;
+  ASSERT_TRUE(BuildParameterRecords(0xB000, Values(1, 100), records));
+  EXPECT_EQ(records, (std::vector<std::string>{
+                         ":10B000000102030405060708090A0B0C0D0E0F10B8",
+                         ":10B010001112131415161718191A1B1C1D1E1F20A8",
+                         ":10B020002122232425262728292A2B2C2D2E2F3098",
+                         ":10B030003132333435363738393A3B3C3D3E3F4088",
+                         ":10B040004142434445464748494A4B4C4D4E4F5078",
+                         ":10B050005152535455565758595A5B5C5D5E5F6068",
+                     }));
+}
+
+TEST(BuildParameterRecords, LastRecordOfAFullSection) {
+  std::vector<std::string> records;
+  ASSERT_TRUE(BuildParameterRecords(0xD800, Repeat("255", 100), records));
+  EXPECT_EQ(records.back(), ":10D85000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD8");
+  std::vector<std::string> zeros;
+  ASSERT_TRUE(BuildParameterRecords(0xB000, Repeat("0", 100), zeros));
+  EXPECT_EQ(zeros.front(), ":10B000000000000000000000000000000000000040");
+}
+
+TEST(BuildParameterRecords, AcceptsExactlyHundredBlankSeparatedValues) {
+  struct Case {
+    const char* what;
+    std::string list;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"99 values", Values(1, 99), false},
+      {"101 values", Values(1, 101), false},
+      {"empty list", "", false},
+      {"tabs do not separate", Values(1, 100, 1, "\t"), false},
+      {"runs of blanks and blanks at the ends", "  " + Values(1, 100, 1, "   ") + "  ", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> records = {"kept"};
+    EXPECT_EQ(BuildParameterRecords(0xB000, c.list, records), c.accepted) << c.what;
+    EXPECT_EQ(records.size(), c.accepted ? 7u : 1u) << c.what;
+  }
+}
+
+TEST(BuildParameterRecords, ChecksumMakesEveryRecordSumToZero) {
+  std::vector<std::string> records;
+  ASSERT_TRUE(BuildParameterRecords(0xC800, Values(7, 100, 37), records));
+  for (const std::string& record : records) {
+    ASSERT_EQ(record.size(), kRecordLength);
+    unsigned sum = 0;
+    for (size_t i = 1; i < record.size(); i += 2) {
+      sum += static_cast<unsigned>(std::stoul(record.substr(i, 2), nullptr, 16));
+    }
+    EXPECT_EQ(sum % 256, 0u) << record;
+  }
+}
+
+TEST(ValueToByte, ReadsLikeAtoiAndKeepsTheLowByte) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+    std::uint8_t byte;
+  };
+  const Case cases[] = {
+      {"255", 255, 0xFF},         {"256", 256, 0x00},
+      {"300", 300, 0x2C},         {"-1", -1, 0xFF},
+      {"12abc", 12, 0x0C},        {"abc", 0, 0x00},
+      {"+7", 7, 0x07},            {"\t\n 42", 42, 0x2A},
+      {"- 5", 0, 0x00},           {"", 0, 0x00},
+      {"2147483647", 2147483647, 0xFF},
+      {"2147483648", 2147483647, 0xFF},
+      {"99999999999999999999999", 2147483647, 0xFF},
+      {"-2147483648", -2147483647 - 1, 0x00},
+      {"-2147483649", -2147483647 - 1, 0x00},
+      {"-99999999999999999999999", -2147483647 - 1, 0x00},
+      {"4294967297", 2147483647, 0xFF},  // Not wrapped to 1.
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDecimalValue(c.text), c.value) << c.text;
+    EXPECT_EQ(ValueToByte(c.text), c.byte) << c.text;
+  }
+}
+
+TEST(CollectParameterRecords, ConvertsSectionZeroAlwaysAndTheOthersWhenPresent) {
+  const std::string text = "[\"mem0:" + Values(1, 100) + "\",\"mem2:" + Values(1, 99) +
+                           "\",\"mem5:" + Values(1, 100) + "\"]";
+  const ParameterRecordList list = CollectParameterRecords(text);
+  ASSERT_TRUE(list.ok);
+  ASSERT_EQ(list.records.size(), 12u);
+  EXPECT_EQ(list.records[0].substr(0, 7), ":10B000");
+  EXPECT_EQ(list.records[6].substr(0, 7), ":10D800");
+  ASSERT_EQ(list.rejections.size(), 1u);
+  EXPECT_EQ(list.rejections[0].section, 2);
+  EXPECT_EQ(list.rejections[0].valueList, Values(1, 99));
+}
+
+TEST(CollectParameterRecords, AnEmptyTextRejectsSectionZeroWithAnEmptyList) {
+  const ParameterRecordList list = CollectParameterRecords("");
+  ASSERT_TRUE(list.ok);
+  EXPECT_TRUE(list.records.empty());
+  ASSERT_EQ(list.rejections.size(), 1u);
+  EXPECT_EQ(list.rejections[0].section, 0);
+  EXPECT_EQ(list.rejections[0].valueList, "");
+}
+
+TEST(CollectParameterRecords, AMissingQuoteStopsEverythingAndNamesTheSection) {
+  const ParameterRecordList list = CollectParameterRecords("x mem3:1 2 3");
+  EXPECT_FALSE(list.ok);
+  EXPECT_TRUE(list.records.empty());
+  EXPECT_NE(list.error.find("mem3:"), std::string::npos) << list.error;
+}
+
+}  // namespace
+}  // namespace q73::conversion

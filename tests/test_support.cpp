@@ -1,0 +1,80 @@
+#include "tests/test_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace q73::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FromUtf8(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string ToUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<int> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  root_ = fs::temp_directory_path() /
+          ("q73-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  fs::create_directories(root_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  // Restore write permission first, so folders made read-only by a test can go.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+std::string ScratchFolder::Path(const std::string& name) const {
+  return ToUtf8(root_ / FromUtf8(name));
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(FromUtf8(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) { return fs::exists(FromUtf8(path)); }
+
+std::string ListFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(ToUtf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const auto& name : names) {
+    listing += name + "\n";
+  }
+  return listing;
+}
+
+std::string ProgramFolder() { return platform::DirectoryOf(platform::ExecutablePath()); }
+
+}  // namespace q73::test

@@ -1,0 +1,34 @@
+// Small helpers shared by the tests: a scratch folder and whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace q73::test {
+
+// A new empty folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The UTF-8 path of name inside the folder.
+  std::string Path(const std::string& name) const;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+// The names of the entries in a folder, sorted.
+std::string ListFolder(const std::filesystem::path& folder);
+
+// The folder of the running test program, where the built programs and data lie.
+std::string ProgramFolder();
+
+}  // namespace q73::test

@@ -5,11 +5,11 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test demo deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
-run: build-linux
-	@echo "== Importing examples/Q72parameters.txt with q73fit =="
-	build/linux/bin/q73fit import examples/Q72parameters.txt
-	@echo "== Parameter records written into build/linux/bin/dst_q73_parameters.hex =="
-	build/linux/bin/q73fit records examples/Q72parameters.txt
+run: demo
+
+# Import the example, burn it into the simulated device, compare the device's bytes.
+demo: build-linux
+	scripts/demo.sh build/linux/bin examples/Q72parameters.txt
 
 test: deps test-linux test-sanitize test-windows
 

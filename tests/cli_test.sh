@@ -2,7 +2,7 @@
 # q73fit as a script would use it: exit codes, the log line, and an output that an
 # independent Intel HEX reader (srec_cat) accepts.
 set -u
-q73fit=$1 example=$2 srec_cat=$3
+q73fit=$1 example=$2 srec_cat=$3 simulator=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -50,6 +50,32 @@ expect_status 0 "check valid" "$q73fit" check "$work/out.hex"
 printf ':10B000000000000000000000000000000000000041\n:00000001FF\n' >"$work/bad.hex"
 expect_status 1 "check invalid" "$q73fit" check "$work/bad.hex"
 grep -q "bad.hex:1: " "$work/err" || fail "check message: $(cat "$work/err")"
+
+# burn: q73fit in a folder of its own with the simulator beside it as flashloader.exe.
+mkdir -p "$work/station" "$work/cwd"
+cp "$q73fit" "$work/station/q73fit"
+q73fit_station=$work/station/q73fit
+expect_status 4 "burn without a tool" env PATH=/usr/bin:/bin "$q73fit_station" burn "$work/out.hex"
+grep -qx "烧录:$work/out.hex" "$work/out" || fail "burn start line: $(cat "$work/out")"
+grep -qx "烧录出错,请重试,或者手动运行flashloader.exe" "$work/out" || fail "burn failure line"
+grep -q "flashloader.exe" "$work/err" || fail "burn without a tool should say why"
+
+# A tool planted in the current directory is not run.
+cp "$simulator" "$work/cwd/flashloader.exe"
+pushd "$work/cwd" >/dev/null
+expect_status 4 "planted tool" env PATH=.:/usr/bin:/bin "$q73fit_station" burn "$work/out.hex"
+popd >/dev/null
+
+cp "$simulator" "$work/station/flashloader.exe"
+expect_status 0 "dry run" "$q73fit_station" burn --dry-run "$work/out.hex"
+[ "$(cat "$work/out")" = "$work/station/flashloader.exe
+    program $work/out.hex -v  " ] || fail "dry run: $(cat "$work/out")"
+FLASHSIM_IMAGE=$work/image.txt expect_status 0 "burn" "$q73fit_station" burn "$work/out.hex"
+grep -qx "完成烧录:$work/out.hex" "$work/out" || fail "burn success line: $(cat "$work/out")"
+grep -q "^0000B000 " "$work/image.txt" || fail "the simulator programmed nothing at 0xB000"
+FLASHSIM_EXIT_CODE=7 expect_status 1 "tool fails" "$q73fit_station" burn "$work/out.hex"
+grep -q "7" "$work/err" || fail "the exit code should be on stderr: $(cat "$work/err")"
+expect_status 1 "invalid HEX" "$q73fit_station" burn "$work/bad.hex"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

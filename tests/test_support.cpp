@@ -78,3 +78,77 @@ std::string ListFolder(const fs::path& folder) {
 std::string ProgramFolder() { return platform::DirectoryOf(platform::ExecutablePath()); }
 
 }  // namespace q73::test
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/utf16_win32.h"
+#else
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#endif
+
+namespace q73::test {
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(platform::Widen(name).c_str(), platform::Widen(value).c_str());
+#else
+  setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void UnsetEnvironment(const std::string& name) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(platform::Widen(name).c_str(), nullptr);
+#else
+  unsetenv(name.c_str());
+#endif
+}
+
+void CopyProgram(const std::string& from, const std::string& to) {
+  fs::copy_file(FromUtf8(from), FromUtf8(to), fs::copy_options::overwrite_existing);
+  fs::permissions(FromUtf8(to), fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::string SimulatorPath() {
+#ifdef _WIN32
+  return ProgramFolder() + "flashsim.exe";
+#else
+  return ProgramFolder() + "flashsim";
+#endif
+}
+
+bool IsProcessRunning(long long processId) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (process == nullptr) {
+    return false;
+  }
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+#else
+  int status = 0;
+  return waitpid(static_cast<pid_t>(processId), &status, WNOHANG) == 0;
+#endif
+}
+
+void EndProcess(long long processId) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+  if (process != nullptr) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
+#else
+  kill(static_cast<pid_t>(processId), SIGKILL);
+  int status = 0;
+  waitpid(static_cast<pid_t>(processId), &status, 0);
+#endif
+}
+
+}  // namespace q73::test

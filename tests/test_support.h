@@ -32,3 +32,21 @@ std::string ListFolder(const std::filesystem::path& folder);
 std::string ProgramFolder();
 
 }  // namespace q73::test
+
+namespace q73::test {
+
+// Sets or removes an environment variable for this process and the programs it starts.
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
+
+// Copies a built program to path, runnable.
+void CopyProgram(const std::string& from, const std::string& to);
+
+// The built device simulator, and its name with the system's program extension.
+std::string SimulatorPath();
+
+bool IsProcessRunning(long long processId);
+// Ends a process that a test left running, and reaps it.
+void EndProcess(long long processId);
+
+}  // namespace q73::test

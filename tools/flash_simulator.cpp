@@ -1,0 +1,112 @@
+// flashsim: behaves like the programmer flashloader.exe as far as Q73_Fit can tell.
+//
+//   flashsim program FILE.hex -v
+//
+// It reads the HEX file and writes the memory image it would program to the file named by
+// FLASHSIM_IMAGE, one line per data record: the address as 8 hex digits, a blank, the
+// bytes as hex digits. It exits 0, or non-zero with the reason on stderr when the command
+// line or the HEX file is wrong. For the failure cases:
+//   FLASHSIM_ARGS=FILE      write the arguments received to FILE, one per line, first
+//   FLASHSIM_RUN_MS=N       keep running N milliseconds before doing anything else
+//   FLASHSIM_EXIT_CODE=N    exit with N once done
+//   FLASHSIM_SIGNAL=N       (POSIX) end by raising signal N once done
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/intel_hex_reader.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+#ifdef _WIN32
+#include "platform/utf16_win32.h"
+#else
+#include <signal.h>
+#endif
+
+namespace {
+
+using q73::platform::EnvironmentVariable;
+using q73::platform::WriteError;
+
+std::filesystem::path FromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+int NumberFrom(const char* name, int fallback) {
+  const auto text = EnvironmentVariable(name);
+  return text && !text->empty() ? std::atoi(text->c_str()) : fallback;
+}
+
+bool WriteImage(const std::string& path, const q73::conversion::HexImage& image) {
+  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
+  for (const auto& chunk : image.chunks) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X ", static_cast<unsigned>(chunk.address));
+    out << address;
+    for (const std::uint8_t byte : chunk.bytes) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", byte);
+      out << hex;
+    }
+    out << "\n";
+  }
+  return static_cast<bool>(out);
+}
+
+int Simulate(const std::vector<std::string>& arguments) {
+  if (const auto argsFile = EnvironmentVariable("FLASHSIM_ARGS")) {
+    std::ofstream out(FromUtf8(*argsFile), std::ios::binary | std::ios::trunc);
+    for (const std::string& argument : arguments) {
+      out << argument << "\n";
+    }
+  }
+  const int runMs = NumberFrom("FLASHSIM_RUN_MS", 0);
+  if (runMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+  }
+  if (arguments.size() < 2 || arguments[0] != "program" ||
+      (arguments.size() == 3 && arguments[2] != "-v") || arguments.size() > 3) {
+    WriteError("usage: flashloader.exe program FILE.hex -v\n");
+    return 2;
+  }
+  const std::string& hexFile = arguments[1];
+  const q73::conversion::HexImage image = q73::conversion::ReadIntelHexFile(hexFile);
+  if (!image.valid()) {
+    for (const auto& problem : image.problems) {
+      WriteError(hexFile + ":" + std::to_string(problem.line) + ": " + problem.message + "\n");
+    }
+    return 1;
+  }
+  if (const auto imageFile = EnvironmentVariable("FLASHSIM_IMAGE")) {
+    if (!WriteImage(*imageFile, image)) {
+      WriteError("cannot write " + *imageFile + "\n");
+      return 1;
+    }
+  }
+#ifndef _WIN32
+  if (const int signal = NumberFrom("FLASHSIM_SIGNAL", 0); signal > 0) {
+    raise(signal);
+  }
+#endif
+  return NumberFrom("FLASHSIM_EXIT_CODE", 0);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    arguments.push_back(q73::platform::Narrow(argv[i]));
+  }
+  return Simulate(arguments);
+}
+#else
+int main(int argc, char** argv) { return Simulate(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

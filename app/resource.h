@@ -1,0 +1,19 @@
+// Resource and control ids of Q73_Fit.exe, shared by the resource script and the code.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_Q73_FIT_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDR_MENU_MAIN 130
+
+#define IDC_BURN 1000
+#define IDC_MESSAGE_LOG 1001
+#define IDC_HEX_PATH 1002
+#define IDC_BROWSE 1003
+
+#define ID_IMPORT_PARAMETER_TEXT 32778
+#define ID_APP_EXIT 57665
+#define ID_HELP 57670
+
+#define IDM_ABOUTBOX 0x0010

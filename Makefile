@@ -5,7 +5,10 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test demo deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
-run: demo
+# Q73_Fit.exe under Wine: in its own window on a desktop, or photographed on a virtual
+# display when there is none.
+run: deps build-windows
+	scripts/run-windows.sh build/windows/bin
 
 # Import the example, burn it into the simulated device, compare the device's bytes.
 demo: build-linux

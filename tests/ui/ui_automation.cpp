@@ -1,0 +1,436 @@
+// Drives a running Q73_Fit.exe as a technician would, from another process: finds its
+// window and controls, clicks, fills in the file dialogs, reads the log and the message
+// boxes, and checks what the window shows.
+//
+//   ui_automation.exe STATION_FOLDER
+//
+// The station folder holds Q73_Fit.exe (running), the template, the simulator as
+// flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values) and bad.hex.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                      nullptr, nullptr);
+  return out;
+}
+
+void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"") {
+  if (ok) {
+    ++passed;
+    std::printf("ok    %s\n", Utf8(what).c_str());
+  } else {
+    ++failed;
+    std::printf("FAIL  %s %s\n", Utf8(what).c_str(), Utf8(detail).c_str());
+  }
+  std::fflush(stdout);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+  for (int waited = 0; waited <= milliseconds; waited += 50) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+std::wstring Text(HWND window) {
+  wchar_t buffer[4096] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                      5000, &length);
+  return buffer;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+bool HasChildText(HWND parent, const std::wstring& text) {
+  for (HWND child : Children(parent)) {
+    if (Text(child) == text) return true;
+  }
+  return false;
+}
+
+// A visible dialog-class window owned by owner, with the given caption if one is given.
+HWND FindOwnedDialog(HWND owner, const std::wstring& caption) {
+  struct Search {
+    HWND owner;
+    const std::wstring* caption;
+    HWND found;
+  } search{owner, &caption, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner &&
+            ClassOf(window) == L"#32770" && (s->caption->empty() || Text(window) == *s->caption)) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = 15000) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindOwnedDialog(owner, caption)) != nullptr; }, milliseconds);
+  return found;
+}
+
+bool CloseDialog(HWND dialog) {
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+}
+
+void Click(HWND main, int id) {
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
+}
+
+int LogCount(HWND main) {
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(GetDlgItem(main, 1001), LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+  return static_cast<int>(count);
+}
+
+std::wstring LogLine(HWND main, int index) {
+  HWND log = GetDlgItem(main, 1001);
+  const LRESULT length = SendMessageW(log, LB_GETTEXTLEN, index, 0);
+  if (length < 0) return L"<none>";
+  std::wstring line(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(log, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
+  line.resize(static_cast<size_t>(length));
+  return line;
+}
+
+// Chooses path in the open dialog that the command just showed.
+bool ChooseInFileDialog(HWND main, const std::wstring& path) {
+  HWND dialog = WaitForDialog(main, L"");
+  if (dialog == nullptr) return false;
+  HWND name = GetDlgItem(dialog, 1148);  // cmb13, the Explorer-style file name box
+  if (name == nullptr) name = GetDlgItem(dialog, 1152);  // edt1
+  if (name == nullptr) return false;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[65536];
+  DWORD count = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    bytes.append(buffer, count);
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+struct ControlSpec {
+  int id;
+  const wchar_t* className;
+  const wchar_t* text;
+  RECT dialogUnits;  // left, top, width, height
+  DWORD styles;      // The template's styles besides WS_CHILD and WS_VISIBLE.
+};
+
+// One control of a dialog template as the resource holds it.
+struct TemplateItem {
+  DWORD style = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  DWORD id = 0;
+  std::wstring className;  // An ordinal class as its name: Button, Edit, Static, ListBox.
+};
+
+// Reads the controls of a DIALOGEX template.
+std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
+  std::vector<TemplateItem> items;
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
+  if (found == nullptr) return items;
+  const auto* base = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  const BYTE* p = base;
+  auto word = [&p] { WORD w; memcpy(&w, p, 2); p += 2; return w; };
+  auto dword = [&p] { DWORD d; memcpy(&d, p, 4); p += 4; return d; };
+  auto text = [&p, &word] {  // sz_Or_Ord
+    std::wstring value;
+    WORD first = word();
+    if (first == 0xFFFF) {
+      const WORD ordinal = word();
+      const wchar_t* names[] = {L"Button", L"Edit", L"Static", L"ListBox"};
+      return ordinal >= 0x80 && ordinal <= 0x83 ? std::wstring(names[ordinal - 0x80])
+                                                : L"#" + std::to_wstring(ordinal);
+    }
+    while (first != 0) {
+      value.push_back(static_cast<wchar_t>(first));
+      first = word();
+    }
+    return value;
+  };
+  word();  // version
+  word();  // signature
+  dword();  // help id
+  dword();  // extended style
+  const DWORD style = dword();
+  const WORD count = word();
+  p += 8;  // x, y, cx, cy
+  text();  // menu
+  text();  // class
+  text();  // title
+  if (style & DS_SETFONT) {
+    p += 6;  // point size, weight, italic, charset
+    text();
+  }
+  for (WORD i = 0; i < count; ++i) {
+    p = base + ((p - base + 3) & ~3);
+    TemplateItem item;
+    dword();  // help id
+    dword();  // extended style
+    item.style = dword();
+    item.x = static_cast<short>(word());
+    item.y = static_cast<short>(word());
+    item.cx = static_cast<short>(word());
+    item.cy = static_cast<short>(word());
+    item.id = dword();
+    item.className = text();
+    text();  // title
+    p += word();  // creation data
+    items.push_back(item);
+  }
+  return items;
+}
+
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Dialog units to pixels as the program's window converts them: MapDialogRect does not
+// reach into another process, so a hidden copy of the same dialog template is made here,
+// with the same font and so the same base units.
+RECT DialogUnitsToPixels(HMODULE resources, RECT units) {
+  static HWND copy = CreateDialogParamW(resources, MAKEINTRESOURCEW(102), nullptr, IgnoreMessages, 0);
+  ShowWindow(copy, SW_HIDE);
+  MapDialogRect(copy, &units);
+  return units;
+}
+
+void CheckControls(HWND main, HMODULE resources) {
+  const ControlSpec controls[] = {
+      {1000, L"Button", L"烧录", {273, 14, 40, 14}, BS_PUSHBUTTON | WS_TABSTOP},
+      {1001, L"ListBox", L"", {7, 69, 306, 124},
+       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
+      {-1, L"Static", L"参数HEX文件:", {17, 17, 45, 8}, SS_LEFT | WS_GROUP},
+      {1002, L"Edit", L"", {64, 15, 131, 14},
+       ES_LEFT | ES_READONLY | ES_MULTILINE | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {1003, L"Button", L"浏览...", {199, 14, 32, 14}, BS_PUSHBUTTON | WS_TABSTOP},
+      {-1, L"Static", L"如果还没有参数HEX文件,可以导入从Sonavia保存的txt参数文件", {64, 32, 211, 8},
+       SS_LEFT | WS_GROUP},
+  };
+  const std::vector<TemplateItem> items = ReadDialogTemplate(resources, 102);
+  Check(items.size() == std::size(controls), L"template 102 has six controls");
+  const std::vector<HWND> children = Children(main);
+  Check(children.size() == 6, L"the main window has six controls");
+  for (size_t i = 0; i < std::size(controls) && i < children.size(); ++i) {
+    const ControlSpec& spec = controls[i];
+    HWND control = children[i];  // Template order is creation order.
+    const std::wstring name = std::wstring(L"control ") + std::to_wstring(i + 1) + L" " + spec.text;
+    if (spec.id >= 0) {
+      Check(GetDlgCtrlID(control) == spec.id, name + L": id " + std::to_wstring(spec.id));
+    }
+    Check(ClassOf(control) == spec.className, name + L": class " + spec.className, ClassOf(control));
+    Check(Text(control) == spec.text, name + L": text", Text(control));
+    if (i < items.size()) {
+      const TemplateItem& item = items[i];
+      Check(item.style == (WS_CHILD | WS_VISIBLE | spec.styles), name + L": template styles",
+            std::to_wstring(item.style));
+      Check(_wcsicmp(item.className.c_str(), spec.className) == 0 &&
+                static_cast<WORD>(item.id) == static_cast<WORD>(spec.id),
+            name + L": template class and id", item.className + L" " + std::to_wstring(item.id));
+      Check(item.x == spec.dialogUnits.left && item.y == spec.dialogUnits.top &&
+                item.cx == spec.dialogUnits.right && item.cy == spec.dialogUnits.bottom,
+            name + L": template position and size in dialog units");
+    }
+    // The window maps position and size apart, as the dialog manager does.
+    const RECT mapped = DialogUnitsToPixels(resources, spec.dialogUnits);
+    const RECT expected{mapped.left, mapped.top, mapped.left + mapped.right,
+                        mapped.top + mapped.bottom};
+    RECT actual{};
+    GetWindowRect(control, &actual);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&actual), 2);
+    const bool same = actual.left == expected.left && actual.top == expected.top &&
+                      actual.right == expected.right && actual.bottom == expected.bottom;
+    Check(same, name + L": position and size on screen",
+          L"at " + std::to_wstring(actual.left) + L"," + std::to_wstring(actual.top) + L" to " +
+              std::to_wstring(actual.right) + L"," + std::to_wstring(actual.bottom) + L", expected " +
+              std::to_wstring(expected.left) + L"," + std::to_wstring(expected.top) + L" to " +
+              std::to_wstring(expected.right) + L"," + std::to_wstring(expected.bottom));
+  }
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(main, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(main, GWL_EXSTYLE));
+  Check((style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP)) ==
+                (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP) &&
+            (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0,
+        L"main window: caption, system menu, sizing border, no minimise or maximise box");
+  Check((exStyle & WS_EX_APPWINDOW) != 0, L"main window: a taskbar button of its own");
+}
+
+void CheckResources(HMODULE module) {
+  Check(module != nullptr, L"the program's resources can be read");
+  if (module == nullptr) return;
+  HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(130));
+  HMENU file = menu ? GetSubMenu(menu, 0) : nullptr;
+  wchar_t text[256] = {};
+  if (menu) GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
+  Check(std::wstring(text) == L"文件", L"menu 130: the File drop-down", text);
+  Check(file && GetMenuItemCount(file) == 3, L"menu 130: three items");
+  if (file) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(file, 0, TRUE, &info);
+    Check((info.fType & MFT_SEPARATOR) != 0, L"menu 130: a separator first");
+    GetMenuStringW(file, 1, text, 256, MF_BYPOSITION);
+    Check(GetMenuItemID(file, 1) == 57665 && std::wstring(text) == L"退出", L"menu 130: 退出, 57665");
+    GetMenuStringW(file, 2, text, 256, MF_BYPOSITION);
+    Check(GetMenuItemID(file, 2) == 32778 && std::wstring(text) == L"导入txt参数文件",
+          L"menu 130: 导入txt参数文件, 32778");
+  }
+  wchar_t about[256] = {};
+  LoadStringW(module, 101, about, 256);
+  Check(std::wstring(about) == L"关于 Q73_Fit(&A)...", L"string 101: the About entry", about);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::printf("usage: ui_automation STATION_FOLDER\n");
+    return 2;
+  }
+  const std::wstring station = argv[1];
+  const std::wstring output = station + L"\\dst_q73_parameters.hex";
+  const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
+
+  HWND main = nullptr;
+  WaitUntil([&] { return (main = FindWindowW(L"#32770", caption.c_str())) != nullptr; }, 30000);
+  Check(main != nullptr, L"the main window appears with its caption");
+  if (main == nullptr) {
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return 1;
+  }
+  WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
+
+  HMODULE resources = LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+  CheckControls(main, resources);
+  CheckResources(resources);
+  Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
+  Check(LogCount(main) == 0, L"the log starts empty");
+
+  // About, through the system menu's command.
+  PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
+  HWND about = WaitForDialog(main, L"关于 Q73_Fit");
+  Check(about != nullptr, L"the About box opens");
+  if (about) {
+    Check(HasChildText(about, L"Q73_Fit，版本 1.0"), L"the About box names the version");
+    Check(CloseDialog(about), L"the About box closes");
+  }
+
+  // Burn without a path.
+  Click(main, 1000);
+  HWND box = WaitForDialog(main, L"Q73_Fit");
+  Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"), L"Burn without a path: 先选择Hex 文件");
+  if (box) CloseDialog(box);
+  Check(LogCount(main) == 0, L"Burn without a path leaves the log alone");
+
+  // Browse.
+  Click(main, 1003);
+  const std::wstring bad = station + L"\\bad.hex";
+  Check(ChooseInFileDialog(main, bad), L"Browse: a file is chosen in the dialog");
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)) == bad; }, 5000),
+        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, 1002)));
+
+  // A failing tool: the simulator refuses the invalid HEX file.
+  Click(main, 1000);
+  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000), L"Burn of an invalid file logs two lines");
+  Check(LogLine(main, 0) == L"烧录:" + bad, L"log: 烧录: with the path", LogLine(main, 0));
+  Check(LogLine(main, 1) == L"烧录出错,请重试,或者手动运行flashloader.exe", L"log: the failure line",
+        LogLine(main, 1));
+
+  // Import the example.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example is chosen");
+  Check(WaitUntil([&] { return LogCount(main) == 3; }, 10000), L"Import logs one line");
+  Check(LogLine(main, 2) == L"生成了参数的HEX文件:" + output, L"log: 生成了参数的HEX文件: with the path",
+        LogLine(main, 2));
+  Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
+  const std::string imported = ReadFileBytes(output);
+  Check(imported.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
+        L"Import: dst_q73_parameters.hex holds section 0");
+
+  // Burn the import's output with the simulator.
+  Click(main, 1000);
+  Check(WaitUntil([&] { return LogCount(main) == 5; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, 3) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 3));
+  Check(LogLine(main, 4) == L"完成烧录:" + output, L"log: 完成烧录: with the output", LogLine(main, 4));
+
+  // A section with 99 values.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, station + L"\\short.txt"), L"Import: the short file is chosen");
+  box = WaitForDialog(main, L"格式不对");
+  Check(box != nullptr, L"a section with 99 values shows 格式不对");
+  if (box) CloseDialog(box);
+  Check(WaitUntil([&] { return LogCount(main) == 6; }, 10000), L"the import still logs its line");
+  const std::string shortOutput = ReadFileBytes(output);
+  Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
+        L"section 2 keeps the template's lines");
+  Check(shortOutput.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
+        L"section 0 is still replaced");
+
+  // The log: 6 lines; two Burns make 10, one more 12, the next clears it first.
+  for (int expected : {8, 10, 12, 2}) {
+    Click(main, 1000);
+    Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
+          L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
+          std::to_wstring(LogCount(main)));
+  }
+
+  // 退出 ends the program.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}

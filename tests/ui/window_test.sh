@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the real Q73_Fit.exe under Wine on a virtual display and drives it with
+# ui_automation.exe, in a station folder of its own with the simulator as flashloader.exe.
+set -u
+bin=$1 example=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/wine-env.sh"
+q73_wine_prefix
+unset DISPLAY
+q73_display 74 || exit 1
+
+station=$(mktemp -d)
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null
+  rm -rf "$station"
+}
+trap cleanup EXIT
+
+cp "$bin/Q73_Fit.exe" "$bin/q73_parameters.hex" "$bin/ui_automation.exe" "$station/"
+cp "$bin/flashsim.exe" "$station/flashloader.exe"
+cp "$example" "$station/Q72parameters.txt"
+# Section 2 with 99 values: its first value removed.
+sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$station/short.txt"
+printf ':10B000000000000000000000000000000000000041\r\n:00000001FF\r\n' >"$station/bad.hex"
+
+cd "$station"
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe "$(winepath -w "$station")"
+status=$?
+
+# After 退出 the program must end by itself.
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  echo "FAIL  Q73_Fit.exe is still running after 退出"
+  status=1
+else
+  app_pid=""
+fi
+exit $status

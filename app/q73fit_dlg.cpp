@@ -141,18 +141,18 @@ void CQ73FitDlg::OnPaint() {
                              CentredIconOffset(client.height, iconSize.height));
 }
 
-void CQ73FitDlg::MessageBox(const std::string& text, const std::string& caption) {
+void CQ73FitDlg::ShowBox(const std::string& text, const std::string& caption) {
   window_.ShowMessageBox(text, caption, platform::MessageIcon::kNone);
 }
 
-void CQ73FitDlg::WarningBox(const std::string& text) {
+void CQ73FitDlg::ShowWarning(const std::string& text) {
   window_.ShowMessageBox(text, "", platform::MessageIcon::kWarning);
 }
 
 void CQ73FitDlg::OnBrowseHexFile() {
   const std::optional<std::string> directory = window_.CurrentDirectory();
   if (!directory) {
-    MessageBox(kErrorOccurred);
+    ShowBox(kErrorOccurred);
     return;
   }
   const std::optional<std::string> chosen =
@@ -166,7 +166,7 @@ void CQ73FitDlg::OnBrowseHexFile() {
 
 void CQ73FitDlg::OnBurn() {
   if (selectedHexPath_.empty()) {
-    MessageBox(kSelectHexFirst);
+    ShowBox(kSelectHexFirst);
     return;
   }
   if (messageLog_.GetCount() > kLogLinesBeforeClear) {
@@ -196,7 +196,7 @@ void CQ73FitDlg::BurnHexFile() {
 void CQ73FitDlg::OnImportParameterText() {
   const std::optional<std::string> directory = window_.CurrentDirectory();
   if (!directory) {
-    MessageBox(kErrorOccurred);
+    ShowBox(kErrorOccurred);
     return;
   }
   const std::optional<std::string> chosen =
@@ -206,7 +206,7 @@ void CQ73FitDlg::OnImportParameterText() {
   }
   const conversion::ParameterText text = conversion::ReadParameterTextFile(*chosen);
   if (!text.ok) {
-    WarningBox(text.error);
+    ShowWarning(text.error);
     return;
   }
   ConvertParameterText(text.text);
@@ -215,18 +215,18 @@ void CQ73FitDlg::OnImportParameterText() {
 bool CQ73FitDlg::ConvertParameterText(const std::string& parameterText) {
   const conversion::ParameterRecordList list = conversion::CollectParameterRecords(parameterText);
   if (!list.ok) {
-    WarningBox(list.error);
+    ShowWarning(list.error);
     return false;
   }
   for (const conversion::SectionRejection& rejection : list.rejections) {
-    MessageBox(rejection.valueList, std::string(conversion::kWrongFormatCaption));
+    ShowBox(rejection.valueList, std::string(conversion::kWrongFormatCaption));
   }
   const std::string templatePath = executableDirectory_ + kTemplateFileName;
   const std::string outputPath = executableDirectory_ + kOutputFileName;
   const conversion::PatchResult patched =
       conversion::PatchTemplateFile(templatePath, outputPath, list.records);
   if (!patched.ok) {
-    WarningBox(patched.error);
+    ShowWarning(patched.error);
     return false;
   }
   messageLog_.AddString(std::string(conversion::kHexFileGenerated) + outputPath);

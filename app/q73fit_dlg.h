@@ -65,8 +65,8 @@ class CQ73FitDlg {
   void DoDataExchange(bool saveAndValidate);
   void BurnHexFile();
   bool OnDefaultCommand(unsigned id);
-  void MessageBox(const std::string& text, const std::string& caption = "");
-  void WarningBox(const std::string& text);
+  void ShowBox(const std::string& text, const std::string& caption = "");
+  void ShowWarning(const std::string& text);
 
   platform::WindowPlatform& window_;
   platform::IconHandle icon_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
+
 namespace q73::conversion {
 namespace {
 
@@ -65,6 +67,19 @@ TEST(IntelHexReader, AcceptsLowerCaseDigitsAndStartAddresses) {
   EXPECT_TRUE(Read({":10b000000000000000000000000000000000000040", ":0400000300001000E9",
                     ":04000005000000CD2A", ":00000001ff"})
                   .valid());
+}
+
+TEST(IntelHexReader, ReadsFilesWithCrLfOrLfLineEnds) {
+  test::ScratchFolder folder;
+  for (const char* end : {"\r\n", "\n"}) {
+    const std::string path = folder.Path("a.hex");
+    test::WriteBytes(path, std::string(":02B0000001024B") + end + ":00000001FF" + end);
+    const HexImage image = ReadIntelHexFile(path);
+    EXPECT_TRUE(image.valid()) << (image.valid() ? "" : image.problems[0].message);
+    ASSERT_EQ(image.chunks.size(), 1u);
+    EXPECT_EQ(image.chunks[0].bytes, (std::vector<std::uint8_t>{1, 2}));
+  }
+  EXPECT_EQ(ReadIntelHexFile(folder.Path("none.hex")).problems[0].line, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: run test demo deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test demo fuzz deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
 # Q73_Fit.exe under Wine: in its own window on a desktop, or photographed on a virtual
 # display when there is none.
@@ -40,6 +42,12 @@ test-sanitize: build-sanitize
 
 test-windows: build-windows
 	ctest --preset windows
+
+# Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600).
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

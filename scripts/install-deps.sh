@@ -3,7 +3,8 @@
 # Usage: install-deps.sh [native|windows|all]
 set -eu
 what=${1:-all}
-native="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev srecord"
+native="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev srecord
+  clang libclang-rt-14-dev"
 windows="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb xauth x11-utils imagemagick
   fonts-wqy-microhei locales"
 case $what in

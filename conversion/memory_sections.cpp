@@ -59,21 +59,24 @@ MemorySections ExtractMemorySections(std::string_view parameterText) {
     keys[section] = SectionKey(section);
   }
   std::string run;
-  for (const std::string_view piece : SplitStringViews(parameterText, ",")) {
-    for (int section = 0; section < kSectionCount; ++section) {
+  ForEachPiece(parameterText, ",", [&](std::string_view piece) {
+    for (int section = 0; section < kSectionCount && result.failedSection < 0; ++section) {
       const size_t position = piece.find(keys[section]);
       // A piece that starts with the key does not count, just like one without it.
       if (position == std::string_view::npos || position == 0) {
         continue;
       }
       if (!TakeFirstQuotedRun(piece, run)) {
-        result.failedSection = section;
-        return result;
+        result.failedSection = section;  // The first failure ends the extraction.
+        return;
       }
       result.valueLists[section] = RemoveAll(run, keys[section]);
     }
+  });
+  result.ok = result.failedSection < 0;
+  if (!result.ok) {
+    result.valueLists = {};
   }
-  result.ok = true;
   return result;
 }
 

@@ -11,6 +11,26 @@
 
 namespace q73::conversion {
 
+// Calls visit(piece) for each non-empty piece, in one pass and without storing them.
+template <typename Visit>
+void ForEachPiece(std::string_view text, std::string_view separator, Visit visit) {
+  size_t start = 0;
+  // An empty separator would match everywhere; the text then stays whole.
+  while (!separator.empty()) {
+    const size_t found = text.find(separator, start);
+    if (found == std::string_view::npos) {
+      break;
+    }
+    if (found > start) {
+      visit(text.substr(start, found - start));
+    }
+    start = found + separator.size();
+  }
+  if (start < text.size()) {
+    visit(text.substr(start));
+  }
+}
+
 // Appends the pieces to the end of pieces.
 void SplitString(std::string_view text, std::string_view separator, std::vector<std::string>& pieces);
 

@@ -63,7 +63,7 @@ TEST_F(FlashToolTest, LooksBesideTheProgramThenOnThePathNeverInTheCurrentDirecto
   EXPECT_EQ(FindFlashTool(Dir("app"), pathList), onPath);
   const std::string beside = PlaceTool("app");
   EXPECT_EQ(FindFlashTool(Dir("app"), pathList), beside);
-  std::filesystem::current_path(std::u8string(previous->begin(), previous->end()));
+  std::filesystem::current_path(test::FsPath(*previous));
 }
 
 TEST_F(FlashToolTest, SucceedsOnlyWhenTheToolExitsWithZero) {

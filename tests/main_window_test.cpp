@@ -7,6 +7,13 @@
 #include "platform/scripted_window_platform.h"
 #include "tests/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 namespace q73::app {
 namespace {
 
@@ -220,6 +227,96 @@ TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
   window.messageBoxes.clear();
   Send(0, ID_IMPORT_PARAMETER_TEXT);  // Cancelled: nothing at all.
   EXPECT_TRUE(window.messageBoxes.empty());
+}
+
+// Faults made real: each import fails with its message, and the previous output, the
+// log, the selected path and the folder are as they were, with no temporary file left.
+TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
+  const std::string previous = ":10B000000000000000000000000000000000000040\r\nprevious\r\n";
+  const std::string templatePath = Dir() + "q73_parameters.hex";
+  const std::string goodTemplate = test::ReadBytes(templatePath);
+  const std::string params = folder.Path("params.txt");
+  test::WriteBytes(params, "\"mem0:" + Values(100) + "\"");
+  std::filesystem::create_directory(folder.root() / "a folder");
+  const std::string aFolder = folder.Path("a folder");
+
+  struct Case {
+    const char* what;
+    std::string chosen;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"parameter file missing", folder.Path("none.txt"), [] {}, "打开文件失败:" + folder.Path("none.txt")},
+      {"parameter file is a folder", aFolder, [] {}, "打开文件失败:" + aFolder},
+      {"template missing", params, [&] { std::filesystem::remove(templatePath); },
+       "打开文件失败:" + templatePath},
+      {"template is a folder", params,
+       [&] {
+         std::filesystem::remove(templatePath);
+         std::filesystem::create_directory(templatePath);
+       },
+       "打开文件失败:" + templatePath},
+  };
+#ifndef _WIN32
+  cases.push_back({"a write fails in the middle of the copy", params,
+                   [&] {
+                     std::string large;
+                     while (large.size() < 400 * 1024) large += goodTemplate;
+                     test::WriteBytes(templatePath, large);
+                     rlimit limit{};
+                     getrlimit(RLIMIT_FSIZE, &limit);
+                     limit.rlim_cur = 200 * 1024;
+                     signal(SIGXFSZ, SIG_IGN);
+                     setrlimit(RLIMIT_FSIZE, &limit);
+                   },
+                   "写入文件失败:" + Output()});
+#else
+  HANDLE held = INVALID_HANDLE_VALUE;
+  cases.push_back({"the output is held open without sharing", params,
+                   [&] {
+                     held = CreateFileW(test::FsPath(Output()).c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+                   },
+                   "写入文件失败:" + Output()});
+#endif
+  for (const Case& c : cases) {
+    test::WriteBytes(templatePath, goodTemplate);
+    test::WriteBytes(Output(), previous);
+    const std::string listing = test::ListFolder(folder.root());
+    c.arrange();
+    window.messageBoxes.clear();
+    window.fileDialogAnswers.push_back(c.chosen);
+    Send(0, ID_IMPORT_PARAMETER_TEXT);
+#ifndef _WIN32
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+#else
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+#endif
+    if (std::filesystem::is_directory(templatePath)) std::filesystem::remove(templatePath);
+    if (!test::Exists(templatePath)) test::WriteBytes(templatePath, goodTemplate);
+
+    EXPECT_EQ(window.messageBoxes, (std::vector<Box>{{c.message, "Q73_Fit", MessageIcon::kWarning}}))
+        << c.what;
+    EXPECT_EQ(test::ReadBytes(Output()), previous) << c.what;
+    EXPECT_EQ(test::ListFolder(folder.root()), listing) << c.what;
+    EXPECT_TRUE(Log().empty()) << c.what;
+    EXPECT_EQ(dialog.selectedHexPath(), "") << c.what;
+  }
+
+  // The output's name taken by a folder: refused, the folder left alone.
+  std::filesystem::remove(Output());
+  std::filesystem::create_directory(Output());
+  window.messageBoxes.clear();
+  window.fileDialogAnswers.push_back(params);
+  Send(0, ID_IMPORT_PARAMETER_TEXT);
+  EXPECT_EQ(window.messageBoxes,
+            (std::vector<Box>{{"打开文件失败:" + Output(), "Q73_Fit", MessageIcon::kWarning}}));
+  EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(Output())));
 }
 
 TEST_F(MainWindowTest, SystemMenuAboutAndMinimisedPainting) {

@@ -18,6 +18,12 @@ fs::path FromUtf8(const std::string& path) {
   return fs::path(std::u8string(path.begin(), path.end()));
 }
 
+}  // namespace
+
+fs::path FsPath(const std::string& path) { return FromUtf8(path); }
+
+namespace {
+
 std::string ToUtf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());

@@ -22,6 +22,9 @@ class ScratchFolder {
   std::filesystem::path root_;
 };
 
+// A UTF-8 path as the standard library takes it.
+std::filesystem::path FsPath(const std::string& path);
+
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);

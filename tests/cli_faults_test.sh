@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Faults made real for q73fit import: missing, unreadable and misplaced files, a read-only
+# folder, and a write the kernel refuses half-way. In every case: the message and exit
+# status, the previous output byte for byte, and no temporary file left behind.
+# As root, q73fit runs as nobody so that file permissions hold.
+set -u
+q73fit=$1 example=$2
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+cp "$q73fit" "$work/q73fit"
+template=$(dirname "$q73fit")/q73_parameters.hex
+failures=0
+
+as_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# fault NAME ARRANGE MESSAGE [FILE_SIZE_LIMIT_KB]: ARRANGE changes the case folder; the
+# import then reads $params and $tpl and writes $out.
+fault() {
+  local name=$1 arrange=$2 message=$3 limit=${4:-unlimited}
+  local dir=$work/$name
+  mkdir -p "$dir/out"
+  params=$dir/params.txt tpl=$dir/tpl.hex out=$dir/out/dst.hex
+  cp "$example" "$params"
+  cp "$template" "$tpl"
+  printf 'previous output\r\n' >"$out"
+  chmod -R a+rX "$dir"
+  chmod a+w "$dir/out" "$out"
+  $arrange
+  local before
+  before=$(ls -A "$dir/out" 2>/dev/null; cat "$out" 2>/dev/null | od -c)
+  as_user bash -c 'ulimit -f "$1"; trap "" XFSZ; shift; exec "$@"' _ "$limit" \
+    "$work/q73fit" import "$params" --template "$tpl" --output "$out" >"$dir.out" 2>"$dir.err"
+  local status=$?
+  local after
+  after=$(ls -A "$dir/out" 2>/dev/null; cat "$out" 2>/dev/null | od -c)
+  local expected=${message//@dir@/$dir}
+  if [ "$status" -ne 1 ] || ! grep -qxF "$expected" "$dir.err" || [ "$before" != "$after" ]; then
+    echo "FAIL  $name: exit $status, stderr: $(cat "$dir.err")"
+    [ "$before" != "$after" ] && echo "      the output folder changed: $(ls -A "$dir/out")"
+    failures=$((failures + 1))
+  else
+    echo "ok    $name"
+  fi
+}
+
+none() { :; }
+params_missing() { rm "$params"; }
+params_unreadable() { chmod 000 "$params"; }
+params_folder() { rm "$params" && mkdir "$params"; }
+template_missing() { rm "$tpl"; }
+template_unreadable() { chmod 000 "$tpl"; }
+template_folder() { rm "$tpl" && mkdir "$tpl"; }
+output_folder_missing() { out=$(dirname "$out")/missing/dst.hex; }
+output_folder_read_only() { chmod 555 "$(dirname "$out")"; }
+output_is_folder() { rm "$out" && mkdir "$out"; }
+large_template() { for _ in $(seq 3000); do cat "$template"; done >"$tpl"; }
+
+fault params-missing params_missing "打开文件失败:@dir@/params.txt"
+fault params-unreadable params_unreadable "打开文件失败:@dir@/params.txt"
+fault params-folder params_folder "打开文件失败:@dir@/params.txt"
+fault template-missing template_missing "打开文件失败:@dir@/tpl.hex"
+fault template-unreadable template_unreadable "打开文件失败:@dir@/tpl.hex"
+fault template-folder template_folder "打开文件失败:@dir@/tpl.hex"
+fault output-folder-missing output_folder_missing "打开文件失败:@dir@/out/missing/dst.hex"
+fault output-folder-read-only output_folder_read_only "打开文件失败:@dir@/out/dst.hex"
+fault output-is-folder output_is_folder "打开文件失败:@dir@/out/dst.hex"
+fault write-fails-midway large_template "写入文件失败:@dir@/out/dst.hex" 512
+
+echo "$((10 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test demo fuzz deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
+.PHONY: run test demo fuzz bench deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
 # Q73_Fit.exe under Wine: in its own window on a desktop, or photographed on a virtual
 # display when there is none.
@@ -43,8 +43,16 @@ test-sanitize: build-sanitize
 test-windows: build-windows
 	ctest --preset windows
 
+# Microbenchmarks, then q73fit against plain copies and the simulator run directly.
+bench:
+	scripts/install-deps.sh tools
+	$(MAKE) build-linux
+	build/linux/bin/q73_benchmarks
+	scripts/bench.sh build/linux/bin
+
 # Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600).
-fuzz: deps
+fuzz:
+	scripts/install-deps.sh tools
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz.sh $(FUZZ_SECONDS)

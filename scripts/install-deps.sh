@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
-# Usage: install-deps.sh [native|windows|all]
+# Usage: install-deps.sh [native|windows|all|tools]
+#   native: the Linux build and its tests; windows: the cross build and Wine; all: both;
+#   tools: what make bench and make fuzz add.
 set -eu
 what=${1:-all}
-native="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev srecord
-  clang libclang-rt-14-dev"
+native="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev srecord"
 windows="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb xauth x11-utils imagemagick
   fonts-wqy-microhei locales"
+tools="libbenchmark-dev hyperfine time python3 clang libclang-rt-14-dev"
 case $what in
   native) wanted=$native ;;
   windows) wanted="$native $windows" ;;
   all) wanted="$native $windows" ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 2 ;;
+  tools) wanted="$native $tools" ;;
+  *) echo "usage: $0 [native|windows|all|tools]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -32,7 +35,7 @@ if [ -n "$missing" ]; then
 fi
 
 # Chinese text in the Windows program needs a Chinese locale.
-if [ "$what" != native ] && ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+if { [ "$what" = windows ] || [ "$what" = all ]; } && ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
   if [ "$(id -u)" -eq 0 ]; then
     sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
     locale-gen >/dev/null

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Measures q73fit against plain copies in one run, so that the ratios hold on a noisy
+# machine: import against `cat template > out && sync out` and `cp`, peak memory, the
+# 20 MB parameter text, and burn against running the simulator directly.
+set -eu
+bin=$(cd "${1:-build/linux/bin}" && pwd)
+runs=${RUNS:-7}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Inputs: templates of 1 MB and 50 MB (16-byte records, an extended linear address record
+# every 64 KiB), and a 20 MB parameter text with a million commas.
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+def record(address, kind, data):
+    body = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
+    return ":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF) + "\r\n"
+for name, size in (("t1", 1 << 20), ("t50", 50 << 20)):
+    parts, written, upper = [], 0, 0
+    while written < size:
+        line = record(0, 4, [upper >> 8, upper & 0xFF]); parts.append(line); written += len(line)
+        for address in range(0, 0x10000, 16):
+            line = record(address, 0, [address & 0xFF] * 16); parts.append(line); written += len(line)
+            if written >= size: break
+        upper += 1
+    parts.append(":00000001FF\r\n")
+    open(f"{work}/{name}.hex", "w", newline="").write("".join(parts))
+values = " ".join(str(i) for i in range(100))
+text = "[" + ",".join(f'"mem{s}:{values}"' for s in range(6)) + ","
+filler = '"other":1234567890123,'
+text += filler * ((20 << 20) // len(filler)) + "]"
+open(f"{work}/big.txt", "w").write(text)
+PY
+cp "$(dirname "$0")/../examples/Q72parameters.txt" "$work/params.txt"
+mkdir -p "$work/station"
+cp "$bin/q73fit" "$work/station/"
+cp "$bin/flashsim" "$work/station/flashloader.exe"
+
+median() {  # command... → median seconds
+  hyperfine --style none --runs "$runs" --warmup 1 --export-json "$work/h.json" "$@" >/dev/null 2>&1
+  python3 -c "import json;print('%.4f' % json.load(open('$work/h.json'))['results'][0]['median'])"
+}
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
+row() { printf '| %-44s | %9s | %9s | %6s | %s |\n' "$@"; }
+
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(uname -r)"
+echo "Median of $runs runs, in seconds."
+echo
+row "measurement" "q73fit" "reference" "ratio" "target"
+row "---" "---:" "---:" "---:" "---"
+for size in 1 50; do
+  t=$work/t$size.hex o=$work/o$size.hex
+  import=$(median "$bin/q73fit import $work/params.txt --template $t --output $o")
+  flushed=$(median "cat $t > $work/c$size.hex && sync $work/c$size.hex")
+  copy=$(median "cp $t $work/p$size.hex")
+  row "import, ${size} MB template, vs cat + sync" "$import" "$flushed" "$(ratio "$import" "$flushed")" "≤ 2 (50 MB)"
+  row "import, ${size} MB template, vs cp" "$import" "$copy" "$(ratio "$import" "$copy")" ""
+  memory=$(peak_kb "$bin/q73fit" import "$work/params.txt" --template "$t" --output "$o")
+  row "import, ${size} MB template, peak memory (KB)" "$memory" "" "" "< 8192"
+done
+records=$(median "$bin/q73fit records $work/big.txt")
+row "records, 20 MB text, a million commas" "$records" "" "" "< 1 s"
+burn=$(median "$work/station/q73fit burn $work/o1.hex")
+direct=$(median "$work/station/flashloader.exe program $work/o1.hex -v")
+row "burn vs the simulator run directly" "$burn" "$direct" "$(ratio "$burn" "$direct")" "≤ 1.3"

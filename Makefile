@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test demo fuzz bench deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
+.PHONY: run test demo fuzz bench package test-package deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
 # Q73_Fit.exe under Wine: in its own window on a desktop, or photographed on a virtual
 # display when there is none.
@@ -16,7 +16,7 @@ run: deps build-windows
 demo: build-linux
 	scripts/demo.sh build/linux/bin examples/Q72parameters.txt
 
-test: deps test-linux test-sanitize test-windows
+test: deps test-linux test-sanitize test-windows test-package
 
 deps:
 	scripts/install-deps.sh all
@@ -42,6 +42,19 @@ test-sanitize: build-sanitize
 
 test-windows: build-windows
 	ctest --preset windows
+
+# The zip and the installer for x86-64 and 32-bit x86, into build/packages. The user's
+# guide shows a screenshot of the main window taken headless.
+package: deps build-windows
+	Q73_HEADLESS=1 scripts/run-windows.sh build/windows/bin
+	cd build/windows && cpack
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 -j $(JOBS)
+	cd build/windows-x86 && cpack
+
+# The packages' contents, and the installer installed, started and removed under Wine.
+test-package: package
+	tests/package_test.sh build/packages build/windows/bin
 
 # Microbenchmarks, then q73fit against plain copies and the simulator run directly.
 bench:

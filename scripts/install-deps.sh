@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
 # Usage: install-deps.sh [native|windows|all|tools]
-#   native: the Linux build and its tests; windows: the cross build and Wine; all: both;
-#   tools: what make bench and make fuzz add.
+#   native: the Linux build and its tests; windows: the cross build and Wine; all: both,
+#   and the packaging (NSIS, the 32-bit compiler); tools: what make bench and make fuzz add.
 set -eu
 what=${1:-all}
 native="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev srecord"
 windows="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb xauth x11-utils imagemagick
   fonts-wqy-microhei locales"
 tools="libbenchmark-dev hyperfine time python3 clang libclang-rt-14-dev"
+packaging="nsis g++-mingw-w64-i686-posix"
 case $what in
   native) wanted=$native ;;
   windows) wanted="$native $windows" ;;
-  all) wanted="$native $windows" ;;
+  all) wanted="$native $windows $packaging" ;;
   tools) wanted="$native $tools" ;;
   *) echo "usage: $0 [native|windows|all|tools]" >&2; exit 2 ;;
 esac

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Starts Q73_Fit.exe under Wine. With a display, the program runs until it is closed.
 # Without one, a virtual display is started, the main window is photographed into
-# build/screenshots/main-window.png, and the program is closed again.
+# build/screenshots/main-window.png, and the program is closed again; Q73_HEADLESS=1
+# asks for that even where there is a display.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-build/windows/bin}" && pwd)
 source "$here/wine-env.sh"
 q73_wine_prefix
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ -z "${Q73_HEADLESS:-}" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   cd "$bin"
   exec wine Q73_Fit.exe
 fi
 
 shots=$(cd "$here/.." && pwd)/build/screenshots
 mkdir -p "$shots"
+[ -n "${Q73_HEADLESS:-}" ] && unset DISPLAY
 q73_display 73
 trap '[ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null || true' EXIT
 cd "$bin"

@@ -3,6 +3,7 @@
 // boxes, and checks what the window shows.
 //
 //   ui_automation.exe STATION_FOLDER
+//   ui_automation.exe --appears      only: the window appears, then 退出 closes it
 //
 // The station folder holds Q73_Fit.exe (running), the template, the simulator as
 // flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values) and bad.hex.
@@ -336,9 +337,10 @@ void CheckResources(HMODULE module) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
-    std::printf("usage: ui_automation STATION_FOLDER\n");
+    std::printf("usage: ui_automation STATION_FOLDER | --appears\n");
     return 2;
   }
+  const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
   const std::wstring station = argv[1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
@@ -351,6 +353,12 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
+  if (appearsOnly) {
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+    Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+  }
 
   HMODULE resources = LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE);

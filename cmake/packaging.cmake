@@ -1,0 +1,47 @@
+# The Windows packages: a portable zip and an NSIS installer, named with the version and
+# the architecture. `make package` builds them for x86-64 and for 32-bit x86.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(Q73_PACKAGE_ARCH win64)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  # A 64-bit installer for the 64-bit program: it runs where only 64-bit code can.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+else()
+  set(Q73_PACKAGE_ARCH win32)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+endif()
+
+set(Q73_SCREENSHOT "${PROJECT_SOURCE_DIR}/build/screenshots/main-window.png"
+    CACHE FILEPATH "Screenshot of the main window shown in the user's guide")
+
+install(TARGETS Q73_Fit q73fit RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/data/q73_parameters.hex
+              ${PROJECT_SOURCE_DIR}/docs/user-guide.html
+        DESTINATION .)
+install(FILES ${Q73_SCREENSHOT} DESTINATION . OPTIONAL)
+# The licences of what is linked into the programs: the GCC runtime and libstdc++, the
+# mingw-w64 runtime and winpthreads, and CLI11 in q73fit.
+install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licenses RENAME gcc-runtime.txt)
+install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses RENAME mingw-w64.txt)
+install(FILES /usr/share/doc/libcli11-dev/copyright DESTINATION licenses RENAME CLI11.txt)
+
+set(CPACK_GENERATOR "ZIP;NSIS")
+set(CPACK_PACKAGE_NAME "Q73_Fit")
+set(CPACK_PACKAGE_VENDOR "Q73_Fit")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Q73 hearing aid fitting-parameter burning")
+set(CPACK_PACKAGE_FILE_NAME "Q73_Fit-${PROJECT_VERSION}-${Q73_PACKAGE_ARCH}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Q73_Fit")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Q73_Fit")
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/build/packages")
+set(CPACK_PACKAGE_EXECUTABLES "Q73_Fit" "Q73_Fit")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+set(CPACK_NSIS_DISPLAY_NAME "Q73_Fit")
+set(CPACK_NSIS_PACKAGE_NAME "Q73_Fit")
+set(CPACK_NSIS_INSTALLED_ICON_NAME "Q73_Fit.exe")
+set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/app/res/Q73_Fit.ico")
+set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/app/res/Q73_Fit.ico")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MODIFY_PATH OFF)
+# The vendor key is ours alone; removing it whole leaves nothing behind.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX 'Software\\Q73_Fit'")
+include(CPack)

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The packages: the zips hold exactly what they should, and the x86-64 installer installs
+# silently into a fresh Wine prefix, the installed program starts, and the silent uninstall
+# leaves nothing behind.
+set -u
+packages=$(cd "$1" && pwd) bin=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+check() {  # condition-status description
+  if [ "$1" -eq 0 ]; then echo "ok    $2"; else echo "FAIL  $2"; failures=$((failures + 1)); fi
+}
+
+for arch in win64 win32; do
+  name=Q73_Fit-1.0.0.1-$arch
+  expected=$(printf '%s\n' Q73_Fit.exe q73fit.exe q73_parameters.hex user-guide.html main-window.png \
+    licenses/gcc-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt | sed "s|^|$name/|" | sort)
+  actual=$(cmake -E tar tf "$packages/$name.zip" 2>/dev/null | grep -v '/$' | sort)
+  [ "$actual" = "$expected" ]
+  check $? "$name.zip holds exactly the programs, the template, the guide and the licences"
+  [ "$actual" = "$expected" ] || diff <(echo "$expected") <(echo "$actual")
+  [ -s "$packages/$name.exe" ]
+  check $? "$name.exe, the installer, is there"
+done
+
+source "$here/../scripts/wine-env.sh"
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d)/prefix
+unset DISPLAY
+q73_display 76 || exit 1
+cleanup() {
+  wineserver -k 2>/dev/null
+  [ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null
+  rm -rf "$(dirname "$WINEPREFIX")"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+installed="$WINEPREFIX/drive_c/Program Files/Q73_Fit"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Q73_Fit"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Q73_Fit'
+
+wine "$packages/Q73_Fit-1.0.0.1-win64.exe" /S >/dev/null 2>&1
+wineserver -w
+[ -f "$installed/Q73_Fit.exe" ] && [ -f "$installed/q73fit.exe" ]
+check $? "the installer puts the programs into Program Files"
+[ -f "$installed/q73_parameters.hex" ]
+check $? "q73_parameters.hex lies beside the installed program"
+[ -f "$menu/Q73_Fit.lnk" ]
+check $? "a Start-menu shortcut"
+wine reg query "$uninstall_key" 2>/dev/null | grep -q "1.0.0.1"
+check $? "an uninstaller registered in Apps & features, with version 1.0.0.1"
+
+cp "$bin/ui_automation.exe" "$(dirname "$WINEPREFIX")/"
+(cd "$installed" && wine Q73_Fit.exe >/dev/null 2>&1 &)
+wine "$(dirname "$WINEPREFIX")/ui_automation.exe" --appears >"$(dirname "$WINEPREFIX")/ui.log" 2>&1
+grep -q "2 passed, 0 failed" "$(dirname "$WINEPREFIX")/ui.log"
+check $? "the installed Q73_Fit.exe shows its window and closes"
+grep FAIL "$(dirname "$WINEPREFIX")/ui.log"
+wineserver -w
+
+wine "$installed/Uninstall.exe" /S >/dev/null 2>&1
+wineserver -w
+[ ! -e "$installed" ]
+check $? "the uninstaller removes the program folder"
+[ ! -e "$menu" ]
+check $? "the uninstaller removes the Start-menu entry"
+! wine reg query "$uninstall_key" >/dev/null 2>&1
+check $? "the uninstaller removes its Apps & features entry"
+! wine reg query 'HKLM\Software\Q73_Fit' >/dev/null 2>&1
+check $? "no registry key of the program is left"
+
+[ "$failures" -eq 0 ] && echo "package checks: all passed"
+[ "$failures" -eq 0 ]

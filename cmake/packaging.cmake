@@ -43,5 +43,5 @@ set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/app/res/Q73_Fit.ico")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 # The vendor key is ours alone; removing it whole leaves nothing behind.
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX 'Software\\Q73_Fit'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX 'Software\\\\Q73_Fit'")
 include(CPack)

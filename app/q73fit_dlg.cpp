@@ -149,14 +149,21 @@ void CQ73FitDlg::ShowWarning(const std::string& text) {
   window_.ShowMessageBox(text, "", platform::MessageIcon::kWarning);
 }
 
-void CQ73FitDlg::OnBrowseHexFile() {
+std::optional<std::string> CQ73FitDlg::ChooseFile(const std::string& proposedName,
+                                                   const std::string& filterLabel,
+                                                   const std::string& filterPattern) {
+  // The dialog opens in the current directory; without one there is nothing to show.
   const std::optional<std::string> directory = window_.CurrentDirectory();
   if (!directory) {
     ShowBox(kErrorOccurred);
-    return;
+    return std::nullopt;
   }
+  return window_.ChooseFileToOpen({*directory, proposedName, filterLabel, filterPattern});
+}
+
+void CQ73FitDlg::OnBrowseHexFile() {
   const std::optional<std::string> chosen =
-      window_.ChooseFileToOpen({*directory, "q73_parameters.hex", "文件 (*.hex)", "*.hex"});
+      ChooseFile("q73_parameters.hex", "文件 (*.hex)", "*.hex");
   if (!chosen) {
     return;
   }
@@ -194,13 +201,8 @@ void CQ73FitDlg::BurnHexFile() {
 }
 
 void CQ73FitDlg::OnImportParameterText() {
-  const std::optional<std::string> directory = window_.CurrentDirectory();
-  if (!directory) {
-    ShowBox(kErrorOccurred);
-    return;
-  }
   const std::optional<std::string> chosen =
-      window_.ChooseFileToOpen({*directory, "Q72parameters.txt", "文件 (*.txt)", "*.txt"});
+      ChooseFile("Q72parameters.txt", "文件 (*.txt)", "*.txt");
   if (!chosen) {
     return;
   }

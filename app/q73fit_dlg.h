@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/window_messages.h"
@@ -63,6 +64,9 @@ class CQ73FitDlg {
   };
 
   void DoDataExchange(bool saveAndValidate);
+  std::optional<std::string> ChooseFile(const std::string& proposedName,
+                                        const std::string& filterLabel,
+                                        const std::string& filterPattern);
   void BurnHexFile();
   bool OnDefaultCommand(unsigned id);
   void ShowBox(const std::string& text, const std::string& caption = "");

@@ -66,10 +66,7 @@ int Run(int argc, char** argv) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wideArgv) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) {
-    arguments.push_back(q73::platform::Narrow(wideArgv[i]));
-  }
+  std::vector<std::string> arguments = q73::platform::Utf8Arguments(argc, wideArgv);
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "conversion/hex_digit.h"
 #include "conversion/messages.h"
 #include "platform/file_reader.h"
 #include "platform/text_line_reader.h"
@@ -9,13 +10,6 @@
 namespace q73::conversion {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::string Hex2(unsigned value) {
   char text[8];
@@ -54,8 +48,8 @@ void IntelHexReader::AddLine(std::string_view line) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(digits.size() / 2);
   for (size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexDigit(digits[i]);
-    const int low = HexDigit(digits[i + 1]);
+    const int high = HexDigitValue(digits[i]);
+    const int low = HexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) {
       Problem("含有非十六进制字符");
       return;

@@ -1,5 +1,6 @@
 #include "conversion/template_patch.h"
 
+#include "conversion/hex_digit.h"
 #include "conversion/messages.h"
 #include "conversion/parameter_records.h"
 #include "platform/atomic_file_writer.h"
@@ -9,13 +10,6 @@
 namespace q73::conversion {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The value of an extended segment (02) or linear (04) address record, or -1 for any
 // other line. ":02000004HHHHCC".
@@ -28,7 +22,7 @@ int ExtendedAddressValue(std::string_view line) {
   }
   int value = 0;
   for (size_t i = 9; i < 13; ++i) {
-    const int digit = HexValue(line[i]);
+    const int digit = HexDigitValue(line[i]);
     if (digit < 0) {
       return -1;
     }

@@ -26,4 +26,12 @@ std::string Narrow(std::wstring_view utf16) {
   return narrow;
 }
 
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments.push_back(Narrow(argv[i]));
+  }
+  return arguments;
+}
+
 }  // namespace q73::platform

@@ -3,10 +3,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q73::platform {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
+
+// The arguments of wmain as UTF-8.
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
 
 }  // namespace q73::platform

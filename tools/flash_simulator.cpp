@@ -101,10 +101,8 @@ int Simulate(const std::vector<std::string>& arguments) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.push_back(q73::platform::Narrow(argv[i]));
-  }
+  std::vector<std::string> arguments = q73::platform::Utf8Arguments(argc, argv);
+  arguments.erase(arguments.begin());
   return Simulate(arguments);
 }
 #else

@@ -19,6 +19,7 @@ constexpr char kSelectHexFirst[] = "先选择Hex 文件";
 constexpr char kTemplateFileName[] = "q73_parameters.hex";
 constexpr char kOutputFileName[] = "dst_q73_parameters.hex";
 constexpr int kLogLinesBeforeClear = 10;
+constexpr unsigned long kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND and ENOENT alike.
 
 }  // namespace
 
@@ -191,7 +192,8 @@ void CQ73FitDlg::BurnHexFile() {
   using Kind = programming::BurnOutcome::Kind;
   if (outcome.kind == Kind::kToolNotFound || outcome.kind == Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
-    const unsigned long error = outcome.kind == Kind::kToolNotFound ? 2 : outcome.launchError;
+    const unsigned long error =
+        outcome.kind == Kind::kToolNotFound ? kFileNotFound : outcome.launchError;
     window_.ShowMessageBox(std::string(programming::kFlashToolName) + "\n\n" +
                                platform::SystemErrorText(error),
                            std::string(programming::kFlashToolName),

@@ -22,11 +22,17 @@ trap '[ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null || true' EXIT
 cd "$bin"
 # A Wine desktop draws the window frame and caption that a bare X server lacks.
 wine explorer /desktop=q73,1024x768 Q73_Fit.exe >/dev/null 2>&1 &
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q "q73" && break
+# Wait for the main window by its caption, then give it a moment to draw.
+appeared() { xwininfo -root -tree 2>/dev/null | grep -q '"Q73验配参数烧录软件-'; }
+for _ in $(seq 150); do
+  appeared && break
   sleep 0.2
 done
-sleep 4  # Let the window draw.
+if ! appeared; then
+  echo "The main window did not appear" >&2
+  exit 1
+fi
+sleep 2
 import -window root "$shots/main-window.png"
 wineserver -k || true
 echo "Screenshot of the main window: $shots/main-window.png"

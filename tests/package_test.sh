@@ -5,9 +5,15 @@
 set -u
 packages=$(cd "$1" && pwd) bin=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-failures=0
+failures=0 passes=0
 check() {  # condition-status description
-  if [ "$1" -eq 0 ]; then echo "ok    $2"; else echo "FAIL  $2"; failures=$((failures + 1)); fi
+  if [ "$1" -eq 0 ]; then
+    echo "ok    $2"
+    passes=$((passes + 1))
+  else
+    echo "FAIL  $2"
+    failures=$((failures + 1))
+  fi
 }
 
 for arch in win64 win32; do
@@ -70,5 +76,5 @@ check $? "the uninstaller removes its Apps & features entry"
 ! wine reg query 'HKLM\Software\Q73_Fit' >/dev/null 2>&1
 check $? "no registry key of the program is left"
 
-[ "$failures" -eq 0 ] && echo "package checks: all passed"
+echo "package checks: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

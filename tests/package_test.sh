@@ -76,5 +76,5 @@ check $? "the uninstaller removes its Apps & features entry"
 ! wine reg query 'HKLM\Software\Q73_Fit' >/dev/null 2>&1
 check $? "no registry key of the program is left"
 
-echo "package checks: $passes passed, $failures failed"
+echo "packages: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

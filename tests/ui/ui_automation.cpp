@@ -365,6 +365,10 @@ int wmain(int argc, wchar_t** argv) {
   CheckControls(main, resources);
   CheckResources(resources);
   Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
+  GUITHREADINFO focus{};
+  focus.cbSize = sizeof(focus);
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &focus);
+  Check(focus.hwndFocus == GetDlgItem(main, 1000), L"the keyboard focus starts on 烧录");
   Check(LogCount(main) == 0, L"the log starts empty");
 
   // About, through the system menu's command.

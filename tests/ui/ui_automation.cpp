@@ -4,6 +4,7 @@
 //
 //   ui_automation.exe STATION_FOLDER
 //   ui_automation.exe --appears      only: the window appears, then 退出 closes it
+//   ui_automation.exe --escape       only: Escape on the focused button ends the program
 //
 // The station folder holds Q73_Fit.exe (running), the template, the simulator as
 // flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values) and bad.hex.
@@ -337,10 +338,11 @@ void CheckResources(HMODULE module) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
-    std::printf("usage: ui_automation STATION_FOLDER | --appears\n");
+    std::printf("usage: ui_automation STATION_FOLDER | --appears | --escape\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
+  const bool escapeOnly = std::wstring(argv[1]) == L"--escape";
   const std::wstring station = argv[1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
@@ -353,6 +355,15 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
+  if (escapeOnly) {
+    // Through the dialog's own message loop, as a key press arrives.
+    HWND burn = GetDlgItem(main, 1000);
+    PostMessageW(burn, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(burn, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"Escape ends the program");
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+  }
   if (appearsOnly) {
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
     Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");

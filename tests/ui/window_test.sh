@@ -30,15 +30,20 @@ app_pid=$!
 wine ui_automation.exe "$(winepath -w "$station")"
 status=$?
 
-# After 退出 the program must end by itself.
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "FAIL  Q73_Fit.exe is still running after 退出"
-  status=1
-else
-  app_pid=""
-fi
+# The program must then end by itself, within 10 seconds.
+ended() {
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || { app_pid=""; return 0; }
+    sleep 0.1
+  done
+  echo "FAIL  Q73_Fit.exe is still running after $1"
+  return 1
+}
+ended 退出 || status=1
+
+# Escape, on a second run, ends the program too.
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --escape || status=1
+ended Escape || status=1
 exit $status

@@ -107,7 +107,9 @@ void CQ73FitDlg::DoDataExchange(bool saveAndValidate) {
   }
 }
 
-void CQ73FitDlg::UpdateData(bool saveAndValidate) { DoDataExchange(saveAndValidate); }
+void CQ73FitDlg::UpdateData(bool saveAndValidate) {
+  DoDataExchange(saveAndValidate);
+}
 
 bool CQ73FitDlg::OnInitDialog() {
   UpdateData(false);
@@ -151,8 +153,8 @@ void CQ73FitDlg::ShowWarning(const std::string& text) {
 }
 
 std::optional<std::string> CQ73FitDlg::ChooseFile(const std::string& proposedName,
-                                                   const std::string& filterLabel,
-                                                   const std::string& filterPattern) {
+                                                  const std::string& filterLabel,
+                                                  const std::string& filterPattern) {
   // The dialog opens in the current directory; without one there is nothing to show.
   const std::optional<std::string> directory = window_.CurrentDirectory();
   if (!directory) {
@@ -194,10 +196,9 @@ void CQ73FitDlg::BurnHexFile() {
     // As the shell would when it cannot start a program: its own words for why.
     const unsigned long error =
         outcome.kind == Kind::kToolNotFound ? kFileNotFound : outcome.launchError;
-    window_.ShowMessageBox(std::string(programming::kFlashToolName) + "\n\n" +
-                               platform::SystemErrorText(error),
-                           std::string(programming::kFlashToolName),
-                           platform::MessageIcon::kError);
+    window_.ShowMessageBox(
+        std::string(programming::kFlashToolName) + "\n\n" + platform::SystemErrorText(error),
+        std::string(programming::kFlashToolName), platform::MessageIcon::kError);
   }
   messageLog_.AddString(programming::BurnResultLine(outcome, selectedHexPath_));
 }

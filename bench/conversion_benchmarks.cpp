@@ -35,7 +35,8 @@ const std::string& LargeText() {
   static const std::string text = [] {
     std::string large = Example();
     const std::string filler = "\"other\":12345678901,";
-    while (large.size() < 20 * 1024 * 1024) large += filler;
+    while (large.size() < 20 * 1024 * 1024)
+      large += filler;
     return large;
   }();
   return text;
@@ -45,7 +46,8 @@ std::string Record(unsigned address, unsigned type, const std::vector<unsigned>&
   unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
   char text[16];
   std::string line = ":";
-  std::snprintf(text, sizeof text, "%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
+  std::snprintf(text, sizeof text, "%02X%04X%02X", static_cast<unsigned>(data.size()), address,
+                type);
   line += text;
   for (unsigned byte : data) {
     std::snprintf(text, sizeof text, "%02X", byte);
@@ -68,7 +70,8 @@ std::string MakeTemplate(size_t bytes) {
       out << extended;
       written += extended.size();
       for (unsigned address = 0; address < 0x10000 && written < bytes; address += 16) {
-        const std::string line = Record(address, 0, std::vector<unsigned>(16, address & 0xFF)) + "\r\n";
+        const std::string line =
+            Record(address, 0, std::vector<unsigned>(16, address & 0xFF)) + "\r\n";
         out << line;
         written += line.size();
       }
@@ -99,11 +102,13 @@ void BM_SplitString_MillionCommas(benchmark::State& state) {
 
 void BM_ExtractMemorySections_Example(benchmark::State& state) {
   const std::string text = Example();
-  for (auto _ : state) benchmark::DoNotOptimize(ExtractMemorySections(text));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ExtractMemorySections(text));
 }
 
 void BM_CollectParameterRecords_MillionCommas(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(CollectParameterRecords(LargeText()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(CollectParameterRecords(LargeText()));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(LargeText().size()));
 }
 
@@ -121,7 +126,8 @@ void BM_PatchTemplateFile(benchmark::State& state) {
   const std::string outputPath = templatePath + ".out";
   const auto records = CollectParameterRecords(Example()).records;
   for (auto _ : state) {
-    if (!PatchTemplateFile(templatePath, outputPath, records).ok) state.SkipWithError("patch failed");
+    if (!PatchTemplateFile(templatePath, outputPath, records).ok)
+      state.SkipWithError("patch failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(templatePath)));
   fs::remove(outputPath);

@@ -16,8 +16,7 @@ namespace {
 
 int Run(int argc, char** argv) {
   using namespace q73::cli;
-  CLI::App app{"q73fit: parameter import and burning for the Q73 hearing aid",
-               "q73fit"};
+  CLI::App app{"q73fit: parameter import and burning for the Q73 hearing aid", "q73fit"};
   app.set_version_flag("--version", "q73fit 1.0.0.1");
   app.require_subcommand(1);
 
@@ -55,10 +54,14 @@ int Run(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  if (*importCommand) return RunImport(import);
-  if (*recordsCommand) return RunRecords(recordsFile);
-  if (*burnCommand) return RunBurn(burnFile, dryRun);
-  if (*checkCommand) return RunCheck(checkFile);
+  if (*importCommand)
+    return RunImport(import);
+  if (*recordsCommand)
+    return RunRecords(recordsFile);
+  if (*burnCommand)
+    return RunBurn(burnFile, dryRun);
+  if (*checkCommand)
+    return RunCheck(checkFile);
   return kExitUsage;
 }
 
@@ -75,5 +78,7 @@ int wmain(int argc, wchar_t** wideArgv) {
   return Run(argc, argv.data());
 }
 #else
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  return Run(argc, argv);
+}
 #endif

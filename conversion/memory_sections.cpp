@@ -50,7 +50,9 @@ std::string RemoveAll(std::string_view text, std::string_view key) {
 
 }  // namespace
 
-std::string SectionKey(int section) { return "mem" + std::to_string(section) + ":"; }
+std::string SectionKey(int section) {
+  return "mem" + std::to_string(section) + ":";
+}
 
 MemorySections ExtractMemorySections(std::string_view parameterText) {
   MemorySections result;

@@ -17,12 +17,12 @@ namespace q73::conversion {
 inline constexpr int kValuesPerSection = 100;
 inline constexpr int kRecordsPerSection = 6;
 inline constexpr int kBytesPerRecord = 16;
-inline constexpr size_t kRecordLength = 43;  // ":" and 21 bytes as hex digit pairs.
+inline constexpr size_t kRecordLength = 43;       // ":" and 21 bytes as hex digit pairs.
 inline constexpr size_t kRecordPrefixLength = 7;  // ":", byte count and address.
 
 // 0xB000 for section 0, then every 0x800.
 inline constexpr std::array<std::uint16_t, 6> kSectionBaseAddresses = {0xB000, 0xB800, 0xC000,
-                                                                        0xC800, 0xD000, 0xD800};
+                                                                       0xC800, 0xD000, 0xD800};
 
 // A decimal value as the C library's atoi reads it (leading white space, a sign, digits up
 // to the first other character, 0 without digits), clamped to the 32-bit signed range.

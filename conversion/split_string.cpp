@@ -2,7 +2,8 @@
 
 namespace q73::conversion {
 
-void SplitString(std::string_view text, std::string_view separator, std::vector<std::string>& pieces) {
+void SplitString(std::string_view text, std::string_view separator,
+                 std::vector<std::string>& pieces) {
   ForEachPiece(text, separator, [&](std::string_view piece) { pieces.emplace_back(piece); });
 }
 

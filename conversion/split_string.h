@@ -32,7 +32,8 @@ void ForEachPiece(std::string_view text, std::string_view separator, Visit visit
 }
 
 // Appends the pieces to the end of pieces.
-void SplitString(std::string_view text, std::string_view separator, std::vector<std::string>& pieces);
+void SplitString(std::string_view text, std::string_view separator,
+                 std::vector<std::string>& pieces);
 
 // The same pieces as views into text, for callers that only look at them.
 std::vector<std::string_view> SplitStringViews(std::string_view text, std::string_view separator);

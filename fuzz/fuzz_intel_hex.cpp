@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = text.find('\n', start);
-    reader.AddLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    reader.AddLine(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     ++lines;
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos)
+      break;
     start = end + 1;
   }
   const q73::conversion::HexImage image = reader.Finish();

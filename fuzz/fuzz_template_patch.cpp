@@ -3,6 +3,7 @@
 // the template. The
 // output has exactly the template's lines, each ending with CR LF, and each line is the
 // template's own or a parameter record.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "conversion/parameter_conversion.h"
@@ -25,10 +25,13 @@ std::vector<std::string> Lines(const std::string& bytes) {
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
-    std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    std::string line =
+        bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end != std::string::npos && !line.empty() && line.back() == '\r')
+      line.pop_back();
     lines.push_back(line);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos)
+      break;
     start = end + 1;
   }
   return lines;
@@ -45,14 +48,16 @@ const std::string& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 2)
+    return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
   const size_t textLength = std::min<size_t>(bytes.size(), data[0] | (data[1] << 8));
   const std::string parameterText = bytes.substr(0, textLength);
   const std::string templateBytes = bytes.substr(textLength);
 
   const auto list = q73::conversion::CollectParameterRecords(parameterText);
-  if (!list.ok) return 0;
+  if (!list.ok)
+    return 0;
   const std::string templatePath = Folder() + "/q73_parameters.hex";
   const std::string outputPath = Folder() + "/dst_q73_parameters.hex";
   std::ofstream(templatePath, std::ios::binary | std::ios::trunc) << templateBytes;

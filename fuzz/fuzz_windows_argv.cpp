@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string argument(reinterpret_cast<const char*>(data), size);
-  if (argument.find('\0') != std::string::npos) return 0;  // A command line cannot hold NUL.
-  const auto split = q73::platform::SplitWindowsCommandLine(q73::platform::QuoteWindowsArgument(argument));
+  if (argument.find('\0') != std::string::npos)
+    return 0;  // A command line cannot hold NUL.
+  const auto split =
+      q73::platform::SplitWindowsCommandLine(q73::platform::QuoteWindowsArgument(argument));
   FUZZ_CHECK(split.size() == 1 && split[0] == argument);
 
   // Paths never hold double quotes and are never empty; with those, the tool gets the path

@@ -38,7 +38,9 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
 
 bool AtomicFileWriter::Create(const std::string& path) {
   Discard();

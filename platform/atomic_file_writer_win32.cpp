@@ -6,7 +6,9 @@
 
 namespace q73::platform {
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
 
 bool AtomicFileWriter::Create(const std::string& path) {
   Discard();
@@ -17,8 +19,8 @@ bool AtomicFileWriter::Create(const std::string& path) {
   // A name no other writer uses at the same time: our process id and a counter.
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string candidate = path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                  std::to_string(++attempt);
+    const std::string candidate =
+        path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++attempt);
     HANDLE handle = CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {

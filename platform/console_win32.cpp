@@ -25,7 +25,11 @@ void WriteTo(DWORD which, std::string_view text) {
 
 }  // namespace
 
-void WriteOut(std::string_view text) { WriteTo(STD_OUTPUT_HANDLE, text); }
-void WriteError(std::string_view text) { WriteTo(STD_ERROR_HANDLE, text); }
+void WriteOut(std::string_view text) {
+  WriteTo(STD_OUTPUT_HANDLE, text);
+}
+void WriteError(std::string_view text) {
+  WriteTo(STD_ERROR_HANDLE, text);
+}
 
 }  // namespace q73::platform

@@ -7,7 +7,9 @@
 
 namespace q73::platform {
 
-FileReader::~FileReader() { Close(); }
+FileReader::~FileReader() {
+  Close();
+}
 
 bool FileReader::Open(const std::string& path) {
   Close();

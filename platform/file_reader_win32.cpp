@@ -5,14 +5,16 @@
 
 namespace q73::platform {
 
-FileReader::~FileReader() { Close(); }
+FileReader::~FileReader() {
+  Close();
+}
 
 bool FileReader::Open(const std::string& path) {
   Close();
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-  HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileW(
+      Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }

@@ -52,6 +52,8 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   return std::string(value);
 }
 
-std::string SystemErrorText(unsigned long code) { return strerror(static_cast<int>(code)); }
+std::string SystemErrorText(unsigned long code) {
+  return strerror(static_cast<int>(code));
+}
 
 }  // namespace q73::platform

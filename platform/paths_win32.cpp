@@ -11,7 +11,8 @@ std::string ExecutablePath() {
   // Long paths do not fit MAX_PATH; grow until the whole path is there.
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) {
       return {};
     }
@@ -71,7 +72,8 @@ std::string SystemErrorText(unsigned long code) {
     message.assign(text, length);
   }
   LocalFree(text);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
+  while (!message.empty() &&
+         (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
     message.pop_back();
   }
   if (message.empty()) {

@@ -73,7 +73,8 @@ ProcessOutcome SystemProcessRunner::Run(const ProcessRequest& request) {
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, request.program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int error =
+      posix_spawn(&pid, request.program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
     outcome.launchError = static_cast<unsigned long>(error);
     return outcome;

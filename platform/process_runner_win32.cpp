@@ -47,7 +47,8 @@ ProcessOutcome SystemProcessRunner::Run(const ProcessRequest& request) {
   ScopedHandle threadHandle(process.hThread);
   outcome.processId = process.dwProcessId;
 
-  const DWORD waited = WaitForSingleObject(processHandle.get(), static_cast<DWORD>(request.wait.count()));
+  const DWORD waited =
+      WaitForSingleObject(processHandle.get(), static_cast<DWORD>(request.wait.count()));
   DWORD exitCode = 0xFFFFFFFF;
   GetExitCodeProcess(processHandle.get(), &exitCode);
   outcome.exitCode = exitCode;

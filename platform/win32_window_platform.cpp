@@ -103,7 +103,9 @@ void Win32WindowPlatform::SetWindowIcons(IconHandle icon) {
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
-bool Win32WindowPlatform::IsMinimised() { return IsIconic(window_) != FALSE; }
+bool Win32WindowPlatform::IsMinimised() {
+  return IsIconic(window_) != FALSE;
+}
 
 ClientSize Win32WindowPlatform::GetClientSize() {
   RECT client{};
@@ -127,8 +129,10 @@ void Win32WindowPlatform::ShowMessageBox(const std::string& text, const std::str
                                          MessageIcon icon) {
   const std::string title = caption.empty() ? FileStem(ExecutablePath()) : caption;
   UINT type = MB_OK;
-  if (icon == MessageIcon::kWarning) type |= MB_ICONEXCLAMATION;
-  if (icon == MessageIcon::kError) type |= MB_ICONERROR;
+  if (icon == MessageIcon::kWarning)
+    type |= MB_ICONEXCLAMATION;
+  if (icon == MessageIcon::kError)
+    type |= MB_ICONERROR;
   MessageBoxW(window_, Widen(text).c_str(), Widen(title).c_str(), type);
 }
 
@@ -163,9 +167,13 @@ int Win32WindowPlatform::RunModalDialog(int templateId) {
       DialogBoxParamW(instance_, MAKEINTRESOURCEW(templateId), window_, SimpleDialogProc, 0));
 }
 
-void Win32WindowPlatform::EndDialog(int result) { ::EndDialog(window_, result); }
+void Win32WindowPlatform::EndDialog(int result) {
+  ::EndDialog(window_, result);
+}
 
-std::string Win32WindowPlatform::ExecutablePath() { return platform::ExecutablePath(); }
+std::string Win32WindowPlatform::ExecutablePath() {
+  return platform::ExecutablePath();
+}
 
 std::optional<std::string> Win32WindowPlatform::CurrentDirectory() {
   return platform::CurrentDirectory();

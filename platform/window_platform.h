@@ -14,8 +14,8 @@ enum class MessageIcon { kNone, kWarning, kError };
 
 struct OpenFileRequest {
   std::string initialFolder;
-  std::string proposedName;  // Filled in as the file name.
-  std::string filterLabel;   // "文件 (*.hex)"
+  std::string proposedName;   // Filled in as the file name.
+  std::string filterLabel;    // "文件 (*.hex)"
   std::string filterPattern;  // "*.hex"
 };
 

@@ -57,8 +57,7 @@ struct BurnOutcome {
 };
 
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const std::optional<std::string>& toolPath,
-                        std::string_view hexPath,
-                        std::chrono::milliseconds wait = kFlashToolWait);
+                        std::string_view hexPath, std::chrono::milliseconds wait = kFlashToolWait);
 
 // The log line that reports an outcome: "完成烧录:" with the path, or the failure line.
 std::string BurnResultLine(const BurnOutcome& outcome, std::string_view hexPath);

@@ -24,8 +24,8 @@ std::string Values(int count, const std::string& separator = " ") {
 std::string Sonavia(const std::string& lineEnd = "\r\n") {
   std::string text = "[" + lineEnd;
   for (int section = 0; section < 6; ++section) {
-    text += "\"mem" + std::to_string(section) + ":" + Values(100) + "\"" + (section < 5 ? "," : "") +
-            lineEnd;
+    text += "\"mem" + std::to_string(section) + ":" + Values(100) + "\"" +
+            (section < 5 ? "," : "") + lineEnd;
   }
   return text + "]" + lineEnd;
 }
@@ -64,10 +64,12 @@ Outcome Convert(const std::string& fileBytes) {
 TEST(BadParameterFiles, EachHasItsDefinedOutcome) {
   std::mt19937 random(73);
   std::string junk(64 * 1024, '\0');
-  for (char& c : junk) c = static_cast<char>(random() & 0xFF);
+  for (char& c : junk)
+    c = static_cast<char>(random() & 0xFF);
 
   std::string interleaved = "\"";
-  for (int i = 0; i < 100; ++i) interleaved += "mem" + std::to_string(i % 6) + ":" + std::to_string(i) + " ";
+  for (int i = 0; i < 100; ++i)
+    interleaved += "mem" + std::to_string(i % 6) + ":" + std::to_string(i) + " ";
   interleaved += "\"";
 
   std::string withNul = Sonavia();
@@ -85,7 +87,8 @@ TEST(BadParameterFiles, EachHasItsDefinedOutcome) {
       {"UTF-8 byte-order mark before the list", "\xEF\xBB\xBF" + Sonavia(), {false, 6, {}}},
       {"CR-only line ends", Sonavia("\r"), {false, 6, {}}},
       {"a NUL byte ends a value early but keeps the count", withNul, {false, 6, {}}},
-      {"a section of 100 000 values", "[\"mem0:" + Values(100) + "\",\"mem1:" + Values(100000) + "\"]",
+      {"a section of 100 000 values",
+       "[\"mem0:" + Values(100) + "\",\"mem1:" + Values(100000) + "\"]",
        {false, 1, {1}}},
       {"keys in every other token: each section keeps its own", interleaved, {false, 6, {}}},
       {"a key without quotes", "[\"mem0:" + Values(100) + "\", mem4:1 2]", {true, 0, {}}},
@@ -103,7 +106,8 @@ TEST(BadParameterFiles, AHundredMegabyteSingleLineConverts) {
   std::string bytes = "[\"mem0:" + Values(100) + "\",";
   const std::string filler = "123456789,";
   bytes.reserve(bytes.size() + 100 * 1024 * 1024 + 16);
-  while (bytes.size() < 100 * 1024 * 1024) bytes += filler;
+  while (bytes.size() < 100 * 1024 * 1024)
+    bytes += filler;
   bytes += "\"mem5:" + Values(100) + "\"]";
   const Outcome outcome = Convert(bytes);
   EXPECT_FALSE(outcome.refused);

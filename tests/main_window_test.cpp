@@ -38,12 +38,13 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() {
     window.executablePath = Dir() + "Q73_Fit.exe";
     window.currentDirectory = folder.Path("work");
-    test::WriteBytes(Dir() + "q73_parameters.hex", test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
+    test::WriteBytes(Dir() + "q73_parameters.hex",
+                     test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
     test::CopyProgram(test::SimulatorPath(), Dir() + "flashloader.exe");
     dialog.OnInitDialog();
   }
 
-  std::string Dir() const { return folder.Path("") ; }
+  std::string Dir() const { return folder.Path(""); }
   std::string Output() const { return Dir() + "dst_q73_parameters.hex"; }
   std::vector<std::string>& Log() { return window.lists[IDC_MESSAGE_LOG]; }
   bool Send(unsigned code, unsigned id) {
@@ -58,7 +59,8 @@ class MainWindowTest : public ::testing::Test {
   }
   static std::string Values(int count) {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += std::to_string(i) + " ";
+    for (int i = 1; i <= count; ++i)
+      text += std::to_string(i) + " ";
     return text;
   }
 
@@ -108,7 +110,8 @@ TEST_F(MainWindowTest, CommandTableAndDefaults) {
 TEST_F(MainWindowTest, BurnWithoutAPathOnlySaysSo) {
   Log().assign(11, "line");
   EXPECT_TRUE(Send(kBnClicked, IDC_BURN));
-  EXPECT_EQ(window.messageBoxes, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}));
+  EXPECT_EQ(window.messageBoxes,
+            (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}));
   EXPECT_EQ(Log().size(), 11u);
   EXPECT_TRUE(runner.requests.empty());
 }
@@ -207,8 +210,10 @@ TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
          Send(0, ID_IMPORT_PARAMETER_TEXT);
        },
        {"打开文件失败:" + missing, "Q73_Fit", MessageIcon::kWarning}},
-      {"matched piece without a quote", [&] { Import("x mem1:1 2"); },
-       {"参数文件格式不对:含有 mem1: 的一段没有双引号,读不出数值", "Q73_Fit", MessageIcon::kWarning}},
+      {"matched piece without a quote",
+       [&] { Import("x mem1:1 2"); },
+       {"参数文件格式不对:含有 mem1: 的一段没有双引号,读不出数值", "Q73_Fit",
+        MessageIcon::kWarning}},
       {"template missing",
        [&] {
          std::filesystem::remove(folder.root() / "q73_parameters.hex");
@@ -247,7 +252,8 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"parameter file missing", folder.Path("none.txt"), [] {}, "打开文件失败:" + folder.Path("none.txt")},
+      {"parameter file missing", folder.Path("none.txt"), [] {},
+       "打开文件失败:" + folder.Path("none.txt")},
       {"parameter file is a folder", aFolder, [] {}, "打开文件失败:" + aFolder},
       {"template missing", params, [&] { std::filesystem::remove(templatePath); },
        "打开文件失败:" + templatePath},
@@ -262,7 +268,8 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
   cases.push_back({"a write fails in the middle of the copy", params,
                    [&] {
                      std::string large;
-                     while (large.size() < 400 * 1024) large += goodTemplate;
+                     while (large.size() < 400 * 1024)
+                       large += goodTemplate;
                      test::WriteBytes(templatePath, large);
                      rlimit limit{};
                      getrlimit(RLIMIT_FSIZE, &limit);
@@ -294,13 +301,17 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_FSIZE, &limit);
 #else
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (held != INVALID_HANDLE_VALUE)
+      CloseHandle(held);
     held = INVALID_HANDLE_VALUE;
 #endif
-    if (std::filesystem::is_directory(templatePath)) std::filesystem::remove(templatePath);
-    if (!test::Exists(templatePath)) test::WriteBytes(templatePath, goodTemplate);
+    if (std::filesystem::is_directory(templatePath))
+      std::filesystem::remove(templatePath);
+    if (!test::Exists(templatePath))
+      test::WriteBytes(templatePath, goodTemplate);
 
-    EXPECT_EQ(window.messageBoxes, (std::vector<Box>{{c.message, "Q73_Fit", MessageIcon::kWarning}}))
+    EXPECT_EQ(window.messageBoxes,
+              (std::vector<Box>{{c.message, "Q73_Fit", MessageIcon::kWarning}}))
         << c.what;
     EXPECT_EQ(test::ReadBytes(Output()), previous) << c.what;
     EXPECT_EQ(test::ListFolder(folder.root()), listing) << c.what;

@@ -10,7 +10,8 @@ namespace {
 std::string Values(int first, int count, int step = 1, const char* separator = " ") {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) text += separator;
+    if (i > 0)
+      text += separator;
     text += std::to_string(first + i * step);
   }
   return text;
@@ -18,7 +19,8 @@ std::string Values(int first, int count, int step = 1, const char* separator = "
 
 std::string Repeat(const std::string& value, int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += (i ? " " : "") + value;
+  for (int i = 0; i < count; ++i)
+    text += (i ? " " : "") + value;
   return text;
 }
 
@@ -84,11 +86,16 @@ TEST(ValueToByte, ReadsLikeAtoiAndKeepsTheLowByte) {
     std::uint8_t byte;
   };
   const Case cases[] = {
-      {"255", 255, 0xFF},         {"256", 256, 0x00},
-      {"300", 300, 0x2C},         {"-1", -1, 0xFF},
-      {"12abc", 12, 0x0C},        {"abc", 0, 0x00},
-      {"+7", 7, 0x07},            {"\t\n 42", 42, 0x2A},
-      {"- 5", 0, 0x00},           {"", 0, 0x00},
+      {"255", 255, 0xFF},
+      {"256", 256, 0x00},
+      {"300", 300, 0x2C},
+      {"-1", -1, 0xFF},
+      {"12abc", 12, 0x0C},
+      {"abc", 0, 0x00},
+      {"+7", 7, 0x07},
+      {"\t\n 42", 42, 0x2A},
+      {"- 5", 0, 0x00},
+      {"", 0, 0x00},
       {"2147483647", 2147483647, 0xFF},
       {"2147483648", 2147483647, 0xFF},
       {"99999999999999999999999", 2147483647, 0xFF},

@@ -78,7 +78,8 @@ TEST_F(PatchTemplateFileTest, CopiesEveryLineWithCrLfAndReplacesMatches) {
                    ":08B0000000000000000000000048\n"
                    "x\r"
                    "\n:00000001FF");
-  const PatchResult result = PatchTemplateFile(templatePath, outputPath, {kRecordB000, kRecordC010});
+  const PatchResult result =
+      PatchTemplateFile(templatePath, outputPath, {kRecordB000, kRecordC010});
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(test::ReadBytes(outputPath), kRecordB000 + "\r\n\r\n" + kRecordB000 +
                                              "\r\n:08B0000000000000000000000048\r\nx\r\n"

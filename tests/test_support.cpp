@@ -20,7 +20,9 @@ fs::path FromUtf8(const std::string& path) {
 
 }  // namespace
 
-fs::path FsPath(const std::string& path) { return FromUtf8(path); }
+fs::path FsPath(const std::string& path) {
+  return FromUtf8(path);
+}
 
 namespace {
 
@@ -66,7 +68,9 @@ std::string ReadBytes(const std::string& path) {
   return content.str();
 }
 
-bool Exists(const std::string& path) { return fs::exists(FromUtf8(path)); }
+bool Exists(const std::string& path) {
+  return fs::exists(FromUtf8(path));
+}
 
 std::string ListFolder(const fs::path& folder) {
   std::vector<std::string> names;
@@ -81,7 +85,9 @@ std::string ListFolder(const fs::path& folder) {
   return listing;
 }
 
-std::string ProgramFolder() { return platform::DirectoryOf(platform::ExecutablePath()); }
+std::string ProgramFolder() {
+  return platform::DirectoryOf(platform::ExecutablePath());
+}
 
 }  // namespace q73::test
 
@@ -128,7 +134,8 @@ std::string SimulatorPath() {
 
 bool IsProcessRunning(long long processId) {
 #ifdef _WIN32
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
   if (process == nullptr) {
     return false;
   }
@@ -144,7 +151,8 @@ bool IsProcessRunning(long long processId) {
 
 void EndProcess(long long processId) {
 #ifdef _WIN32
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+  HANDLE process =
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
   if (process != nullptr) {
     TerminateProcess(process, 1);
     WaitForSingleObject(process, 5000);

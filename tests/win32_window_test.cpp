@@ -11,7 +11,9 @@
 namespace q73::app {
 namespace {
 
-INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) {
+  return FALSE;
+}
 
 std::wstring MenuText(HMENU menu, int position) {
   wchar_t text[256] = {};

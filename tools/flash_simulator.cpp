@@ -106,5 +106,7 @@ int wmain(int argc, wchar_t** argv) {
   return Simulate(arguments);
 }
 #else
-int main(int argc, char** argv) { return Simulate(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  return Simulate(std::vector<std::string>(argv + 1, argv + argc));
+}
 #endif

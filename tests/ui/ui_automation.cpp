@@ -22,7 +22,8 @@ int passed = 0;
 int failed = 0;
 
 std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(length), '\0');
@@ -44,7 +45,8 @@ void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"") 
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
   for (int waited = 0; waited <= milliseconds; waited += 50) {
-    if (condition()) return true;
+    if (condition())
+      return true;
     Sleep(50);
   }
   return false;
@@ -78,7 +80,8 @@ std::vector<HWND> Children(HWND parent) {
 
 bool HasChildText(HWND parent, const std::wstring& text) {
   for (HWND child : Children(parent)) {
-    if (Text(child) == text) return true;
+    if (Text(child) == text)
+      return true;
   }
   return false;
 }
@@ -129,7 +132,8 @@ int LogCount(HWND main) {
 std::wstring LogLine(HWND main, int index) {
   HWND log = GetDlgItem(main, 1001);
   const LRESULT length = SendMessageW(log, LB_GETTEXTLEN, index, 0);
-  if (length < 0) return L"<none>";
+  if (length < 0)
+    return L"<none>";
   std::wstring line(static_cast<size_t>(length) + 1, L'\0');
   SendMessageW(log, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
   line.resize(static_cast<size_t>(length));
@@ -139,10 +143,13 @@ std::wstring LogLine(HWND main, int index) {
 // Chooses path in the open dialog that the command just showed.
 bool ChooseInFileDialog(HWND main, const std::wstring& path) {
   HWND dialog = WaitForDialog(main, L"");
-  if (dialog == nullptr) return false;
+  if (dialog == nullptr)
+    return false;
   HWND name = GetDlgItem(dialog, 1148);  // cmb13, the Explorer-style file name box
-  if (name == nullptr) name = GetDlgItem(dialog, 1152);  // edt1
-  if (name == nullptr) return false;
+  if (name == nullptr)
+    name = GetDlgItem(dialog, 1152);  // edt1
+  if (name == nullptr)
+    return false;
   SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -152,7 +159,8 @@ bool ChooseInFileDialog(HWND main, const std::wstring& path) {
 std::string ReadFileBytes(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  if (file == INVALID_HANDLE_VALUE)
+    return {};
   std::string bytes;
   char buffer[65536];
   DWORD count = 0;
@@ -183,11 +191,22 @@ struct TemplateItem {
 std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
   std::vector<TemplateItem> items;
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
-  if (found == nullptr) return items;
+  if (found == nullptr)
+    return items;
   const auto* base = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
   const BYTE* p = base;
-  auto word = [&p] { WORD w; memcpy(&w, p, 2); p += 2; return w; };
-  auto dword = [&p] { DWORD d; memcpy(&d, p, 4); p += 4; return d; };
+  auto word = [&p] {
+    WORD w;
+    memcpy(&w, p, 2);
+    p += 2;
+    return w;
+  };
+  auto dword = [&p] {
+    DWORD d;
+    memcpy(&d, p, 4);
+    p += 4;
+    return d;
+  };
   auto text = [&p, &word] {  // sz_Or_Ord
     std::wstring value;
     WORD first = word();
@@ -203,8 +222,8 @@ std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
     }
     return value;
   };
-  word();  // version
-  word();  // signature
+  word();   // version
+  word();   // signature
   dword();  // help id
   dword();  // extended style
   const DWORD style = dword();
@@ -229,20 +248,23 @@ std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
     item.cy = static_cast<short>(word());
     item.id = dword();
     item.className = text();
-    text();  // title
+    text();       // title
     p += word();  // creation data
     items.push_back(item);
   }
   return items;
 }
 
-INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) {
+  return FALSE;
+}
 
 // Dialog units to pixels as the program's window converts them: MapDialogRect does not
 // reach into another process, so a hidden copy of the same dialog template is made here,
 // with the same font and so the same base units.
 RECT DialogUnitsToPixels(HMODULE resources, RECT units) {
-  static HWND copy = CreateDialogParamW(resources, MAKEINTRESOURCEW(102), nullptr, IgnoreMessages, 0);
+  static HWND copy =
+      CreateDialogParamW(resources, MAKEINTRESOURCEW(102), nullptr, IgnoreMessages, 0);
   ShowWindow(copy, SW_HIDE);
   MapDialogRect(copy, &units);
   return units;
@@ -251,13 +273,22 @@ RECT DialogUnitsToPixels(HMODULE resources, RECT units) {
 void CheckControls(HWND main, HMODULE resources) {
   const ControlSpec controls[] = {
       {1000, L"Button", L"烧录", {273, 14, 40, 14}, BS_PUSHBUTTON | WS_TABSTOP},
-      {1001, L"ListBox", L"", {7, 69, 306, 124},
+      {1001,
+       L"ListBox",
+       L"",
+       {7, 69, 306, 124},
        WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
       {-1, L"Static", L"参数HEX文件:", {17, 17, 45, 8}, SS_LEFT | WS_GROUP},
-      {1002, L"Edit", L"", {64, 15, 131, 14},
+      {1002,
+       L"Edit",
+       L"",
+       {64, 15, 131, 14},
        ES_LEFT | ES_READONLY | ES_MULTILINE | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
       {1003, L"Button", L"浏览...", {199, 14, 32, 14}, BS_PUSHBUTTON | WS_TABSTOP},
-      {-1, L"Static", L"如果还没有参数HEX文件,可以导入从Sonavia保存的txt参数文件", {64, 32, 211, 8},
+      {-1,
+       L"Static",
+       L"如果还没有参数HEX文件,可以导入从Sonavia保存的txt参数文件",
+       {64, 32, 211, 8},
        SS_LEFT | WS_GROUP},
   };
   const std::vector<TemplateItem> items = ReadDialogTemplate(resources, 102);
@@ -271,7 +302,8 @@ void CheckControls(HWND main, HMODULE resources) {
     if (spec.id >= 0) {
       Check(GetDlgCtrlID(control) == spec.id, name + L": id " + std::to_wstring(spec.id));
     }
-    Check(ClassOf(control) == spec.className, name + L": class " + spec.className, ClassOf(control));
+    Check(ClassOf(control) == spec.className, name + L": class " + spec.className,
+          ClassOf(control));
     Check(Text(control) == spec.text, name + L": text", Text(control));
     if (i < items.size()) {
       const TemplateItem& item = items[i];
@@ -295,9 +327,10 @@ void CheckControls(HWND main, HMODULE resources) {
                       actual.right == expected.right && actual.bottom == expected.bottom;
     Check(same, name + L": position and size on screen",
           L"at " + std::to_wstring(actual.left) + L"," + std::to_wstring(actual.top) + L" to " +
-              std::to_wstring(actual.right) + L"," + std::to_wstring(actual.bottom) + L", expected " +
-              std::to_wstring(expected.left) + L"," + std::to_wstring(expected.top) + L" to " +
-              std::to_wstring(expected.right) + L"," + std::to_wstring(expected.bottom));
+              std::to_wstring(actual.right) + L"," + std::to_wstring(actual.bottom) +
+              L", expected " + std::to_wstring(expected.left) + L"," +
+              std::to_wstring(expected.top) + L" to " + std::to_wstring(expected.right) + L"," +
+              std::to_wstring(expected.bottom));
   }
   const DWORD style = static_cast<DWORD>(GetWindowLongW(main, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(main, GWL_EXSTYLE));
@@ -310,11 +343,13 @@ void CheckControls(HWND main, HMODULE resources) {
 
 void CheckResources(HMODULE module) {
   Check(module != nullptr, L"the program's resources can be read");
-  if (module == nullptr) return;
+  if (module == nullptr)
+    return;
   HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(130));
   HMENU file = menu ? GetSubMenu(menu, 0) : nullptr;
   wchar_t text[256] = {};
-  if (menu) GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
+  if (menu)
+    GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
   Check(std::wstring(text) == L"文件", L"menu 130: the File drop-down", text);
   Check(file && GetMenuItemCount(file) == 3, L"menu 130: three items");
   if (file) {
@@ -324,7 +359,8 @@ void CheckResources(HMODULE module) {
     GetMenuItemInfoW(file, 0, TRUE, &info);
     Check((info.fType & MFT_SEPARATOR) != 0, L"menu 130: a separator first");
     GetMenuStringW(file, 1, text, 256, MF_BYPOSITION);
-    Check(GetMenuItemID(file, 1) == 57665 && std::wstring(text) == L"退出", L"menu 130: 退出, 57665");
+    Check(GetMenuItemID(file, 1) == 57665 && std::wstring(text) == L"退出",
+          L"menu 130: 退出, 57665");
     GetMenuStringW(file, 2, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 2) == 32778 && std::wstring(text) == L"导入txt参数文件",
           L"menu 130: 导入txt参数文件, 32778");
@@ -371,8 +407,8 @@ int wmain(int argc, wchar_t** argv) {
     return failed == 0 ? 0 : 1;
   }
 
-  HMODULE resources = LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE resources =
+      LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   CheckControls(main, resources);
   CheckResources(resources);
   Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
@@ -394,8 +430,10 @@ int wmain(int argc, wchar_t** argv) {
   // Burn without a path.
   Click(main, 1000);
   HWND box = WaitForDialog(main, L"Q73_Fit");
-  Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"), L"Burn without a path: 先选择Hex 文件");
-  if (box) CloseDialog(box);
+  Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"),
+        L"Burn without a path: 先选择Hex 文件");
+  if (box)
+    CloseDialog(box);
   Check(LogCount(main) == 0, L"Burn without a path leaves the log alone");
 
   // Browse.
@@ -407,17 +445,19 @@ int wmain(int argc, wchar_t** argv) {
 
   // A failing tool: the simulator refuses the invalid HEX file.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000), L"Burn of an invalid file logs two lines");
+  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000),
+        L"Burn of an invalid file logs two lines");
   Check(LogLine(main, 0) == L"烧录:" + bad, L"log: 烧录: with the path", LogLine(main, 0));
-  Check(LogLine(main, 1) == L"烧录出错,请重试,或者手动运行flashloader.exe", L"log: the failure line",
-        LogLine(main, 1));
+  Check(LogLine(main, 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
+        L"log: the failure line", LogLine(main, 1));
 
   // Import the example.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
-  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example is chosen");
+  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
+        L"Import: the example is chosen");
   Check(WaitUntil([&] { return LogCount(main) == 3; }, 10000), L"Import logs one line");
-  Check(LogLine(main, 2) == L"生成了参数的HEX文件:" + output, L"log: 生成了参数的HEX文件: with the path",
-        LogLine(main, 2));
+  Check(LogLine(main, 2) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the path", LogLine(main, 2));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
   const std::string imported = ReadFileBytes(output);
   Check(imported.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
@@ -427,14 +467,16 @@ int wmain(int argc, wchar_t** argv) {
   Click(main, 1000);
   Check(WaitUntil([&] { return LogCount(main) == 5; }, 40000), L"Burn logs two lines");
   Check(LogLine(main, 3) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 3));
-  Check(LogLine(main, 4) == L"完成烧录:" + output, L"log: 完成烧录: with the output", LogLine(main, 4));
+  Check(LogLine(main, 4) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, 4));
 
   // A section with 99 values.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\short.txt"), L"Import: the short file is chosen");
   box = WaitForDialog(main, L"格式不对");
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
-  if (box) CloseDialog(box);
+  if (box)
+    CloseDialog(box);
   Check(WaitUntil([&] { return LogCount(main) == 6; }, 10000), L"the import still logs its line");
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,

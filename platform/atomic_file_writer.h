@@ -27,13 +27,9 @@ class AtomicFileWriter {
   bool Commit();
   void Discard();
 
-  // The OS error code of the last failed step.
-  unsigned long LastError() const { return lastError_; }
-
  private:
   std::string path_;
   std::string temporaryPath_;
-  unsigned long lastError_ = 0;
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

@@ -45,7 +45,6 @@ AtomicFileWriter::~AtomicFileWriter() {
 bool AtomicFileWriter::Create(const std::string& path) {
   Discard();
   if (IsDirectory(path)) {
-    lastError_ = EISDIR;
     return false;
   }
   std::string pattern = path + ".tmp-XXXXXX";
@@ -53,7 +52,6 @@ bool AtomicFileWriter::Create(const std::string& path) {
   name.push_back('\0');
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    lastError_ = static_cast<unsigned long>(errno);
     return false;
   }
   fchmod(fd, ModeForNewFile(path));
@@ -74,7 +72,6 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
       if (errno == EINTR) {
         continue;
       }
-      lastError_ = static_cast<unsigned long>(errno);
       return false;
     }
     bytes += count;
@@ -88,18 +85,9 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   const bool synced = fsync(fd_) == 0;
-  if (!synced) {
-    lastError_ = static_cast<unsigned long>(errno);
-  }
   const bool closed = close(fd_) == 0;
-  if (!closed && synced) {
-    lastError_ = static_cast<unsigned long>(errno);
-  }
   fd_ = -1;
   if (!synced || !closed || rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-    if (synced && closed) {
-      lastError_ = static_cast<unsigned long>(errno);
-    }
     Discard();
     return false;
   }

@@ -13,7 +13,6 @@ AtomicFileWriter::~AtomicFileWriter() {
 bool AtomicFileWriter::Create(const std::string& path) {
   Discard();
   if (IsDirectory(path)) {
-    lastError_ = ERROR_DIRECTORY;
     return false;
   }
   // A name no other writer uses at the same time: our process id and a counter.
@@ -29,8 +28,8 @@ bool AtomicFileWriter::Create(const std::string& path) {
       temporaryPath_ = candidate;
       return true;
     }
-    lastError_ = GetLastError();
-    if (lastError_ != ERROR_FILE_EXISTS && lastError_ != ERROR_ALREADY_EXISTS) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       return false;
     }
   }
@@ -46,7 +45,6 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     const DWORD request = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
     if (!WriteFile(static_cast<HANDLE>(handle_), bytes, request, &written, nullptr)) {
-      lastError_ = GetLastError();
       return false;
     }
     bytes += written;
@@ -62,9 +60,6 @@ bool AtomicFileWriter::Commit() {
   HANDLE handle = static_cast<HANDLE>(handle_);
   handle_ = nullptr;
   const bool flushed = FlushFileBuffers(handle) != 0;
-  if (!flushed) {
-    lastError_ = GetLastError();
-  }
   CloseHandle(handle);
   if (!flushed) {
     Discard();
@@ -72,7 +67,6 @@ bool AtomicFileWriter::Commit() {
   }
   if (!MoveFileExW(Widen(temporaryPath_).c_str(), Widen(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    lastError_ = GetLastError();
     Discard();
     return false;
   }

@@ -12,16 +12,8 @@ namespace q73::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path FromUtf8(const std::string& path) {
-  return fs::path(std::u8string(path.begin(), path.end()));
-}
-
-}  // namespace
-
 fs::path FsPath(const std::string& path) {
-  return FromUtf8(path);
+  return fs::path(std::u8string(path.begin(), path.end()));
 }
 
 namespace {
@@ -53,23 +45,23 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string ScratchFolder::Path(const std::string& name) const {
-  return ToUtf8(root_ / FromUtf8(name));
+  return ToUtf8(root_ / FsPath(name));
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(FromUtf8(path), std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
 }
 
 bool Exists(const std::string& path) {
-  return fs::exists(FromUtf8(path));
+  return fs::exists(FsPath(path));
 }
 
 std::string ListFolder(const fs::path& folder) {
@@ -120,8 +112,8 @@ void UnsetEnvironment(const std::string& name) {
 }
 
 void CopyProgram(const std::string& from, const std::string& to) {
-  fs::copy_file(FromUtf8(from), FromUtf8(to), fs::copy_options::overwrite_existing);
-  fs::permissions(FromUtf8(to), fs::perms::owner_all, fs::perm_options::add);
+  fs::copy_file(FsPath(from), FsPath(to), fs::copy_options::overwrite_existing);
+  fs::permissions(FsPath(to), fs::perms::owner_all, fs::perm_options::add);
 }
 
 std::string SimulatorPath() {

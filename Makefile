@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test demo fuzz bench package test-package deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
+.PHONY: run test fresh-test demo fuzz bench package test-package deps build-linux build-sanitize build-windows test-linux test-sanitize test-windows clean
 
 # Q73_Fit.exe under Wine: in its own window on a desktop, or photographed on a virtual
 # display when there is none.
@@ -17,6 +17,11 @@ demo: build-linux
 	scripts/demo.sh build/linux/bin examples/Q72parameters.txt
 
 test: deps test-linux test-sanitize test-windows test-package
+
+# `make test` as a new user would run it: in a clean Debian root with nothing but make, on a
+# clean copy of the committed tree (uncommitted changes are not tested). As root.
+fresh-test:
+	scripts/fresh-test.sh
 
 deps:
 	scripts/install-deps.sh all

@@ -28,7 +28,7 @@ class FlashToolTest : public ::testing::Test {
     std::filesystem::create_directories(folder.root() / "work");
     for (const char* name : {"FLASHSIM_ARGS", "FLASHSIM_RUN_MS", "FLASHSIM_EXIT_CODE",
                              "FLASHSIM_SIGNAL", "FLASHSIM_IMAGE"}) {
-      test::UnsetEnvironment(name);
+      environment.Unset(name);
     }
     test::WriteBytes(hexPath, ":10B000000102030405060708090A0B0C0D0E0F10B8\n:00000001FF\n");
   }
@@ -43,6 +43,7 @@ class FlashToolTest : public ::testing::Test {
     return path;
   }
 
+  test::EnvironmentGuard environment;
   test::ScratchFolder folder;
   std::string hexPath = folder.Path("a.hex");
   platform::SystemProcessRunner runner;
@@ -74,7 +75,7 @@ TEST_F(FlashToolTest, SucceedsOnlyWhenTheToolExitsWithZero) {
   };
   for (const Case& c : {Case{"0", Kind::kSucceeded}, Case{"1", Kind::kToolFailed},
                         Case{"255", Kind::kToolFailed}}) {
-    test::SetEnvironment("FLASHSIM_EXIT_CODE", c.exitCode);
+    environment.Set("FLASHSIM_EXIT_CODE", c.exitCode);
     const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
     EXPECT_EQ(outcome.kind, c.kind) << c.exitCode;
     EXPECT_EQ(outcome.exitCode, static_cast<std::uint32_t>(std::stoul(c.exitCode)));
@@ -103,7 +104,7 @@ TEST_F(FlashToolTest, NoToolFailsAtOnce) {
 
 TEST_F(FlashToolTest, AToolThatOutlivesTheWaitFailsAndKeepsRunning) {
   const std::string tool = PlaceTool("bin");
-  test::SetEnvironment("FLASHSIM_RUN_MS", "20000");
+  environment.Set("FLASHSIM_RUN_MS", "20000");
   const auto start = std::chrono::steady_clock::now();
   const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 500ms);
   const auto waited = std::chrono::steady_clock::now() - start;
@@ -120,7 +121,7 @@ TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
   std::filesystem::create_directories(folder.root() / "my hex");
   const std::string blankPath = folder.Path("my hex") + platform::kPathSeparator + "a b.hex";
   test::WriteBytes(blankPath, ":00000001FF\n");
-  test::SetEnvironment("FLASHSIM_ARGS", folder.Path("args.txt"));
+  environment.Set("FLASHSIM_ARGS", folder.Path("args.txt"));
   EXPECT_EQ(BurnHexFile(runner, tool, blankPath, 20s).kind, Kind::kSucceeded);
   EXPECT_EQ(test::ReadBytes(folder.Path("args.txt")), "program\n" + blankPath + "\n-v\n");
 }
@@ -128,7 +129,7 @@ TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
 #ifndef _WIN32
 TEST_F(FlashToolTest, AToolKilledByASignalFails) {
   const std::string tool = PlaceTool("bin");
-  test::SetEnvironment("FLASHSIM_SIGNAL", "9");
+  environment.Set("FLASHSIM_SIGNAL", "9");
   const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
   EXPECT_EQ(outcome.kind, Kind::kKilled);
   EXPECT_EQ(outcome.signal, 9);

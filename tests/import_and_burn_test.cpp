@@ -48,10 +48,10 @@ TEST(ImportAndBurn, TheDeviceHoldsTheExampleValuesAtTheSixSections) {
 
   const std::string tool = folder.Path("flashloader.exe");
   test::CopyProgram(test::SimulatorPath(), tool);
-  test::SetEnvironment("FLASHSIM_IMAGE", image);
+  test::EnvironmentGuard environment;
+  environment.Set("FLASHSIM_IMAGE", image);
   platform::SystemProcessRunner runner;
   const programming::BurnOutcome burn = programming::BurnHexFile(runner, tool, output);
-  test::UnsetEnvironment("FLASHSIM_IMAGE");
   ASSERT_TRUE(burn.succeeded()) << programming::DescribeBurnOutcome(burn);
 
   const auto memory = ReadImage(image);

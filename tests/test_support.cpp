@@ -95,20 +95,43 @@ std::string ProgramFolder() {
 
 namespace q73::test {
 
-void SetEnvironment(const std::string& name, const std::string& value) {
+namespace {
+
+void SetVariable(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-  SetEnvironmentVariableW(platform::Widen(name).c_str(), platform::Widen(value).c_str());
+  SetEnvironmentVariableW(platform::Widen(name).c_str(),
+                          value ? platform::Widen(*value).c_str() : nullptr);
 #else
-  setenv(name.c_str(), value.c_str(), 1);
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
 #endif
 }
 
-void UnsetEnvironment(const std::string& name) {
-#ifdef _WIN32
-  SetEnvironmentVariableW(platform::Widen(name).c_str(), nullptr);
-#else
-  unsetenv(name.c_str());
-#endif
+}  // namespace
+
+EnvironmentGuard::~EnvironmentGuard() {
+  for (const auto& [name, value] : saved_) {
+    SetVariable(name, value);
+  }
+}
+
+void EnvironmentGuard::Remember(const std::string& name) {
+  if (saved_.find(name) == saved_.end()) {
+    saved_[name] = platform::EnvironmentVariable(name);
+  }
+}
+
+void EnvironmentGuard::Set(const std::string& name, const std::string& value) {
+  Remember(name);
+  SetVariable(name, value);
+}
+
+void EnvironmentGuard::Unset(const std::string& name) {
+  Remember(name);
+  SetVariable(name, std::nullopt);
 }
 
 void CopyProgram(const std::string& from, const std::string& to) {

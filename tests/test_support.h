@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace q73::test {
@@ -38,9 +40,22 @@ std::string ProgramFolder();
 
 namespace q73::test {
 
-// Sets or removes an environment variable for this process and the programs it starts.
-void SetEnvironment(const std::string& name, const std::string& value);
-void UnsetEnvironment(const std::string& name);
+// Sets or removes environment variables for this process and the programs it starts, and
+// puts each back as it was when the guard ends, so no test leaks its settings into the next.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard() = default;
+  ~EnvironmentGuard();
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+  void Set(const std::string& name, const std::string& value);
+  void Unset(const std::string& name);
+
+ private:
+  void Remember(const std::string& name);
+  std::map<std::string, std::optional<std::string>> saved_;
+};
 
 // Copies a built program to path, runnable.
 void CopyProgram(const std::string& from, const std::string& to);

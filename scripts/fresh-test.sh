@@ -19,14 +19,14 @@ fi
 . /etc/os-release
 release=${VERSION_CODENAME:?no release name in /etc/os-release}
 # The first Debian archive apt here is configured with, for this release.
-mirror=$(
-  {
-    grep -h -E '^(URIs|Suites):' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-      awk '/^URIs:/ {uri=$2} /^Suites:/ {for (i = 2; i <= NF; i++) if ($i == "'"$release"'") print uri}'
-    grep -h -E "^deb +(\[[^]]*\] +)?[^ ]+ +$release( |$)" /etc/apt/sources.list 2>/dev/null |
-      sed -E 's/^deb +(\[[^]]*\] +)?([^ ]+).*/\2/'
-  } | head -n 1
-)
+archive_of_release() {
+  grep -h -E '^(URIs|Suites):' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    awk -v release="$release" '/^URIs:/ {uri = $2}
+      /^Suites:/ {for (i = 2; i <= NF; i++) if ($i == release) print uri}' || true
+  grep -h -E "^deb +(\[[^]]*\] +)?[^ ]+ +$release( |$)" /etc/apt/sources.list 2>/dev/null |
+    sed -E 's/^deb +(\[[^]]*\] +)?([^ ]+).*/\2/' || true
+}
+mirror=$(archive_of_release | head -n 1) || true
 mirror=${mirror:-http://deb.debian.org/debian}
 
 work=$(mktemp -d /var/tmp/q73-fresh.XXXXXX)

@@ -23,8 +23,7 @@ using namespace q73::conversion;
 
 std::string Example() {
   static const std::string text = [] {
-    const std::string path =
-        q73::platform::DirectoryOf(q73::platform::ExecutablePath()) + "Q72parameters.txt";
+    const std::string path = q73::platform::ProgramFolder().value_or("") + "Q72parameters.txt";
     return ReadParameterTextFile(path).text;
   }();
   return text;
@@ -84,18 +83,14 @@ std::string MakeTemplate(size_t bytes) {
 void BM_SplitString_Example(benchmark::State& state) {
   const std::string text = Example();
   for (auto _ : state) {
-    std::vector<std::string> pieces;
-    SplitString(text, ",", pieces);
-    benchmark::DoNotOptimize(pieces);
+    benchmark::DoNotOptimize(SplitString(text, ","));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_SplitString_MillionCommas(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<std::string> pieces;
-    SplitString(LargeText(), ",", pieces);
-    benchmark::DoNotOptimize(pieces);
+    benchmark::DoNotOptimize(SplitString(LargeText(), ","));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(LargeText().size()));
 }

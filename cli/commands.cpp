@@ -5,10 +5,10 @@
 #include "cli/exit_codes.h"
 #include "conversion/intel_hex_reader.h"
 #include "conversion/memory_sections.h"
-#include "conversion/messages.h"
 #include "conversion/parameter_conversion.h"
+#include "conversion/parameter_import.h"
 #include "conversion/parameter_text_file.h"
-#include "conversion/template_patch.h"
+#include "conversion/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "programming/flash_tool.h"
@@ -20,8 +20,8 @@ namespace {
 using platform::WriteError;
 using platform::WriteOut;
 
-std::string BesideThisProgram(const char* fileName) {
-  return platform::DirectoryOf(platform::ExecutablePath()) + fileName;
+std::string BesideThisProgram(std::string_view fileName) {
+  return platform::ProgramFolder().value_or("") + std::string(fileName);
 }
 
 // The path as the user should see it in a log line: absolute.
@@ -34,6 +34,11 @@ std::string FullPath(const std::string& path) {
     directory.push_back(platform::kPathSeparator);
   }
   return directory + path;
+}
+
+void ReportRejection(const conversion::SectionRejection& rejection) {
+  WriteError(conversion::SectionKey(rejection.section) + " " +
+             std::string(conversion::kWrongFormatCaption) + ": " + rejection.valueList + "\n");
 }
 
 // The records of a parameter file, with each rejected section reported on stderr.
@@ -49,8 +54,7 @@ std::optional<conversion::ParameterRecordList> LoadRecords(const std::string& pa
     return std::nullopt;
   }
   for (const conversion::SectionRejection& rejection : list.rejections) {
-    WriteError(conversion::SectionKey(rejection.section) + " " +
-               std::string(conversion::kWrongFormatCaption) + ": " + rejection.valueList + "\n");
+    ReportRejection(rejection);
   }
   return list;
 }
@@ -58,24 +62,20 @@ std::optional<conversion::ParameterRecordList> LoadRecords(const std::string& pa
 }  // namespace
 
 int RunImport(const ImportOptions& options) {
-  const std::optional<conversion::ParameterRecordList> list = LoadRecords(options.parameterFile);
-  if (!list) {
+  conversion::ImportFiles files;
+  files.parameterFile = options.parameterFile;
+  files.templateFile = options.templateFile.empty()
+                           ? BesideThisProgram(conversion::kTemplateFileName)
+                           : FullPath(options.templateFile);
+  files.outputFile = options.outputFile.empty() ? BesideThisProgram(conversion::kOutputFileName)
+                                                : FullPath(options.outputFile);
+  const conversion::ImportResult imported = conversion::ImportParameterFile(files, ReportRejection);
+  if (!imported.ok) {
+    WriteError(imported.error + "\n");
     return kExitFailed;
   }
-  const std::string templateFile = options.templateFile.empty()
-                                       ? BesideThisProgram("q73_parameters.hex")
-                                       : FullPath(options.templateFile);
-  const std::string outputFile = options.outputFile.empty()
-                                     ? BesideThisProgram("dst_q73_parameters.hex")
-                                     : FullPath(options.outputFile);
-  const conversion::PatchResult patched =
-      conversion::PatchTemplateFile(templateFile, outputFile, list->records);
-  if (!patched.ok) {
-    WriteError(patched.error + "\n");
-    return kExitFailed;
-  }
-  WriteOut(std::string(conversion::kHexFileGenerated) + outputFile + "\n");
-  return list->rejections.empty() ? kExitOk : kExitRejected;
+  WriteOut(std::string(conversion::kHexFileGenerated) + files.outputFile + "\n");
+  return imported.rejectedSections == 0 ? kExitOk : kExitRejected;
 }
 
 int RunRecords(const std::string& parameterFile) {
@@ -93,9 +93,10 @@ int RunRecords(const std::string& parameterFile) {
 
 int RunBurn(const std::string& hexFile, bool dryRun) {
   const std::string hexPath = FullPath(hexFile);
-  const std::optional<std::string> tool = programming::FindFlashToolForThisProgram();
+  const std::optional<std::string> tool = programming::FindFlashTool(
+      platform::ProgramFolder().value_or(""), platform::EnvironmentVariable("PATH").value_or(""));
   if (dryRun) {
-    WriteOut((tool ? *tool : "找不到 flashloader.exe") + "\n" +
+    WriteOut((tool ? *tool : "找不到 " + std::string(programming::kFlashToolName)) + "\n" +
              programming::ComposeToolParameters(hexPath) + "\n");
     return tool ? kExitOk : kExitToolMissing;
   }

@@ -3,9 +3,7 @@
 #include <cstdio>
 
 #include "conversion/hex_digit.h"
-#include "conversion/messages.h"
-#include "platform/file_reader.h"
-#include "platform/text_line_reader.h"
+#include "conversion/line_file.h"
 
 namespace q73::conversion {
 
@@ -119,27 +117,17 @@ HexImage IntelHexReader::Finish() {
 }
 
 HexImage ReadIntelHexFile(const std::string& path) {
-  platform::FileReader file;
-  if (!file.Open(path)) {
+  IntelHexReader reader;
+  const FileResult read = ForEachLine(path, [&](std::string_view line) {
+    reader.AddLine(line);
+    return true;
+  });
+  if (!read.ok) {
     HexImage image;
-    image.problems.push_back({0, std::string(kOpenFileFailed) + path});
+    image.problems.push_back({0, read.error});
     return image;
   }
-  platform::TextLineReader lines(file);
-  IntelHexReader reader;
-  std::string line;
-  for (;;) {
-    const auto read = lines.ReadLine(line);
-    if (read == platform::TextLineReader::Result::kEnd) {
-      return reader.Finish();
-    }
-    if (read == platform::TextLineReader::Result::kError) {
-      HexImage image;
-      image.problems.push_back({0, std::string(kReadFileFailed) + path});
-      return image;
-    }
-    reader.AddLine(line);
-  }
+  return reader.Finish();
 }
 
 }  // namespace q73::conversion

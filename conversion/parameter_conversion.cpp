@@ -1,8 +1,8 @@
 #include "conversion/parameter_conversion.h"
 
 #include "conversion/memory_sections.h"
-#include "conversion/messages.h"
 #include "conversion/parameter_records.h"
+#include "conversion/texts.h"
 
 namespace q73::conversion {
 

@@ -70,7 +70,7 @@ std::string FormatDataRecord(std::uint16_t address, const std::uint8_t* data16) 
 
 bool BuildParameterRecords(std::uint16_t base, std::string_view valueList,
                            std::vector<std::string>& records) {
-  const std::vector<std::string_view> values = SplitStringViews(valueList, " ");
+  const std::vector<std::string_view> values = SplitString(valueList, " ");
   if (values.size() != kValuesPerSection) {
     return false;
   }

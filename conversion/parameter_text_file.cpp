@@ -1,31 +1,19 @@
 #include "conversion/parameter_text_file.h"
 
-#include "conversion/messages.h"
-#include "platform/file_reader.h"
-#include "platform/text_line_reader.h"
+#include "conversion/line_file.h"
 
 namespace q73::conversion {
 
 ParameterText ReadParameterTextFile(const std::string& path) {
   ParameterText result;
-  platform::FileReader file;
-  if (!file.Open(path)) {
-    result.error = std::string(kOpenFileFailed) + path;
-    return result;
-  }
-  platform::TextLineReader reader(file);
-  std::string line;
-  for (;;) {
-    const auto read = reader.ReadLine(line);
-    if (read == platform::TextLineReader::Result::kEnd) {
-      break;
-    }
-    if (read == platform::TextLineReader::Result::kError) {
-      result.text.clear();
-      result.error = std::string(kReadFileFailed) + path;
-      return result;
-    }
+  const FileResult read = ForEachLine(path, [&](std::string_view line) {
     result.text += line;
+    return true;
+  });
+  if (!read.ok) {
+    result.text.clear();
+    result.error = read.error;
+    return result;
   }
   result.ok = true;
   return result;

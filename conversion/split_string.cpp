@@ -2,12 +2,7 @@
 
 namespace q73::conversion {
 
-void SplitString(std::string_view text, std::string_view separator,
-                 std::vector<std::string>& pieces) {
-  ForEachPiece(text, separator, [&](std::string_view piece) { pieces.emplace_back(piece); });
-}
-
-std::vector<std::string_view> SplitStringViews(std::string_view text, std::string_view separator) {
+std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator) {
   std::vector<std::string_view> pieces;
   ForEachPiece(text, separator, [&](std::string_view piece) { pieces.push_back(piece); });
   return pieces;

@@ -31,11 +31,7 @@ void ForEachPiece(std::string_view text, std::string_view separator, Visit visit
   }
 }
 
-// Appends the pieces to the end of pieces.
-void SplitString(std::string_view text, std::string_view separator,
-                 std::vector<std::string>& pieces);
-
-// The same pieces as views into text, for callers that only look at them.
-std::vector<std::string_view> SplitStringViews(std::string_view text, std::string_view separator);
+// The pieces as views into text.
+std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator);
 
 }  // namespace q73::conversion

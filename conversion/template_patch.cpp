@@ -1,11 +1,11 @@
 #include "conversion/template_patch.h"
 
 #include "conversion/hex_digit.h"
-#include "conversion/messages.h"
+#include "conversion/line_file.h"
 #include "conversion/parameter_records.h"
+#include "conversion/texts.h"
 #include "platform/atomic_file_writer.h"
-#include "platform/file_reader.h"
-#include "platform/text_line_reader.h"
+#include "platform/file_system.h"
 
 namespace q73::conversion {
 
@@ -56,51 +56,38 @@ std::string_view TemplatePatcher::PatchLine(std::string_view line) {
   return line;
 }
 
-PatchResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
-                              const std::vector<std::string>& records) {
-  PatchResult result;
-  platform::FileReader input;
-  if (!input.Open(templatePath)) {
-    result.error = std::string(kOpenFileFailed) + templatePath;
-    return result;
+FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
+                             const std::vector<std::string>& records) {
+  const platform::UniqueHandle input = platform::OpenForReading(templatePath);
+  if (!input) {
+    return {false, std::string(kOpenFileFailed) + templatePath};
   }
   platform::AtomicFileWriter output;
   if (!output.Create(outputPath)) {
-    result.error = std::string(kOpenFileFailed) + outputPath;
-    return result;
+    return {false, std::string(kOpenFileFailed) + outputPath};
   }
-  const std::string writeFailed = std::string(kWriteFileFailed) + outputPath;
+  const FileResult writeFailed{false, std::string(kWriteFileFailed) + outputPath};
 
-  platform::TextLineReader reader(input);
   TemplatePatcher patcher(records);
-  std::string line;
   std::string pending;
   pending.reserve(kOutputBlock + 1024);
-  for (;;) {
-    const auto read = reader.ReadLine(line);
-    if (read == platform::TextLineReader::Result::kEnd) {
-      break;
-    }
-    if (read == platform::TextLineReader::Result::kError) {
-      result.error = std::string(kReadFileFailed) + templatePath;
-      return result;  // The writer removes its temporary file.
-    }
+  bool written = true;
+  const FileResult read = ForEachLineOf(input, templatePath, [&](std::string_view line) {
     pending += patcher.PatchLine(line);
     pending += "\r\n";
     if (pending.size() >= kOutputBlock) {
-      if (!output.Write(pending.data(), pending.size())) {
-        result.error = writeFailed;
-        return result;
-      }
+      written = output.Write(pending.data(), pending.size());
       pending.clear();
     }
+    return written;
+  });
+  if (!read.ok) {
+    return read;  // The writer removes its temporary file.
   }
-  if (!output.Write(pending.data(), pending.size()) || !output.Commit()) {
-    result.error = writeFailed;
-    return result;
+  if (!written || !output.Write(pending.data(), pending.size()) || !output.Commit()) {
+    return writeFailed;
   }
-  result.ok = true;
-  return result;
+  return {true, {}};
 }
 
 }  // namespace q73::conversion

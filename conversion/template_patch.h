@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/line_file.h"
+
 namespace q73::conversion {
 
 class TemplatePatcher {
@@ -26,14 +28,9 @@ class TemplatePatcher {
   bool upperAddressIsZero_ = true;
 };
 
-struct PatchResult {
-  bool ok = false;
-  std::string error;  // When not ok: the message for the user, naming the file.
-};
-
 // Writes outputPath from templatePath. The output appears whole or not at all: until the
 // copy is complete and on disk, an existing output file stays as it was.
-PatchResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
-                              const std::vector<std::string>& records);
+FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
+                             const std::vector<std::string>& records);
 
 }  // namespace q73::conversion

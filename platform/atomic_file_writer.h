@@ -12,12 +12,14 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace q73::platform {
 
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
-  ~AtomicFileWriter();
+  ~AtomicFileWriter() { Discard(); }
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
@@ -30,11 +32,7 @@ class AtomicFileWriter {
  private:
   std::string path_;
   std::string temporaryPath_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  UniqueHandle file_;
 };
 
 }  // namespace q73::platform

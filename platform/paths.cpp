@@ -38,6 +38,14 @@ std::string FileStem(std::string_view path) {
   return std::string(name);
 }
 
+std::optional<std::string> ProgramFolder() {
+  const std::optional<std::string> program = ExecutablePath();
+  if (!program) {
+    return std::nullopt;
+  }
+  return DirectoryOf(*program);
+}
+
 bool IsAbsolutePath(std::string_view path) {
 #ifdef _WIN32
   // C:\dir or \\server\share; a lone \dir depends on the current drive.

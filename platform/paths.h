@@ -15,8 +15,12 @@ inline constexpr char kPathSeparator = '/';
 inline constexpr char kPathListSeparator = ':';
 #endif
 
-// Full path of the running program; empty if the system cannot tell.
-std::string ExecutablePath();
+// Full path of the running program, or nothing if the system cannot tell.
+std::optional<std::string> ExecutablePath();
+
+// The folder of the running program, ending with a separator, or nothing if the system
+// cannot tell.
+std::optional<std::string> ProgramFolder();
 
 // The process's current directory, or nothing if it cannot be read.
 std::optional<std::string> CurrentDirectory();

@@ -10,12 +10,12 @@
 
 namespace q73::platform {
 
-std::string ExecutablePath() {
+std::optional<std::string> ExecutablePath() {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) {
-      return {};
+      return std::nullopt;
     }
     if (static_cast<size_t>(length) < buffer.size()) {
       return std::string(buffer.data(), static_cast<size_t>(length));

@@ -7,14 +7,14 @@
 
 namespace q73::platform {
 
-std::string ExecutablePath() {
+std::optional<std::string> ExecutablePath() {
   // Long paths do not fit MAX_PATH; grow until the whole path is there.
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
         GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) {
-      return {};
+      return std::nullopt;
     }
     if (length < buffer.size()) {
       return Narrow(std::wstring_view(buffer.data(), length));

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace q73::platform {
@@ -21,8 +22,7 @@ struct ProcessOutcome {
     kKilledBySignal,  // POSIX only: signal ended it.
   };
   State state = State::kNotStarted;
-  // As Windows reports it: 0xFFFFFFFF until read, STILL_ACTIVE (259) while running.
-  std::uint32_t exitCode = 0xFFFFFFFF;
+  std::optional<std::uint32_t> exitCode;  // Only when it exited.
   int signal = 0;
   unsigned long launchError = 0;
   long long processId = 0;
@@ -41,7 +41,5 @@ class SystemProcessRunner final : public ProcessRunner {
  public:
   ProcessOutcome Run(const ProcessRequest& request) override;
 };
-
-inline constexpr std::uint32_t kStillActiveExitCode = 259;
 
 }  // namespace q73::platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process_runner.h"
+#include "platform/unique_handle.h"
 #include "platform/windows_command_line.h"
 
 extern char** environ;
@@ -32,8 +33,8 @@ int ReapChild(pid_t pid) {
 
 // Waits until the child ends or the wait runs out; its wait status when it ended.
 std::optional<int> WaitForStatus(pid_t pid, std::chrono::milliseconds wait) {
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) {
+  const UniqueHandle pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (!pidfd) {
     // Kernels without pidfd: a thread blocks in waitpid, and reaps the child even when it
     // outlives the wait.
     auto status = std::make_shared<std::promise<int>>();
@@ -47,12 +48,11 @@ std::optional<int> WaitForStatus(pid_t pid, std::chrono::milliseconds wait) {
   const Clock::time_point deadline = Clock::now() + wait;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd entry{pidfd, POLLIN, 0};
+    pollfd entry{pidfd.get(), POLLIN, 0};
     const int ready = poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready < 0 && errno == EINTR) {
       continue;
     }
-    close(pidfd);
     if (ready <= 0) {
       return std::nullopt;
     }
@@ -83,7 +83,6 @@ ProcessOutcome SystemProcessRunner::Run(const ProcessRequest& request) {
   const std::optional<int> ended = WaitForStatus(pid, request.wait);
   if (!ended) {
     outcome.state = ProcessOutcome::State::kStillRunning;
-    outcome.exitCode = kStillActiveExitCode;
     return outcome;
   }
   const int status = *ended;

@@ -1,30 +1,11 @@
 #include <windows.h>
 
 #include "platform/process_runner.h"
+#include "platform/unique_handle.h"
 #include "platform/utf16_win32.h"
 #include "platform/windows_command_line.h"
 
 namespace q73::platform {
-
-namespace {
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
 
 ProcessOutcome SystemProcessRunner::Run(const ProcessRequest& request) {
   ProcessOutcome outcome;
@@ -43,17 +24,19 @@ ProcessOutcome SystemProcessRunner::Run(const ProcessRequest& request) {
     outcome.launchError = GetLastError();
     return outcome;
   }
-  ScopedHandle processHandle(process.hProcess);
-  ScopedHandle threadHandle(process.hThread);
+  const UniqueHandle processHandle(process.hProcess);
+  const UniqueHandle threadHandle(process.hThread);
   outcome.processId = process.dwProcessId;
 
   const DWORD waited =
       WaitForSingleObject(processHandle.get(), static_cast<DWORD>(request.wait.count()));
-  DWORD exitCode = 0xFFFFFFFF;
-  GetExitCodeProcess(processHandle.get(), &exitCode);
+  DWORD exitCode = 0;
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(processHandle.get(), &exitCode)) {
+    outcome.state = ProcessOutcome::State::kStillRunning;
+    return outcome;
+  }
+  outcome.state = ProcessOutcome::State::kExited;
   outcome.exitCode = exitCode;
-  outcome.state = waited == WAIT_OBJECT_0 ? ProcessOutcome::State::kExited
-                                          : ProcessOutcome::State::kStillRunning;
   return outcome;
 }
 

@@ -50,11 +50,6 @@ std::optional<std::string> FindFlashTool(std::string_view executableDirectory,
   return std::nullopt;
 }
 
-std::optional<std::string> FindFlashToolForThisProgram() {
-  const std::string directory = platform::DirectoryOf(platform::ExecutablePath());
-  return FindFlashTool(directory, platform::EnvironmentVariable("PATH").value_or(""));
-}
-
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const std::optional<std::string>& toolPath,
                         std::string_view hexPath, std::chrono::milliseconds wait) {
   BurnOutcome outcome;
@@ -77,7 +72,7 @@ BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const std::optional<std
       break;
     case State::kExited:
       outcome.kind =
-          run.exitCode == 0 ? BurnOutcome::Kind::kSucceeded : BurnOutcome::Kind::kToolFailed;
+          run.exitCode == 0u ? BurnOutcome::Kind::kSucceeded : BurnOutcome::Kind::kToolFailed;
       break;
     case State::kStillRunning:
       outcome.kind = BurnOutcome::Kind::kStillRunning;
@@ -101,7 +96,7 @@ std::string DescribeBurnOutcome(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kSucceeded:
       return "flashloader.exe 退出码 0";
     case BurnOutcome::Kind::kToolFailed:
-      return "flashloader.exe 退出码 " + std::to_string(outcome.exitCode);
+      return "flashloader.exe 退出码 " + std::to_string(*outcome.exitCode);
     case BurnOutcome::Kind::kStillRunning:
       return "flashloader.exe 在 " + std::to_string(outcome.wait.count()) +
              " 毫秒后仍在运行,不再等待它结束";

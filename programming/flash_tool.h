@@ -13,15 +13,11 @@
 #include <string_view>
 
 #include "platform/process_runner.h"
+#include "programming/texts.h"
 
 namespace q73::programming {
 
-inline constexpr std::string_view kFlashToolName = "flashloader.exe";
 inline constexpr std::chrono::milliseconds kFlashToolWait{30000};
-
-inline constexpr std::string_view kBurnStarted = "烧录:";
-inline constexpr std::string_view kBurnFinished = "完成烧录:";
-inline constexpr std::string_view kBurnFailed = "烧录出错,请重试,或者手动运行flashloader.exe";
 
 // "    program " + path + " -v  "; a path with a blank or tab is quoted so that it reaches
 // the tool as one argument. D:\hex\a.hex gives 29 characters.
@@ -33,9 +29,6 @@ std::string ComposeToolParameters(std::string_view hexPath);
 std::optional<std::string> FindFlashTool(std::string_view executableDirectory,
                                          std::string_view searchPath);
 
-// FindFlashTool with this program's directory and PATH.
-std::optional<std::string> FindFlashToolForThisProgram();
-
 struct BurnOutcome {
   enum class Kind {
     kSucceeded,     // Exit code 0.
@@ -46,7 +39,7 @@ struct BurnOutcome {
     kLaunchFailed,  // Found but not started; launchError says why.
   };
   Kind kind = Kind::kToolNotFound;
-  std::uint32_t exitCode = 0xFFFFFFFF;
+  std::optional<std::uint32_t> exitCode;  // Only when the tool exited.
   int signal = 0;
   unsigned long launchError = 0;
   long long processId = 0;

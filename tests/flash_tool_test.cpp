@@ -15,7 +15,6 @@ using Kind = BurnOutcome::Kind;
 
 TEST(ComposeToolParameters, FramesThePathAndQuotesOneWithBlanks) {
   EXPECT_EQ(ComposeToolParameters(R"(D:\hex\a.hex)"), R"(    program D:\hex\a.hex -v  )");
-  EXPECT_EQ(ComposeToolParameters(R"(D:\hex\a.hex)").size(), 29u);
   EXPECT_EQ(ComposeToolParameters(R"(D:\my hex\a.hex)"), R"(    program "D:\my hex\a.hex" -v  )");
   EXPECT_EQ(ComposeToolParameters("a\tb.hex"), "    program \"a\tb.hex\" -v  ");
 }
@@ -98,7 +97,7 @@ TEST_F(FlashToolTest, NoToolFailsAtOnce) {
   EXPECT_EQ(BurnHexFile(runner, std::nullopt, hexPath, 20s).kind, Kind::kToolNotFound);
   const BurnOutcome outcome = BurnHexFile(runner, Dir("bin") + "flashloader.exe", hexPath, 20s);
   EXPECT_EQ(outcome.kind, Kind::kLaunchFailed);
-  EXPECT_EQ(outcome.exitCode, 0xFFFFFFFFu);
+  EXPECT_EQ(outcome.exitCode, std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
@@ -109,7 +108,7 @@ TEST_F(FlashToolTest, AToolThatOutlivesTheWaitFailsAndKeepsRunning) {
   const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 500ms);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(outcome.kind, Kind::kStillRunning);
-  EXPECT_EQ(outcome.exitCode, 259u);
+  EXPECT_EQ(outcome.exitCode, std::nullopt);
   EXPECT_GE(waited, 500ms);
   EXPECT_LT(waited, 10s);
   EXPECT_TRUE(test::IsProcessRunning(outcome.processId));

@@ -8,7 +8,7 @@ namespace {
 struct SplitCase {
   std::string text;
   std::string separator;
-  std::vector<std::string> pieces;
+  std::vector<std::string_view> pieces;
 };
 
 TEST(SplitString, KeepsNonEmptyPiecesInOrder) {
@@ -25,16 +25,9 @@ TEST(SplitString, KeepsNonEmptyPiecesInOrder) {
       {"1\t2", " ", {"1\t2"}},
   };
   for (const SplitCase& c : cases) {
-    std::vector<std::string> pieces;
-    SplitString(c.text, c.separator, pieces);
-    EXPECT_EQ(pieces, c.pieces) << "text \"" << c.text << "\" at \"" << c.separator << "\"";
+    EXPECT_EQ(SplitString(c.text, c.separator), c.pieces)
+        << "text \"" << c.text << "\" at \"" << c.separator << "\"";
   }
-}
-
-TEST(SplitString, AppendsToWhatTheArrayHolds) {
-  std::vector<std::string> pieces = {"x"};
-  SplitString("a,b", ",", pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"x", "a", "b"}));
 }
 
 TEST(SplitString, StaysLinearWithAMillionSeparators) {
@@ -43,8 +36,7 @@ TEST(SplitString, StaysLinearWithAMillionSeparators) {
   for (int i = 0; i < 1000000; ++i) {
     text += "12,";
   }
-  std::vector<std::string> pieces;
-  SplitString(text, ",", pieces);
+  const std::vector<std::string_view> pieces = SplitString(text, ",");
   ASSERT_EQ(pieces.size(), 1000000u);
   EXPECT_EQ(pieces.back(), "12");
 }

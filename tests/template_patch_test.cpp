@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/messages.h"
 #include "conversion/parameter_records.h"
+#include "conversion/texts.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -78,8 +78,7 @@ TEST_F(PatchTemplateFileTest, CopiesEveryLineWithCrLfAndReplacesMatches) {
                    ":08B0000000000000000000000048\n"
                    "x\r"
                    "\n:00000001FF");
-  const PatchResult result =
-      PatchTemplateFile(templatePath, outputPath, {kRecordB000, kRecordC010});
+  const FileResult result = PatchTemplateFile(templatePath, outputPath, {kRecordB000, kRecordC010});
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(test::ReadBytes(outputPath), kRecordB000 + "\r\n\r\n" + kRecordB000 +
                                              "\r\n:08B0000000000000000000000048\r\nx\r\n"
@@ -117,7 +116,7 @@ TEST_F(PatchTemplateFileTest, RefusesAndKeepsThePreviousOutputWhenAFileCannotBeO
   test::WriteBytes(templatePath, ":10B000000000000000000000000000000000000040\n");
   test::WriteBytes(outputPath, previous);
   for (const Case& c : cases) {
-    const PatchResult result = PatchTemplateFile(c.templateFile, c.outputFile, {kRecordB000});
+    const FileResult result = PatchTemplateFile(c.templateFile, c.outputFile, {kRecordB000});
     EXPECT_FALSE(result.ok) << c.what;
     EXPECT_EQ(result.error, c.message) << c.what;
     EXPECT_EQ(test::ReadBytes(outputPath), previous) << c.what;
@@ -143,7 +142,7 @@ TEST_F(PatchTemplateFileTest, AWriteThatFailsMidwayLeavesThePreviousOutputAndNoT
   rlimit limited = saved;
   limited.rlim_cur = 200 * 1024;
   setrlimit(RLIMIT_FSIZE, &limited);
-  const PatchResult result = PatchTemplateFile(templatePath, outputPath, {kRecordB000});
+  const FileResult result = PatchTemplateFile(templatePath, outputPath, {kRecordB000});
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previousHandler);
 

@@ -78,7 +78,7 @@ std::string ListFolder(const fs::path& folder) {
 }
 
 std::string ProgramFolder() {
-  return platform::DirectoryOf(platform::ExecutablePath());
+  return platform::ProgramFolder().value_or("");
 }
 
 }  // namespace q73::test

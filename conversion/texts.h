@@ -1,4 +1,4 @@
-// The texts the conversion reports, as the user sees them.
+// The conversion's file names and the texts it reports, as the user sees them.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include "conversion/memory_sections.h"
 
 namespace q73::conversion {
+
+// The template lies beside the program; the import writes its output beside it too.
+inline constexpr std::string_view kTemplateFileName = "q73_parameters.hex";
+inline constexpr std::string_view kOutputFileName = "dst_q73_parameters.hex";
 
 inline constexpr std::string_view kOpenFileFailed = "打开文件失败:";
 inline constexpr std::string_view kReadFileFailed = "读取文件失败:";

@@ -1,25 +1,26 @@
-#include "platform/text_line_reader.h"
+#include "conversion/line_file.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 
-namespace q73::platform {
+namespace q73::conversion {
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& path, size_t blockSize) {
-  FileReader file;
-  EXPECT_TRUE(file.Open(path));
-  TextLineReader reader(file, blockSize);
   std::vector<std::string> lines;
-  std::string line;
-  while (reader.ReadLine(line) == TextLineReader::Result::kLine) {
-    lines.push_back(line);
-  }
+  const FileResult read = ForEachLine(
+      path,
+      [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+      },
+      blockSize);
+  EXPECT_TRUE(read.ok) << read.error;
   return lines;
 }
 
-TEST(TextLineReader, EndsLinesAtLfAndDropsOnlyTheCrBeforeIt) {
+TEST(ForEachLine, EndsLinesAtLfAndDropsOnlyTheCrBeforeIt) {
   using namespace std::string_literals;
   struct Case {
     const char* what;
@@ -47,12 +48,23 @@ TEST(TextLineReader, EndsLinesAtLfAndDropsOnlyTheCrBeforeIt) {
   }
 }
 
-TEST(FileReader, RefusesMissingFilesAndDirectories) {
+TEST(ForEachLine, StopsWhenAskedAndNamesAFileItCannotOpen) {
   test::ScratchFolder folder;
-  FileReader file;
-  EXPECT_FALSE(file.Open(folder.Path("missing.txt")));
-  EXPECT_FALSE(file.Open(folder.Path("")));
+  const std::string path = folder.Path("lines.txt");
+  test::WriteBytes(path, "a\nb\nc\n");
+  std::vector<std::string> seen;
+  EXPECT_TRUE(ForEachLine(path, [&](std::string_view line) {
+                seen.emplace_back(line);
+                return line != "b";
+              }).ok);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+
+  for (const std::string& unreadable : {folder.Path("missing.txt"), folder.Path("")}) {
+    const FileResult read = ForEachLine(unreadable, [](std::string_view) { return true; });
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, "打开文件失败:" + unreadable);
+  }
 }
 
 }  // namespace
-}  // namespace q73::platform
+}  // namespace q73::conversion

@@ -1,0 +1,16 @@
+// Q73_Fit.exe: the technician's window for importing fitting parameters and burning them.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/win32_main_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  // Restart support only: the restart manager may restart the program after an update.
+  RegisterApplicationRestart(nullptr, 0);
+  q73::app::Win32MainWindow window(instance);
+  window.Run();
+  return 0;
+}

@@ -1,0 +1,33 @@
+// The few file operations the readers and writers are built from. Paths are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/unique_handle.h"
+
+namespace q73::platform {
+
+// Open for reading while others may read, write or delete the file. Nothing when the path
+// is missing, unreadable or a directory.
+UniqueHandle OpenForReading(const std::string& path);
+
+// Bytes read into buffer; 0 at the end of the file; -1 on a read error.
+std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size);
+
+struct NewFile {
+  UniqueHandle handle;
+  std::string path;
+};
+// A new file beside path under a name no other writer uses, open for writing.
+std::optional<NewFile> CreateFileBeside(const std::string& path);
+
+bool WriteAll(const UniqueHandle& file, const void* data, size_t size);
+// Until this returns true, the bytes may still be lost with the power.
+bool FlushToDisk(const UniqueHandle& file);
+// Puts from in place of to in one step: readers see the old file or the new one.
+bool MoveIntoPlace(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& path);
+
+}  // namespace q73::platform

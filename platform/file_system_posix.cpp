@@ -1,0 +1,103 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace q73::platform {
+
+namespace {
+
+// The mode a plain new file would get, or that of the file being replaced.
+mode_t ModeForNewFile(const std::string& path) {
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0) {
+    return existing.st_mode & 07777;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  std::string directory = DirectoryOf(path);
+  if (directory.empty()) {
+    directory = ".";
+  }
+  UniqueHandle folder(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) {
+    fsync(folder.get());  // Best effort: the rename itself has already succeeded.
+  }
+}
+
+}  // namespace
+
+UniqueHandle OpenForReading(const std::string& path) {
+  UniqueHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!file || fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    return {};
+  }
+  return file;
+}
+
+std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t count = read(file.get(), buffer, size);
+    if (count >= 0 || errno != EINTR) {
+      return count;
+    }
+  }
+}
+
+std::optional<NewFile> CreateFileBeside(const std::string& path) {
+  std::string pattern = path + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  UniqueHandle file(mkostemp(name.data(), O_CLOEXEC));
+  if (!file) {
+    return std::nullopt;
+  }
+  fchmod(file.get(), ModeForNewFile(path));  // mkostemp makes it 0600.
+  return NewFile{std::move(file), name.data()};
+}
+
+bool WriteAll(const UniqueHandle& file, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t count = write(file.get(), bytes, size);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool FlushToDisk(const UniqueHandle& file) {
+  return fsync(file.get()) == 0;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  SyncDirectoryOf(to);
+  return true;
+}
+
+void RemoveFile(const std::string& path) {
+  unlink(path.c_str());
+}
+
+}  // namespace q73::platform

@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/file_system.h"
+#include "platform/utf16_win32.h"
+
+namespace q73::platform {
+
+namespace {
+
+// ReadFile and WriteFile take a DWORD; larger requests go in pieces.
+constexpr DWORD kLargestRequest = 0x40000000;
+
+DWORD RequestSize(size_t size) {
+  return size > kLargestRequest ? kLargestRequest : static_cast<DWORD>(size);
+}
+
+}  // namespace
+
+UniqueHandle OpenForReading(const std::string& path) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+  return UniqueHandle(CreateFileW(
+      Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size) {
+  DWORD count = 0;
+  if (!ReadFile(file.get(), buffer, RequestSize(size), &count, nullptr)) {
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+std::optional<NewFile> CreateFileBeside(const std::string& path) {
+  // A name no other writer uses at the same time: our process id and a counter.
+  static std::atomic<unsigned> attempt{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string candidate =
+        path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++attempt);
+    UniqueHandle file(CreateFileW(Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      return NewFile{std::move(file), std::move(candidate)};
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool WriteAll(const UniqueHandle& file, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes, RequestSize(size), &written, nullptr)) {
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool FlushToDisk(const UniqueHandle& file) {
+  return FlushFileBuffers(file.get()) != 0;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void RemoveFile(const std::string& path) {
+  DeleteFileW(Widen(path).c_str());
+}
+
+}  // namespace q73::platform

@@ -1,0 +1,14 @@
+// The flash tool's name and the texts a burn reports, as the user sees them.
+#pragma once
+
+#include <string_view>
+
+namespace q73::programming {
+
+inline constexpr std::string_view kFlashToolName = "flashloader.exe";
+
+inline constexpr std::string_view kBurnStarted = "烧录:";
+inline constexpr std::string_view kBurnFinished = "完成烧录:";
+inline constexpr std::string_view kBurnFailed = "烧录出错,请重试,或者手动运行flashloader.exe";
+
+}  // namespace q73::programming

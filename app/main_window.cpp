@@ -5,6 +5,7 @@
 #include "conversion/parameter_import.h"
 #include "conversion/texts.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "programming/flash_tool.h"
 
 namespace q73::app {
@@ -71,7 +72,7 @@ void MainWindow::ImportParameterText() {
   if (!chosen) {
     return;
   }
-  const std::string output = facts_.programFolder + std::string(conversion::kOutputFileName);
+  const std::string output = conversion::DefaultOutputPath(facts_.programFolder);
   const conversion::ImportResult imported = conversion::ImportParameterFile(
       {*chosen, facts_.programFolder + std::string(conversion::kTemplateFileName), output},
       [&](const conversion::SectionRejection& rejection) {

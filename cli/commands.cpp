@@ -67,8 +67,9 @@ int RunImport(const ImportOptions& options) {
   files.templateFile = options.templateFile.empty()
                            ? BesideThisProgram(conversion::kTemplateFileName)
                            : FullPath(options.templateFile);
-  files.outputFile = options.outputFile.empty() ? BesideThisProgram(conversion::kOutputFileName)
-                                                : FullPath(options.outputFile);
+  files.outputFile = options.outputFile.empty()
+                         ? conversion::DefaultOutputPath(platform::ProgramFolder().value_or(""))
+                         : FullPath(options.outputFile);
   const conversion::ImportResult imported = conversion::ImportParameterFile(files, ReportRejection);
   if (!imported.ok) {
     WriteError(imported.error + "\n");

@@ -5,14 +5,19 @@
 
 #include "conversion/texts.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace q73::conversion {
+
+FileResult FileFailure(std::string_view message, const std::string& path, unsigned long cause) {
+  return {false, std::string(message) + path + "\n" + platform::SystemErrorText(cause)};
+}
 
 FileResult ForEachLine(const std::string& path,
                        const std::function<bool(std::string_view line)>& visit, size_t blockSize) {
   const platform::UniqueHandle file = platform::OpenForReading(path);
   if (!file) {
-    return {false, std::string(kOpenFileFailed) + path};
+    return FileFailure(kOpenFileFailed, path, platform::LastSystemError());
   }
   return ForEachLineOf(file, path, visit, blockSize);
 }
@@ -25,7 +30,7 @@ FileResult ForEachLineOf(const platform::UniqueHandle& file, const std::string& 
   for (;;) {
     const std::ptrdiff_t count = platform::ReadSome(file, block.data(), block.size());
     if (count < 0) {
-      return {false, std::string(kReadFileFailed) + path};
+      return FileFailure(kReadFileFailed, path, platform::LastSystemError());
     }
     if (count == 0) {
       if (!partial.empty()) {

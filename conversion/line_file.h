@@ -15,8 +15,13 @@ namespace q73::conversion {
 
 struct FileResult {
   bool ok = false;
-  std::string error;  // When not ok: the message for the user, naming the file.
+  // When not ok: the message for the user, naming the file, and on a second line the
+  // system's own words for the cause.
+  std::string error;
 };
+
+// A failed FileResult: "打开文件失败:" and the like, the path, then the cause.
+FileResult FileFailure(std::string_view message, const std::string& path, unsigned long cause);
 
 // Calls visit with each line, without its line end, until the end of the file or until
 // visit returns false. Fails with "打开文件失败:" or "读取文件失败:" and the path.

@@ -2,8 +2,42 @@
 
 #include "conversion/parameter_text_file.h"
 #include "conversion/template_patch.h"
+#include "conversion/texts.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace q73::conversion {
+
+namespace {
+
+bool FolderTakesNewFile(const std::string& path) {
+  std::optional<platform::NewFile> probe = platform::CreateFileBeside(path);
+  if (!probe) {
+    return false;
+  }
+  probe->handle.Reset();  // Windows removes no file that is still open.
+  platform::RemoveFile(probe->path);
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultOutputPath(const std::string& programFolder) {
+  const std::string besideProgram = programFolder + std::string(kOutputFileName);
+  if (FolderTakesNewFile(besideProgram)) {
+    return besideProgram;
+  }
+  const std::optional<std::string> home = platform::UserDataHome();
+  if (!home) {
+    return besideProgram;
+  }
+  const std::string folder = *home + std::string(kUserDataFolderName) + platform::kPathSeparator;
+  const std::string inUserFolder = folder + std::string(kOutputFileName);
+  if (platform::CreateFolders(folder) && FolderTakesNewFile(inUserFolder)) {
+    return inUserFolder;
+  }
+  return besideProgram;
+}
 
 ImportResult ImportParameterFile(const ImportFiles& files,
                                  const std::function<void(const SectionRejection&)>& onRejected) {

@@ -26,6 +26,12 @@ struct ImportResult {
   int rejectedSections = 0;
 };
 
+// Where an import without a chosen output writes dst_q73_parameters.hex: beside the program
+// when its folder takes a new file (found by trying), otherwise in the user's own data folder
+// for the program, made when needed. When neither takes it, beside the program, where the
+// import then fails with the system's reason.
+std::string DefaultOutputPath(const std::string& programFolder);
+
 ImportResult ImportParameterFile(const ImportFiles& files,
                                  const std::function<void(const SectionRejection&)>& onRejected);
 

@@ -6,6 +6,7 @@
 #include "conversion/texts.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace q73::conversion {
 
@@ -60,13 +61,12 @@ FileResult PatchTemplateFile(const std::string& templatePath, const std::string&
                              const std::vector<std::string>& records) {
   const platform::UniqueHandle input = platform::OpenForReading(templatePath);
   if (!input) {
-    return {false, std::string(kOpenFileFailed) + templatePath};
+    return FileFailure(kOpenFileFailed, templatePath, platform::LastSystemError());
   }
   platform::AtomicFileWriter output;
   if (!output.Create(outputPath)) {
-    return {false, std::string(kOpenFileFailed) + outputPath};
+    return FileFailure(kOpenFileFailed, outputPath, output.error());
   }
-  const FileResult writeFailed{false, std::string(kWriteFileFailed) + outputPath};
 
   TemplatePatcher patcher(records);
   std::string pending;
@@ -85,7 +85,7 @@ FileResult PatchTemplateFile(const std::string& templatePath, const std::string&
     return read;  // The writer removes its temporary file.
   }
   if (!written || !output.Write(pending.data(), pending.size()) || !output.Commit()) {
-    return writeFailed;
+    return FileFailure(kWriteFileFailed, outputPath, output.error());
   }
   return {true, {}};
 }

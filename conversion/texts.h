@@ -11,6 +11,13 @@ namespace q73::conversion {
 // The template lies beside the program; the import writes its output beside it too.
 inline constexpr std::string_view kTemplateFileName = "q73_parameters.hex";
 inline constexpr std::string_view kOutputFileName = "dst_q73_parameters.hex";
+// When the program's folder takes no new file, the output goes into this folder of the
+// user's own data folder instead.
+#ifdef _WIN32
+inline constexpr std::string_view kUserDataFolderName = "Q73_Fit";
+#else
+inline constexpr std::string_view kUserDataFolderName = "q73fit";
+#endif
 
 inline constexpr std::string_view kOpenFileFailed = "打开文件失败:";
 inline constexpr std::string_view kReadFileFailed = "读取文件失败:";

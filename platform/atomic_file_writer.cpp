@@ -2,16 +2,19 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace q73::platform {
 
 bool AtomicFileWriter::Create(const std::string& path) {
   Discard();
   if (IsDirectory(path)) {
+    error_ = IsADirectoryError();
     return false;
   }
   std::optional<NewFile> created = CreateFileBeside(path);
   if (!created) {
+    error_ = LastSystemError();
     return false;
   }
   file_ = std::move(created->handle);
@@ -21,16 +24,20 @@ bool AtomicFileWriter::Create(const std::string& path) {
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
-  return file_ && WriteAll(file_, data, size);
+  if (!file_ || !WriteAll(file_, data, size)) {
+    error_ = LastSystemError();
+    return false;
+  }
+  return true;
 }
 
 bool AtomicFileWriter::Commit() {
   if (!file_) {
     return false;
   }
-  const bool flushed = FlushToDisk(file_);
-  const bool closed = file_.Reset();
-  if (!flushed || !closed || !MoveIntoPlace(temporaryPath_, path_)) {
+  const bool done = FlushToDisk(file_) && file_.Reset() && MoveIntoPlace(temporaryPath_, path_);
+  if (!done) {
+    error_ = LastSystemError();
     Discard();
     return false;
   }

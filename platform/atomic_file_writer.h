@@ -29,10 +29,14 @@ class AtomicFileWriter {
   bool Commit();
   void Discard();
 
+  // Why the last call that returned false failed: an OS error code.
+  unsigned long error() const { return error_; }
+
  private:
   std::string path_;
   std::string temporaryPath_;
   UniqueHandle file_;
+  unsigned long error_ = 0;
 };
 
 }  // namespace q73::platform

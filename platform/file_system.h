@@ -1,4 +1,5 @@
-// The few file operations the readers and writers are built from. Paths are UTF-8.
+// The few file operations the readers and writers are built from. Paths are UTF-8. After a
+// failure, LastSystemError() tells why.
 #pragma once
 
 #include <cstddef>

@@ -26,11 +26,9 @@ mode_t ModeForNewFile(const std::string& path) {
 }
 
 void SyncDirectoryOf(const std::string& path) {
-  std::string directory = DirectoryOf(path);
-  if (directory.empty()) {
-    directory = ".";
-  }
-  UniqueHandle folder(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::string directory = DirectoryOf(path);
+  const char* name = directory.empty() ? "." : directory.c_str();
+  UniqueHandle folder(open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) {
     fsync(folder.get());  // Best effort: the rename itself has already succeeded.
   }
@@ -41,7 +39,12 @@ void SyncDirectoryOf(const std::string& path) {
 UniqueHandle OpenForReading(const std::string& path) {
   UniqueHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (!file || fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (!file || fstat(file.get(), &info) != 0) {
+    return {};
+  }
+  if (S_ISDIR(info.st_mode)) {
+    file.Reset();
+    errno = EISDIR;
     return {};
   }
   return file;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <filesystem>
+
 namespace q73::platform {
 
 namespace {
@@ -44,6 +46,13 @@ std::optional<std::string> ProgramFolder() {
     return std::nullopt;
   }
   return DirectoryOf(*program);
+}
+
+bool CreateFolders(const std::string& folder) {
+  std::error_code ignored;
+  const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+  std::filesystem::create_directories(path, ignored);
+  return std::filesystem::is_directory(path, ignored);
 }
 
 bool IsAbsolutePath(std::string_view path) {

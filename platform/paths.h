@@ -43,7 +43,11 @@ bool IsRunnableFile(const std::string& path);
 // The value of an environment variable, UTF-8; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const std::string& name);
 
-// A readable description of an OS error code (errno, or GetLastError on Windows).
-std::string SystemErrorText(unsigned long code);
+// The user's own folder for program data: %LOCALAPPDATA% on Windows, $XDG_DATA_HOME or
+// ~/.local/share elsewhere; ending with a separator. Nothing if the system cannot tell.
+std::optional<std::string> UserDataHome();
+
+// Makes folder and the folders above it where they are missing; true when it exists.
+bool CreateFolders(const std::string& folder);
 
 }  // namespace q73::platform

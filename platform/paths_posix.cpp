@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace q73::platform {
 
@@ -50,6 +52,29 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
     return std::nullopt;
   }
   return std::string(value);
+}
+
+std::optional<std::string> UserDataHome() {
+  std::optional<std::string> home = EnvironmentVariable("XDG_DATA_HOME");
+  if (!home || !IsAbsolutePath(*home)) {  // The XDG rule: a relative value is ignored.
+    const std::optional<std::string> user = EnvironmentVariable("HOME");
+    if (!user || user->empty()) {
+      return std::nullopt;
+    }
+    home = *user + "/.local/share";
+  }
+  if (home->back() != '/') {
+    home->push_back('/');
+  }
+  return home;
+}
+
+unsigned long LastSystemError() {
+  return static_cast<unsigned long>(errno);
+}
+
+unsigned long IsADirectoryError() {
+  return EISDIR;
 }
 
 std::string SystemErrorText(unsigned long code) {

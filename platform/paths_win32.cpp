@@ -1,8 +1,12 @@
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/utf16_win32.h"
 
 namespace q73::platform {
@@ -59,6 +63,24 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   std::vector<wchar_t> buffer(needed);
   const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), needed);
   return Narrow(std::wstring_view(buffer.data(), length));
+}
+
+std::optional<std::string> UserDataHome() {
+  wchar_t* folder = nullptr;
+  std::optional<std::string> home;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+    home = Narrow(folder) + "\\";
+  }
+  CoTaskMemFree(folder);
+  return home;
+}
+
+unsigned long LastSystemError() {
+  return GetLastError();
+}
+
+unsigned long IsADirectoryError() {
+  return ERROR_DIRECTORY;  // "The directory name is invalid."
 }
 
 std::string SystemErrorText(unsigned long code) {

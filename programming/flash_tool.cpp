@@ -1,6 +1,7 @@
 #include "programming/flash_tool.h"
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/windows_command_line.h"
 
 namespace q73::programming {

@@ -73,5 +73,38 @@ fault output-folder-read-only output_folder_read_only "打开文件失败:@dir@/
 fault output-is-folder output_is_folder "打开文件失败:@dir@/out/dst.hex"
 fault write-fails-midway large_template "写入文件失败:@dir@/out/dst.hex" 512
 
-echo "$((10 - failures)) passed, $failures failed"
+# Each message has the system's reason on the line after it.
+reason_line=$(grep -A1 -xF "打开文件失败:$work/output-folder-read-only/out/dst.hex" \
+  "$work/output-folder-read-only.err" | sed -n 2p)
+if [ -n "$reason_line" ]; then
+  echo "ok    the system's reason follows the message: $reason_line"
+else
+  echo "FAIL  no reason after the message: $(cat "$work/output-folder-read-only.err")"
+  failures=$((failures + 1))
+fi
+
+# Without --output: beside q73fit when its folder takes the file, otherwise in the user's
+# own data folder ($XDG_DATA_HOME/q73fit/), made when needed.
+default_output() {  # NAME PROGRAM_FOLDER_MODE EXPECTED_OUTPUT
+  local name=$1 mode=$2 dir=$work/$1
+  mkdir -p "$dir/program" "$dir/data"
+  cp "$q73fit" "$template" "$dir/program/"
+  chmod -R a+rX "$dir"
+  chmod "$mode" "$dir/program"
+  chmod a+w "$dir/data"
+  local expected=${3//@dir@/$dir}
+  as_user env XDG_DATA_HOME="$dir/data" "$dir/program/q73fit" import "$example" >"$dir.out" 2>"$dir.err"
+  local status=$?
+  if [ "$status" -eq 0 ] && grep -qxF "生成了参数的HEX文件:$expected" "$dir.out" &&
+    grep -q '^:10B00000145D2567' "$expected"; then
+    echo "ok    $name: $expected"
+  else
+    echo "FAIL  $name: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+    failures=$((failures + 1))
+  fi
+}
+default_output writable-program-folder 777 "@dir@/program/dst_q73_parameters.hex"
+default_output read-only-program-folder 555 "@dir@/data/q73fit/dst_q73_parameters.hex"
+
+echo "$((13 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class FakeMainWindowView : public app::MainWindowView {
     std::string caption;  // As shown: the application name when none was given.
     app::MessageIcon icon;
     bool operator==(const Message&) const = default;
+    friend void PrintTo(const Message& message, std::ostream* out) {
+      *out << "[" << message.caption << "] " << message.text;
+    }
   };
 
   // The script: what the open dialog answers, in order; nothing = cancelled.

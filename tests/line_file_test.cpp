@@ -59,10 +59,12 @@ TEST(ForEachLine, StopsWhenAskedAndNamesAFileItCannotOpen) {
               }).ok);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 
-  for (const std::string& unreadable : {folder.Path("missing.txt"), folder.Path("")}) {
-    const FileResult read = ForEachLine(unreadable, [](std::string_view) { return true; });
+  const std::pair<std::string, unsigned long> unreadable[] = {
+      {folder.Path("missing.txt"), test::kFileNotFound}, {folder.Path(""), test::kOpenedAFolder}};
+  for (const auto& [path, cause] : unreadable) {
+    const FileResult read = ForEachLine(path, [](std::string_view) { return true; });
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.error, "打开文件失败:" + unreadable);
+    EXPECT_EQ(read.error, "打开文件失败:" + path + test::Reason(cause));
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <functional>
 
 #include "app/centred_icon.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -182,7 +185,8 @@ TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
          view.fileDialogAnswers.push_back(missing);
          window.ImportParameterText();
        },
-       {"打开文件失败:" + missing, "Q73_Fit", MessageIcon::kWarning}},
+       {"打开文件失败:" + missing + test::Reason(test::kFileNotFound), "Q73_Fit",
+        MessageIcon::kWarning}},
       {"matched piece without a quote",
        [&] { Import("x mem1:1 2"); },
        {"参数文件格式不对:含有 mem1: 的一段没有双引号,读不出数值", "Q73_Fit",
@@ -192,7 +196,8 @@ TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
          std::filesystem::remove(folder.root() / "q73_parameters.hex");
          Import("\"mem0:" + Values(100) + "\"");
        },
-       {"打开文件失败:" + Dir() + "q73_parameters.hex", "Q73_Fit", MessageIcon::kWarning}},
+       {"打开文件失败:" + Dir() + "q73_parameters.hex" + test::Reason(test::kFileNotFound),
+        "Q73_Fit", MessageIcon::kWarning}},
   };
   for (const Case& c : cases) {
     view.messages.clear();
@@ -226,16 +231,17 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
   };
   std::vector<Case> cases = {
       {"parameter file missing", folder.Path("none.txt"), [] {},
-       "打开文件失败:" + folder.Path("none.txt")},
-      {"parameter file is a folder", aFolder, [] {}, "打开文件失败:" + aFolder},
+       "打开文件失败:" + folder.Path("none.txt") + test::Reason(test::kFileNotFound)},
+      {"parameter file is a folder", aFolder, [] {},
+       "打开文件失败:" + aFolder + test::Reason(test::kOpenedAFolder)},
       {"template missing", params, [&] { std::filesystem::remove(templatePath); },
-       "打开文件失败:" + templatePath},
+       "打开文件失败:" + templatePath + test::Reason(test::kFileNotFound)},
       {"template is a folder", params,
        [&] {
          std::filesystem::remove(templatePath);
          std::filesystem::create_directory(templatePath);
        },
-       "打开文件失败:" + templatePath},
+       "打开文件失败:" + templatePath + test::Reason(test::kOpenedAFolder)},
   };
 #ifndef _WIN32
   cases.push_back({"a write fails in the middle of the copy", params,
@@ -250,7 +256,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
                      signal(SIGXFSZ, SIG_IGN);
                      setrlimit(RLIMIT_FSIZE, &limit);
                    },
-                   "写入文件失败:" + Output()});
+                   "写入文件失败:" + Output() + test::Reason(EFBIG)});
 #else
   HANDLE held = INVALID_HANDLE_VALUE;
   cases.push_back({"the output is held open without sharing", params,
@@ -258,7 +264,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
                      held = CreateFileW(test::FsPath(Output()).c_str(), GENERIC_READ, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
                    },
-                   "写入文件失败:" + Output()});
+                   "写入文件失败:" + Output() + test::Reason(ERROR_ACCESS_DENIED)});
 #endif
   for (const Case& c : cases) {
     test::WriteBytes(templatePath, goodTemplate);
@@ -297,8 +303,10 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
   view.messages.clear();
   view.fileDialogAnswers.push_back(params);
   window.ImportParameterText();
-  EXPECT_EQ(view.messages,
-            (std::vector<Box>{{"打开文件失败:" + Output(), "Q73_Fit", MessageIcon::kWarning}}));
+  EXPECT_EQ(
+      view.messages,
+      (std::vector<Box>{{"打开文件失败:" + Output() + test::Reason(platform::IsADirectoryError()),
+                         "Q73_Fit", MessageIcon::kWarning}}));
   EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(Output())));
 }
 

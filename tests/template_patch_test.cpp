@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "conversion/parameter_records.h"
 #include "conversion/texts.h"
+#include "platform/system_error.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -104,13 +107,14 @@ TEST_F(PatchTemplateFileTest, RefusesAndKeepsThePreviousOutputWhenAFileCannotBeO
   const std::string missingFolderOutput = folder.Path("missing") + "/out.hex";
   const Case cases[] = {
       {"template missing", folder.Path("none.hex"), outputPath,
-       std::string(kOpenFileFailed) + folder.Path("none.hex")},
+       std::string(kOpenFileFailed) + folder.Path("none.hex") + test::Reason(test::kFileNotFound)},
       {"template is a folder", folder.Path("sub"), outputPath,
-       std::string(kOpenFileFailed) + folder.Path("sub")},
+       std::string(kOpenFileFailed) + folder.Path("sub") + test::Reason(test::kOpenedAFolder)},
       {"output folder missing", templatePath, missingFolderOutput,
-       std::string(kOpenFileFailed) + missingFolderOutput},
+       std::string(kOpenFileFailed) + missingFolderOutput + test::Reason(test::kFolderNotFound)},
       {"output is a folder", templatePath, folder.Path("sub"),
-       std::string(kOpenFileFailed) + folder.Path("sub")},
+       std::string(kOpenFileFailed) + folder.Path("sub") +
+           test::Reason(platform::IsADirectoryError())},
   };
   std::filesystem::create_directory(folder.root() / "sub");
   test::WriteBytes(templatePath, ":10B000000000000000000000000000000000000040\n");
@@ -147,7 +151,7 @@ TEST_F(PatchTemplateFileTest, AWriteThatFailsMidwayLeavesThePreviousOutputAndNoT
   signal(SIGXFSZ, previousHandler);
 
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, std::string(kWriteFileFailed) + outputPath);
+  EXPECT_EQ(result.error, std::string(kWriteFileFailed) + outputPath + test::Reason(EFBIG));
   EXPECT_EQ(test::ReadBytes(outputPath), "previous\r\n");
   EXPECT_EQ(test::ListFolder(folder.root()), "dst_q73_parameters.hex\nq73_parameters.hex\n");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace q73::test {
 
@@ -75,6 +76,10 @@ std::string ListFolder(const fs::path& folder) {
     listing += name + "\n";
   }
   return listing;
+}
+
+std::string Reason(unsigned long code) {
+  return "\n" + platform::SystemErrorText(code);
 }
 
 std::string ProgramFolder() {

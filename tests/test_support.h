@@ -33,6 +33,20 @@ bool Exists(const std::string& path);
 // The names of the entries in a folder, sorted.
 std::string ListFolder(const std::filesystem::path& folder);
 
+// The second line a file error adds: the system's words for code.
+std::string Reason(unsigned long code);
+
+// The OS error codes of the faults the tests make real.
+#ifdef _WIN32
+inline constexpr unsigned long kFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
+inline constexpr unsigned long kFolderNotFound = 3;  // ERROR_PATH_NOT_FOUND
+inline constexpr unsigned long kOpenedAFolder = 5;   // ERROR_ACCESS_DENIED
+#else
+inline constexpr unsigned long kFileNotFound = 2;    // ENOENT
+inline constexpr unsigned long kFolderNotFound = 2;  // ENOENT
+inline constexpr unsigned long kOpenedAFolder = 21;  // EISDIR
+#endif
+
 // The folder of the running test program, where the built programs and data lie.
 std::string ProgramFolder();
 

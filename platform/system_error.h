@@ -1,0 +1,17 @@
+// The operating system's own error codes and its words for them.
+#pragma once
+
+#include <string>
+
+namespace q73::platform {
+
+// errno, or GetLastError on Windows: read it right after the call that failed.
+unsigned long LastSystemError();
+
+// The code for "that is a directory, not a file".
+unsigned long IsADirectoryError();
+
+// A readable description of an OS error code, in the system's language.
+std::string SystemErrorText(unsigned long code);
+
+}  // namespace q73::platform

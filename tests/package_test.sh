@@ -65,6 +65,31 @@ check $? "the installed Q73_Fit.exe shows its window and closes"
 grep FAIL "$(dirname "$WINEPREFIX")/ui.log"
 wineserver -w
 
+# The installed program with its folder read-only, as Program Files is for a user under UAC:
+# the import goes to the user's own folder, and a burn (the simulator beside the program)
+# burns it. As root, file modes do not stop Wine; a read-only bind mount in a private mount
+# namespace does, with the wineserver started inside it.
+scratch=$(dirname "$WINEPREFIX")
+cp "$bin/flashsim.exe" "$installed/flashloader.exe"
+cp "$here/../examples/Q72parameters.txt" "$scratch/Q72parameters.txt"
+per_user="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Q73_Fit/dst_q73_parameters.hex"
+wineserver -k 2>/dev/null
+unshare --mount --propagation private -- bash -c '
+  installed=$1 scratch=$2
+  mount --bind "$installed" "$installed" && mount -o remount,bind,ro "$installed" || exit 9
+  touch "$installed/probe" 2>/dev/null && exit 8
+  (cd "$installed" && wine Q73_Fit.exe >/dev/null 2>&1 &)
+  wine "$scratch/ui_automation.exe" --import-elsewhere "$(winepath -w "$scratch/Q72parameters.txt")"
+  status=$?
+  wineserver -w
+  exit $status
+' _ "$installed" "$scratch" >"$scratch/readonly.log" 2>&1
+check $? "the installed program, its folder read-only, imports into the user's folder and burns it"
+grep FAIL "$scratch/readonly.log"
+[ -f "$per_user" ] && [ ! -e "$installed/dst_q73_parameters.hex" ]
+check $? "dst_q73_parameters.hex is in %LOCALAPPDATA%\\Q73_Fit, not in Program Files"
+rm -f "$installed/flashloader.exe"
+
 wine "$installed/Uninstall.exe" /S >/dev/null 2>&1
 wineserver -w
 [ ! -e "$installed" ]

@@ -5,10 +5,17 @@
 //   ui_automation.exe STATION_FOLDER
 //   ui_automation.exe --appears      only: the window appears, then 退出 closes it
 //   ui_automation.exe --escape       only: Escape on the focused button ends the program
+//   ui_automation.exe --import-elsewhere PARAMS
+//                                    only: with the program's folder read-only, the import of
+//                                    PARAMS goes to %LOCALAPPDATA%\Q73_Fit, is logged and
+//                                    selected, and the next Burn burns it; then 退出
 //
 // The station folder holds Q73_Fit.exe (running), the template, the simulator as
 // flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values) and bad.hex.
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -372,7 +379,47 @@ void CheckResources(HMODULE module) {
 
 }  // namespace
 
+// The import when the program's folder takes no new file: the output lands in the user's own
+// data folder, and everything else goes on as usual.
+void ImportElsewhere(HWND main, const std::wstring& params) {
+  wchar_t* localAppData = nullptr;
+  SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData);
+  const std::wstring output = std::wstring(localAppData) + L"\\Q73_Fit\\dst_q73_parameters.hex";
+  CoTaskMemFree(localAppData);
+
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
+  Check(WaitUntil([&] { return LogCount(main) == 1; }, 10000), L"Import logs one line");
+  Check(LogLine(main, 0) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, 0));
+  Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the per-user file",
+        Text(GetDlgItem(main, 1002)));
+  Check(
+      ReadFileBytes(output).find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
+      L"Import: the per-user dst_q73_parameters.hex holds section 0");
+  Click(main, 1000);
+  Check(WaitUntil([&] { return LogCount(main) == 3; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, 2) == L"完成烧录:" + output, L"log: 完成烧录: with the per-user file",
+        LogLine(main, 2));
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--import-elsewhere") {
+    HWND main = nullptr;
+    WaitUntil(
+        [&] {
+          return (main = FindWindowW(L"#32770", L"Q73验配参数烧录软件-www.example.com")) != nullptr;
+        },
+        30000);
+    Check(main != nullptr, L"the main window appears with its caption");
+    if (main != nullptr) {
+      ImportElsewhere(main, argv[2]);
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+  }
   if (argc != 2) {
     std::printf("usage: ui_automation STATION_FOLDER | --appears | --escape\n");
     return 2;

@@ -84,6 +84,8 @@ copy_tree() {
 run_tests() {
   unshare --mount --propagation private --pid --fork -- sh -euc '
     root=$1
+    # A mount point of its own, so that tests may make private mount namespaces inside it.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount -t sysfs -o ro sysfs "$root/sys"

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "app/win32_main_window.h"
 
@@ -10,6 +11,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   InitCommonControlsEx(&controls);
   // Restart support only: the restart manager may restart the program after an update.
   RegisterApplicationRestart(nullptr, 0);
+  // For the taskbar button's progress display.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   q73::app::Win32MainWindow window(instance);
   window.Run();
   return 0;

@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include <mutex>
+#include <thread>
+
 #include "app/texts.h"
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_import.h"
@@ -14,9 +17,57 @@ namespace {
 
 // Burn clears a log that holds more than this many lines before it adds its own.
 constexpr int kLogLinesBeforeClear = 10;
-constexpr unsigned long kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND and ENOENT alike.
+
+std::string FileNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 }  // namespace
+
+// The way back from the burn and watch threads to the window's thread. Once the window
+// closes it takes nothing more, so a late thread never touches a window that is gone.
+class MainWindow::Mailbox : public std::enable_shared_from_this<Mailbox> {
+ public:
+  Mailbox(MainWindow& window, MainWindowView& view) : window_(&window), view_(&view) {}
+
+  // From any thread: runs task with the window on the window's thread, if it is still open.
+  void Post(std::function<void(MainWindow&)> task) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (view_ == nullptr) {
+      return;
+    }
+    view_->Post([this, keep = shared_from_this(), task = std::move(task)] {
+      // The window's thread is the only one that closes the mailbox, so no lock here.
+      if (window_ != nullptr) {
+        task(*window_);
+      }
+    });
+  }
+
+  // On the window's thread, as the window ends.
+  void Close() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    window_ = nullptr;
+    view_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  MainWindow* window_;
+  MainWindowView* view_;
+};
+
+MainWindow::MainWindow(MainWindowView& view, MainWindowFacts facts,
+                       std::shared_ptr<platform::ProcessRunner> runner)
+    : view_(view),
+      facts_(std::move(facts)),
+      runner_(std::move(runner)),
+      mailbox_(std::make_shared<Mailbox>(*this, view)) {}
+
+MainWindow::~MainWindow() {
+  mailbox_->Close();
+}
 
 std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
                                                   std::string_view filterLabel,
@@ -37,53 +88,121 @@ void MainWindow::SelectHexFile(const std::string& path) {
 }
 
 void MainWindow::BrowseForHexFile() {
-  if (const auto chosen = ChooseFile(kHexProposedName, kHexFilterLabel, kHexFilterPattern)) {
-    SelectHexFile(*chosen);
+  if (burning_) {
+    return;  // The command is disabled meanwhile; a late click changes nothing.
   }
+  const auto chosen = ChooseFile(kHexProposedName, kHexFilterLabel, kHexFilterPattern);
+  if (!chosen) {
+    return;
+  }
+  // Only a file that is there: a name typed into the dialog is no HEX file to burn.
+  if (!platform::IsExistingFile(*chosen)) {
+    view_.ShowMessage(std::string(kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
+    return;
+  }
+  SelectHexFile(*chosen);
 }
 
 void MainWindow::Burn() {
+  if (burning_) {
+    return;
+  }
   if (selectedHexPath_.empty()) {
     view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
+    return;
+  }
+  if (watchingTool_) {
+    view_.ShowMessage(std::string(kPreviousToolRunning), "", MessageIcon::kWarning);
     return;
   }
   if (view_.LogLineCount() > kLogLinesBeforeClear) {
     view_.ClearLog();
   }
-  view_.AddLogLine(std::string(programming::kBurnStarted) + selectedHexPath_);
-  const std::optional<std::string> tool =
-      programming::FindFlashTool(facts_.programFolder, facts_.searchPath);
-  const programming::BurnOutcome outcome =
-      programming::BurnHexFile(runner_, tool, selectedHexPath_);
-  using Kind = programming::BurnOutcome::Kind;
-  if (outcome.kind == Kind::kToolNotFound || outcome.kind == Kind::kLaunchFailed) {
-    // As the shell would when it cannot start a program: its own words for why.
-    const unsigned long error =
-        outcome.kind == Kind::kToolNotFound ? kFileNotFound : outcome.launchError;
-    const std::string name(programming::kFlashToolName);
-    view_.ShowMessage(name + "\n\n" + platform::SystemErrorText(error), name, MessageIcon::kError);
+  const std::string hexPath = selectedHexPath_;
+  view_.AddLogLine(std::string(programming::kBurnStarted) + hexPath);
+  view_.ShowBurnStarted(FileNameOf(hexPath));
+  burning_ = true;
+  std::thread([runner = runner_, mailbox = mailbox_, hexPath,
+               tool = programming::FindFlashTool(facts_.programFolder, facts_.searchPath)] {
+    auto outcome = std::make_shared<programming::BurnOutcome>(
+        programming::BurnHexFile(*runner, tool, hexPath));
+    mailbox->Post([outcome, hexPath](MainWindow& window) {
+      window.FinishBurn(std::move(*outcome), hexPath);
+    });
+  }).detach();
+}
+
+void MainWindow::FinishBurn(programming::BurnOutcome outcome, const std::string& hexPath) {
+  burning_ = false;
+  view_.AddLogLine(programming::BurnResultLine(outcome, hexPath));
+  for (const std::string& line : programming::FailureLines(outcome)) {
+    view_.AddLogLine(line);
   }
-  view_.AddLogLine(programming::BurnResultLine(outcome, selectedHexPath_));
+  view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath));
+  using Kind = programming::BurnOutcome::Kind;
+  const std::string tool(programming::kFlashToolName);
+  if (outcome.kind == Kind::kToolNotFound) {
+    view_.ShowMessage(programming::MissingToolMessage(outcome, facts_.programFolder), tool,
+                      MessageIcon::kError);
+  } else if (outcome.kind == Kind::kLaunchFailed) {
+    // As the shell would when it cannot start a program: its own words for why.
+    view_.ShowMessage(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
+                      MessageIcon::kError);
+  }
+  if (outcome.stillRunning) {
+    Watch(std::move(outcome.stillRunning));
+  }
+}
+
+void MainWindow::Watch(std::unique_ptr<platform::RunningProcess> tool) {
+  watchingTool_ = true;
+  std::thread([mailbox = mailbox_, tool = std::move(tool)] {
+    std::optional<platform::ProcessEnd> end;
+    while (!(end = tool->Wait(std::chrono::hours(1)))) {
+    }
+    mailbox->Post([end = *end](MainWindow& window) {
+      window.watchingTool_ = false;
+      window.view_.AddLogLine(programming::WatchedToolEndedLine(end));
+    });
+  }).detach();
+}
+
+bool MainWindow::MayClose() {
+  return !(burning_ || watchingTool_) || view_.Confirm(std::string(kCloseWhileToolRuns));
 }
 
 void MainWindow::ImportParameterText() {
+  if (burning_) {
+    return;
+  }
   const std::optional<std::string> chosen =
       ChooseFile(kParameterProposedName, kParameterFilterLabel, kParameterFilterPattern);
   if (!chosen) {
     return;
   }
+  view_.HideBurnOutcome();
   const std::string output = conversion::DefaultOutputPath(facts_.programFolder);
+  std::vector<int> rejected;
   const conversion::ImportResult imported = conversion::ImportParameterFile(
       {*chosen, facts_.programFolder + std::string(conversion::kTemplateFileName), output},
       [&](const conversion::SectionRejection& rejection) {
         view_.ShowMessage(rejection.valueList, std::string(conversion::kWrongFormatCaption),
                           MessageIcon::kNone);
+        rejected.push_back(rejection.section);
       });
   if (!imported.ok) {
+    // Whatever was selected before belongs to another import: it must not be burnt by
+    // mistake for this one.
+    SelectHexFile("");
     view_.ShowMessage(imported.error, "", MessageIcon::kWarning);
     return;
   }
   view_.AddLogLine(std::string(conversion::kHexFileGenerated) + output);
+  for (const int section : rejected) {
+    std::string key = conversion::SectionKey(section);
+    key.pop_back();  // "mem2", without its colon.
+    view_.AddLogLine(key + std::string(kSectionKeptTemplate));
+  }
   SelectHexFile(output);
 }
 

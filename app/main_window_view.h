@@ -1,8 +1,9 @@
 // What the main window's logic needs of the window on the screen: the log, the path field,
-// message boxes and the open dialog. The Windows program implements it with real controls;
-// the tests with a fake.
+// message boxes, the open dialog, the progress area, and a way back onto the window's
+// thread. The Windows program implements it with real controls; the tests with a fake.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,23 @@ class MainWindowView {
   // A modal box owned by the window; an empty caption means the application name.
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) = 0;
-  // The full path of the chosen file, or nothing when the dialog was cancelled or failed.
+  // A modal yes/no question with the warning icon; true for yes.
+  virtual bool Confirm(const std::string& text) = 0;
+  // The full path of the chosen existing file, or nothing when the dialog was cancelled or
+  // failed. The dialog leaves the current directory as it was.
   virtual std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) = 0;
+
+  // A burn of fileName has started: the commands are disabled, the progress area shows a
+  // moving bar and the seconds that pass, the cursor and the taskbar show work going on.
+  virtual void ShowBurnStarted(const std::string& fileName) = 0;
+  // The burn has ended: the commands are enabled again, and the progress area shows the
+  // outcome at a glance until the next burn or import.
+  virtual void ShowBurnEnded(bool succeeded, const std::string& fileName) = 0;
+  // The progress area is hidden again.
+  virtual void HideBurnOutcome() = 0;
+
+  // Runs task on the window's thread, after what it is doing now; callable from any thread.
+  virtual void Post(std::function<void()> task) = 0;
 };
 
 }  // namespace q73::app

@@ -1,5 +1,6 @@
 #include "app/win32_main_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <vector>
@@ -15,6 +16,16 @@ namespace q73::app {
 
 namespace {
 
+// Messages and timers of our own.
+constexpr UINT kRunPostedTask = WM_APP + 1;  // lParam: a std::function<void()>* to run.
+constexpr UINT_PTR kElapsedTimer = 1;
+
+// The progress area's controls, in dialog units, in the empty band between the hint text
+// (which ends at 40) and the log (which starts at 69).
+constexpr RECT kProgressBarUnits{64, 46, 64 + 150, 46 + 10};
+constexpr RECT kElapsedUnits{220, 47, 220 + 90, 47 + 8};
+constexpr RECT kOutcomeUnits{17, 43, 17 + 296, 43 + 20};
+
 MainWindowFacts FactsOfThisProcess() {
   return {platform::ProgramFolder().value_or(""),
           platform::EnvironmentVariable("PATH").value_or("")};
@@ -28,7 +39,22 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance)
                                           GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                           LR_SHARED))),
       applicationName_(platform::FileStem(platform::ExecutablePath().value_or("Q73_Fit"))),
-      logic_(*this, FactsOfThisProcess(), runner_) {}
+      logic_(*this, FactsOfThisProcess(), std::make_shared<platform::SystemProcessRunner>()) {
+  // The taskbar button shows a burn going on, where the system offers that.
+  if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                              reinterpret_cast<void**>(&taskbar_)))) {
+    taskbar_ = nullptr;
+  }
+}
+
+Win32MainWindow::~Win32MainWindow() {
+  if (taskbar_ != nullptr) {
+    taskbar_->Release();
+  }
+  if (outcomeFont_ != nullptr) {
+    DeleteObject(outcomeFont_);
+  }
+}
 
 void Win32MainWindow::Run() {
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_Q73_FIT_DIALOG), nullptr, DialogProc,
@@ -65,15 +91,37 @@ void Win32MainWindow::Initialise(HWND window) {
   }
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  CreateProgressArea();
 }
 
-INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM) {
+void Win32MainWindow::CreateProgressArea() {
+  auto create = [&](const wchar_t* className, DWORD style, RECT units) {
+    MapDialogRect(window_, &units);
+    HWND control = CreateWindowExW(0, className, L"", WS_CHILD | style, units.left, units.top,
+                                   units.right - units.left, units.bottom - units.top, window_,
+                                   nullptr, instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
+    return control;
+  };
+  progressBar_ = create(PROGRESS_CLASSW, PBS_MARQUEE, kProgressBarUnits);
+  elapsed_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kElapsedUnits);
+  outcome_ = create(L"Static", SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, kOutcomeUnits);
+  // The outcome in large bold type: the dialog's font, twice as high.
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  font.lfHeight *= 2;
+  font.lfWeight = FW_BOLD;
+  outcomeFont_ = CreateFontIndirectW(&font);
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
+}
+
+INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_CLOSE:  // The close box, Alt+F4 and Close in the system menu.
-      EndDialog(window_, IDCANCEL);
+      Close();
       return TRUE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
@@ -85,6 +133,26 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM) {
       return PaintMinimised();
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(icon_);
+    case WM_SETCURSOR:
+      if (busy_ && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));  // Work going on in the background.
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_TIMER:
+      if (wParam == kElapsedTimer) {
+        ShowElapsed();
+      }
+      return TRUE;
+    case WM_CTLCOLORSTATIC:
+      return ColourOutcome(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case kRunPostedTask: {
+      const std::unique_ptr<std::function<void()>> task(
+          reinterpret_cast<std::function<void()>*>(lParam));
+      (*task)();
+      return TRUE;
+    }
     default:
       return FALSE;
   }
@@ -105,15 +173,18 @@ void Win32MainWindow::OnCommand(int id, int code) {
     case ID_IMPORT_PARAMETER_TEXT:
       logic_.ImportParameterText();
       break;
-    case IDOK:  // Enter while no push button has the focus.
-      EndDialog(window_, IDOK);
-      break;
-    case IDCANCEL:  // Escape.
     case ID_APP_EXIT:
-      EndDialog(window_, IDCANCEL);
+      Close();
       break;
     default:
+      // IDOK (Enter) and IDCANCEL (Escape) end nothing: the log would be lost by accident.
       break;
+  }
+}
+
+void Win32MainWindow::Close() {
+  if (logic_.MayClose()) {
+    EndDialog(window_, IDCANCEL);
   }
 }
 
@@ -180,11 +251,92 @@ std::optional<std::string> Win32MainWindow::ChooseFileToOpen(const OpenFileReque
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = initialFolder.c_str();
-  dialog.Flags = OFN_HIDEREADONLY;
+  // The current directory stays where it was, whatever folder the user went to.
+  dialog.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) {
     return std::nullopt;
   }
   return platform::Narrow(file.data());
+}
+
+bool Win32MainWindow::Confirm(const std::string& text) {
+  return MessageBoxW(window_, platform::Widen(text).c_str(),
+                     platform::Widen(applicationName_).c_str(),
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void Win32MainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  HWND burn = GetDlgItem(window_, IDC_BURN);
+  if (busy) {
+    focusBeforeBurn_ = GetFocus();
+  }
+  EnableWindow(burn, !busy);
+  EnableWindow(GetDlgItem(window_, IDC_BROWSE), !busy);
+  EnableMenuItem(GetMenu(window_), ID_IMPORT_PARAMETER_TEXT,
+                 MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
+  if (!busy && (focusBeforeBurn_ == burn || GetFocus() == nullptr)) {
+    // The focus was on 烧录 when it was disabled: it goes back there.
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(burn), TRUE);
+  }
+  if (taskbar_ != nullptr) {
+    taskbar_->SetProgressState(window_, busy ? TBPF_INDETERMINATE : TBPF_NOPROGRESS);
+  }
+  // The cursor changes now, not at the next mouse move.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  if (WindowFromPoint(cursor) == window_ || IsChild(window_, WindowFromPoint(cursor))) {
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
+  }
+}
+
+void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
+  burningFile_ = fileName;
+  burnStart_ = GetTickCount64();
+  ShowWindow(outcome_, SW_HIDE);
+  SendMessageW(progressBar_, PBM_SETMARQUEE, TRUE, 50);
+  ShowWindow(progressBar_, SW_SHOW);
+  ShowWindow(elapsed_, SW_SHOW);
+  ShowElapsed();
+  SetTimer(window_, kElapsedTimer, 1000, nullptr);
+  SetBusy(true);
+}
+
+void Win32MainWindow::ShowElapsed() {
+  const ULONGLONG seconds = (GetTickCount64() - burnStart_) / 1000;
+  SetWindowTextW(elapsed_, platform::Widen("已用 " + std::to_string(seconds) + " 秒").c_str());
+}
+
+void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName) {
+  KillTimer(window_, kElapsedTimer);
+  SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
+  ShowWindow(progressBar_, SW_HIDE);
+  ShowWindow(elapsed_, SW_HIDE);
+  succeeded_ = succeeded;
+  SetWindowTextW(outcome_,
+                 platform::Widen((succeeded ? "烧录成功:" : "烧录失败:") + fileName).c_str());
+  ShowWindow(outcome_, SW_SHOW);
+  SetBusy(false);
+}
+
+void Win32MainWindow::HideBurnOutcome() {
+  ShowWindow(outcome_, SW_HIDE);
+}
+
+INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
+  if (control != outcome_) {
+    return FALSE;
+  }
+  SetTextColor(dc, succeeded_ ? RGB(0, 128, 0) : RGB(200, 0, 0));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void Win32MainWindow::Post(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  if (!PostMessageW(window_, kRunPostedTask, 0, reinterpret_cast<LPARAM>(posted))) {
+    delete posted;  // The window is gone: nobody is left to tell.
+  }
 }
 
 }  // namespace q73::app

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <shobjidl.h>
+
+#include <memory>
+
 #include "app/main_window.h"
 #include "platform/process_runner.h"
 
@@ -12,6 +16,7 @@ namespace q73::app {
 class Win32MainWindow final : public MainWindowView {
  public:
   explicit Win32MainWindow(HINSTANCE instance);
+  ~Win32MainWindow() override;
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
@@ -25,20 +30,40 @@ class Win32MainWindow final : public MainWindowView {
   void ClearLog() override;
   void ShowHexPath(const std::string& path) override;
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  bool Confirm(const std::string& text) override;
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
+  void ShowBurnStarted(const std::string& fileName) override;
+  void ShowBurnEnded(bool succeeded, const std::string& fileName) override;
+  void HideBurnOutcome() override;
+  void Post(std::function<void()> task) override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Initialise(HWND window);
+  void CreateProgressArea();
   void OnCommand(int id, int code);
+  void Close();
   bool PaintMinimised();
+  void SetBusy(bool busy);
+  void ShowElapsed();
+  INT_PTR ColourOutcome(HDC dc, HWND control);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   HICON icon_;
   std::string applicationName_;
-  platform::SystemProcessRunner runner_;
+  // The progress area, in the band between the hint and the log; hidden when idle.
+  HWND progressBar_ = nullptr;
+  HWND elapsed_ = nullptr;
+  HWND outcome_ = nullptr;
+  HFONT outcomeFont_ = nullptr;
+  bool busy_ = false;
+  HWND focusBeforeBurn_ = nullptr;
+  bool succeeded_ = false;
+  std::string burningFile_;
+  ULONGLONG burnStart_ = 0;
+  ITaskbarList3* taskbar_ = nullptr;
   MainWindow logic_;
 };
 

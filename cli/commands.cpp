@@ -94,19 +94,31 @@ int RunRecords(const std::string& parameterFile) {
 
 int RunBurn(const std::string& hexFile, bool dryRun) {
   const std::string hexPath = FullPath(hexFile);
-  const std::optional<std::string> tool = programming::FindFlashTool(
+  const programming::FlashToolSearch tool = programming::FindFlashTool(
       platform::ProgramFolder().value_or(""), platform::EnvironmentVariable("PATH").value_or(""));
   if (dryRun) {
-    WriteOut((tool ? *tool : "找不到 " + std::string(programming::kFlashToolName)) + "\n" +
-             programming::ComposeToolParameters(hexPath) + "\n");
-    return tool ? kExitOk : kExitToolMissing;
+    WriteOut((tool.path ? *tool.path : "找不到 " + std::string(programming::kFlashToolName)) +
+             "\n" + programming::ComposeToolParameters(hexPath) + "\n");
+    return tool.path ? kExitOk : kExitToolMissing;
   }
   WriteOut(std::string(programming::kBurnStarted) + hexPath + "\n");
   platform::SystemProcessRunner runner;
-  const programming::BurnOutcome outcome = programming::BurnHexFile(runner, tool, hexPath);
+  programming::BurnTicker ticker;
+  if (platform::ErrorIsTerminal()) {
+    ticker = [](int seconds) {
+      WriteError("\r" + std::string(programming::kFlashToolName) + " 已运行 " +
+                 std::to_string(seconds) + " 秒");
+    };
+  }
+  const programming::BurnOutcome outcome =
+      programming::BurnHexFile(runner, tool, hexPath, programming::kFlashToolWait, ticker);
+  if (ticker && outcome.kind != programming::BurnOutcome::Kind::kToolNotFound &&
+      outcome.kind != programming::BurnOutcome::Kind::kLaunchFailed) {
+    WriteError("\r" + std::string(40, ' ') + "\r");  // The seconds line goes.
+  }
   WriteOut(programming::BurnResultLine(outcome, hexPath) + "\n");
-  if (!outcome.succeeded()) {
-    WriteError(programming::DescribeBurnOutcome(outcome) + "\n");
+  for (const std::string& line : programming::FailureLines(outcome)) {
+    WriteError(line + "\n");
   }
   using Kind = programming::BurnOutcome::Kind;
   switch (outcome.kind) {

@@ -8,5 +8,7 @@ namespace q73::platform {
 
 void WriteOut(std::string_view text);
 void WriteError(std::string_view text);
+// Whether stderr is a terminal (a console on Windows), where a line may be rewritten.
+bool ErrorIsTerminal();
 
 }  // namespace q73::platform

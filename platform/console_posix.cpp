@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/console.h"
@@ -12,6 +14,10 @@ void WriteOut(std::string_view text) {
 void WriteError(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+bool ErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace q73::platform

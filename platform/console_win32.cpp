@@ -32,4 +32,9 @@ void WriteError(std::string_view text) {
   WriteTo(STD_ERROR_HANDLE, text);
 }
 
+bool ErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace q73::platform

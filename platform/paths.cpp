@@ -55,6 +55,12 @@ bool CreateFolders(const std::string& folder) {
   return std::filesystem::is_directory(path, ignored);
 }
 
+bool IsExistingFile(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  return std::filesystem::exists(file, ignored) && !std::filesystem::is_directory(file, ignored);
+}
+
 bool IsAbsolutePath(std::string_view path) {
 #ifdef _WIN32
   // C:\dir or \\server\share; a lone \dir depends on the current drive.

@@ -37,6 +37,9 @@ bool IsAbsolutePath(std::string_view path);
 
 bool IsDirectory(const std::string& path);
 
+// Something that is there and is not a directory.
+bool IsExistingFile(const std::string& path);
+
 // A regular file the system would run (on POSIX: with an execute bit for us).
 bool IsRunnableFile(const std::string& path);
 

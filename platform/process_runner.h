@@ -1,45 +1,66 @@
-// Starts a program with its window hidden and waits a limited time for it to end.
+// Starts a program with no window of its own, captures what it writes, and watches it end.
+//
+//   StartResult started = runner.Start({program, arguments, workingFolder});
+//   if (!started.process) ... started.error says why;
+//   std::optional<ProcessEnd> end = started.process->Wait(30s);   // nothing: still running
+//   ... later, end = started.process->Wait(...) again, as often as needed.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace q73::platform {
 
 struct ProcessRequest {
-  std::string program;    // Full path of the program; no search is made.
-  std::string arguments;  // Windows command-line text after the program's name.
-  std::chrono::milliseconds wait{0};
+  std::string program;        // Full path of the program; no search is made.
+  std::string arguments;      // Windows command-line text after the program's name.
+  std::string workingFolder;  // Where it starts; empty: this process's current directory.
 };
 
-struct ProcessOutcome {
-  enum class State {
-    kNotStarted,      // launchError says why.
+struct ProcessEnd {
+  enum class Kind {
     kExited,          // exitCode holds the program's exit code.
-    kStillRunning,    // The wait ran out; the program goes on running.
     kKilledBySignal,  // POSIX only: signal ended it.
   };
-  State state = State::kNotStarted;
-  std::optional<std::uint32_t> exitCode;  // Only when it exited.
+  Kind kind = Kind::kExited;
+  std::uint32_t exitCode = 0;
   int signal = 0;
-  unsigned long launchError = 0;
-  long long processId = 0;
+  bool operator==(const ProcessEnd&) const = default;
+};
+
+class RunningProcess {
+ public:
+  // The program is not ended with this object: it runs on until it ends by itself.
+  virtual ~RunningProcess() = default;
+
+  // Waits at most `wait` for the program to end; how it ended, or nothing while it runs.
+  virtual std::optional<ProcessEnd> Wait(std::chrono::milliseconds wait) = 0;
+  virtual long long id() const = 0;
+  // The last non-empty line the program wrote to its standard output or error so far. Its
+  // output is read all the time, so a program that writes a lot never blocks on it.
+  virtual std::string LastOutputLine() = 0;
+};
+
+struct StartResult {
+  std::unique_ptr<RunningProcess> process;  // Nothing when it could not be started.
+  unsigned long error = 0;                  // Then: the OS error code.
 };
 
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  virtual ProcessOutcome Run(const ProcessRequest& request) = 0;
+  virtual StartResult Start(const ProcessRequest& request) = 0;
 };
 
-// The operating system's runner: CreateProcessW on Windows, posix_spawn elsewhere (the
-// arguments split by the Windows rules, no shell). The program inherits the current
-// directory, the environment and the standard streams.
+// The operating system's runner: CreateProcessW on Windows (no console window), posix_spawn
+// elsewhere (the arguments split by the Windows rules, no shell). The program gets this
+// process's environment; its standard output and error go to a pipe that we read.
 class SystemProcessRunner final : public ProcessRunner {
  public:
-  ProcessOutcome Run(const ProcessRequest& request) override;
+  StartResult Start(const ProcessRequest& request) override;
 };
 
 }  // namespace q73::platform

@@ -1,10 +1,25 @@
 #include "programming/flash_tool.h"
 
+#include <algorithm>
+
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/windows_command_line.h"
 
 namespace q73::programming {
+
+namespace {
+
+const std::string kTool(kFlashToolName);
+
+std::string EndDescription(const platform::ProcessEnd& end) {
+  if (end.kind == platform::ProcessEnd::Kind::kKilledBySignal) {
+    return "被信号 " + std::to_string(end.signal) + " 终止";
+  }
+  return "退出码 " + std::to_string(end.exitCode);
+}
+
+}  // namespace
 
 std::string ComposeToolParameters(std::string_view hexPath) {
   std::string path(hexPath);
@@ -14,24 +29,26 @@ std::string ComposeToolParameters(std::string_view hexPath) {
   return "    program " + path + " -v  ";
 }
 
-std::optional<std::string> FindFlashTool(std::string_view executableDirectory,
-                                         std::string_view searchPath) {
-  auto candidateIn = [](std::string_view directory) -> std::optional<std::string> {
-    std::string candidate(directory);
+FlashToolSearch FindFlashTool(std::string_view programFolder, std::string_view searchPath) {
+  FlashToolSearch search;
+  auto lookIn = [&](std::string_view folder) {
+    std::string candidate(folder);
     if (candidate.empty() || !platform::IsAbsolutePath(candidate)) {
-      return std::nullopt;  // Relative entries would resolve against the current directory.
+      return false;  // Relative entries would resolve against the current directory.
     }
     if (candidate.back() != platform::kPathSeparator && candidate.back() != '/') {
       candidate.push_back(platform::kPathSeparator);
     }
-    candidate += kFlashToolName;
+    search.searchedFolders.push_back(candidate);
+    candidate += kTool;
     if (!platform::IsRunnableFile(candidate)) {
-      return std::nullopt;
+      return false;
     }
-    return candidate;
+    search.path = candidate;
+    return true;
   };
-  if (auto found = candidateIn(executableDirectory)) {
-    return found;
+  if (lookIn(programFolder)) {
+    return search;
   }
   size_t start = 0;
   while (start <= searchPath.size()) {
@@ -43,44 +60,58 @@ std::optional<std::string> FindFlashTool(std::string_view executableDirectory,
     if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
       entry = entry.substr(1, entry.size() - 2);
     }
-    if (auto found = candidateIn(entry)) {
-      return found;
+    if (lookIn(entry)) {
+      return search;
     }
     start = end + 1;
   }
-  return std::nullopt;
+  return search;
 }
 
-BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const std::optional<std::string>& toolPath,
-                        std::string_view hexPath, std::chrono::milliseconds wait) {
+BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& tool,
+                        std::string_view hexPath, std::chrono::milliseconds wait,
+                        const BurnTicker& ticker) {
   BurnOutcome outcome;
-  if (!toolPath) {
+  outcome.searchedFolders = tool.searchedFolders;
+  if (!tool.path) {
     outcome.kind = BurnOutcome::Kind::kToolNotFound;
     return outcome;
   }
-  outcome.toolPath = *toolPath;
+  outcome.toolPath = *tool.path;
   outcome.wait = wait;
-  const platform::ProcessOutcome run =
-      runner.Run({*toolPath, ComposeToolParameters(hexPath), wait});
-  outcome.exitCode = run.exitCode;
-  outcome.signal = run.signal;
-  outcome.launchError = run.launchError;
-  outcome.processId = run.processId;
-  using State = platform::ProcessOutcome::State;
-  switch (run.state) {
-    case State::kNotStarted:
-      outcome.kind = BurnOutcome::Kind::kLaunchFailed;
-      break;
-    case State::kExited:
-      outcome.kind =
-          run.exitCode == 0u ? BurnOutcome::Kind::kSucceeded : BurnOutcome::Kind::kToolFailed;
-      break;
-    case State::kStillRunning:
-      outcome.kind = BurnOutcome::Kind::kStillRunning;
-      break;
-    case State::kKilledBySignal:
-      outcome.kind = BurnOutcome::Kind::kKilled;
-      break;
+  // The tool starts in its own folder, where it may keep its settings; never in whatever
+  // folder the file dialogs last showed.
+  platform::StartResult started =
+      runner.Start({*tool.path, ComposeToolParameters(hexPath), platform::DirectoryOf(*tool.path)});
+  if (!started.process) {
+    outcome.kind = BurnOutcome::Kind::kLaunchFailed;
+    outcome.launchError = started.error;
+    return outcome;
+  }
+  std::optional<platform::ProcessEnd> end;
+  if (!ticker) {
+    end = started.process->Wait(wait);
+  } else {
+    // In steps of a second, so that whoever waits can see the time pass.
+    using namespace std::chrono_literals;
+    for (auto waited = 0ms; !end && waited < wait; waited += 1s) {
+      end = started.process->Wait(std::min<std::chrono::milliseconds>(1s, wait - waited));
+      if (!end) {
+        ticker(static_cast<int>((waited + 1s) / 1s));
+      }
+    }
+  }
+  outcome.lastOutputLine = started.process->LastOutputLine();
+  if (!end) {
+    outcome.kind = BurnOutcome::Kind::kStillRunning;
+    outcome.stillRunning = std::move(started.process);
+  } else if (end->kind == platform::ProcessEnd::Kind::kKilledBySignal) {
+    outcome.kind = BurnOutcome::Kind::kKilled;
+    outcome.signal = end->signal;
+  } else {
+    outcome.exitCode = end->exitCode;
+    outcome.kind =
+        end->exitCode == 0 ? BurnOutcome::Kind::kSucceeded : BurnOutcome::Kind::kToolFailed;
   }
   return outcome;
 }
@@ -92,23 +123,56 @@ std::string BurnResultLine(const BurnOutcome& outcome, std::string_view hexPath)
   return std::string(kBurnFailed);
 }
 
-std::string DescribeBurnOutcome(const BurnOutcome& outcome) {
+std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
+  std::string reason(kReason);
   switch (outcome.kind) {
     case BurnOutcome::Kind::kSucceeded:
-      return "flashloader.exe 退出码 0";
+      return {};
     case BurnOutcome::Kind::kToolFailed:
-      return "flashloader.exe 退出码 " + std::to_string(*outcome.exitCode);
+      reason += kTool + " 返回了退出码 " + std::to_string(*outcome.exitCode);
+      break;
     case BurnOutcome::Kind::kStillRunning:
-      return "flashloader.exe 在 " + std::to_string(outcome.wait.count()) +
-             " 毫秒后仍在运行,不再等待它结束";
+      reason += kTool + " 在 " + std::to_string(outcome.wait.count() / 1000) +
+                " 秒后仍在运行,没有等到它的结果";
+      break;
     case BurnOutcome::Kind::kKilled:
-      return "flashloader.exe 被信号 " + std::to_string(outcome.signal) + " 终止";
-    case BurnOutcome::Kind::kToolNotFound:
-      return "找不到 flashloader.exe:请放在本程序所在的文件夹或 PATH 中的文件夹里";
+      reason += kTool + " 被信号 " + std::to_string(outcome.signal) + " 终止";
+      break;
+    case BurnOutcome::Kind::kToolNotFound: {
+      reason += "找不到 " + kTool + ",查找过:";
+      for (size_t i = 0; i < outcome.searchedFolders.size(); ++i) {
+        reason += (i > 0 ? "; " : "") + outcome.searchedFolders[i];
+      }
+      break;
+    }
     case BurnOutcome::Kind::kLaunchFailed:
-      return "无法启动 " + outcome.toolPath + ":" + platform::SystemErrorText(outcome.launchError);
+      reason +=
+          "无法启动 " + outcome.toolPath + ":" + platform::SystemErrorText(outcome.launchError);
+      break;
   }
-  return {};
+  std::vector<std::string> lines = {reason};
+  if (!outcome.lastOutputLine.empty()) {
+    lines.push_back(std::string(kToolSaid) + outcome.lastOutputLine);
+  }
+  return lines;
+}
+
+std::string MissingToolMessage(const BurnOutcome& outcome, std::string_view programFolder) {
+  // PATH can be long; the first folders tell enough.
+  constexpr size_t kFoldersShown = 12;
+  std::string text = "找不到 " + kTool + "。\n\n查找过的文件夹:\n";
+  for (size_t i = 0; i < outcome.searchedFolders.size() && i < kFoldersShown; ++i) {
+    text += "    " + outcome.searchedFolders[i] + "\n";
+  }
+  if (outcome.searchedFolders.size() > kFoldersShown) {
+    text += "    ……还有 " + std::to_string(outcome.searchedFolders.size() - kFoldersShown) +
+            " 个 PATH 中的文件夹\n";
+  }
+  return text + "\n请把 " + kTool + " 放在本程序所在的文件夹:\n" + std::string(programFolder);
+}
+
+std::string WatchedToolEndedLine(const platform::ProcessEnd& end) {
+  return "上一次的 " + kTool + " 已经结束," + EndDescription(end);
 }
 
 }  // namespace q73::programming

@@ -11,4 +11,9 @@ inline constexpr std::string_view kBurnStarted = "烧录:";
 inline constexpr std::string_view kBurnFinished = "完成烧录:";
 inline constexpr std::string_view kBurnFailed = "烧录出错,请重试,或者手动运行flashloader.exe";
 
+// The line after the failure line: why it failed.
+inline constexpr std::string_view kReason = "原因:";
+// The tool's own last words, on failure.
+inline constexpr std::string_view kToolSaid = "flashloader.exe 的最后输出:";
+
 }  // namespace q73::programming

@@ -1,8 +1,13 @@
-// A MainWindowView for tests without a window: it records what the window would show, and
-// answers the open dialog from a queue of paths (an empty queue cancels it).
+// A MainWindowView for tests without a window: it records what the window would show,
+// answers the open dialog and yes/no questions from queues, and keeps what other threads
+// post for the window's thread until the test runs it.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,12 +31,17 @@ class FakeMainWindowView : public app::MainWindowView {
 
   // The script: what the open dialog answers, in order; nothing = cancelled.
   std::deque<std::optional<std::string>> fileDialogAnswers;
+  std::deque<bool> confirmAnswers;  // Empty: no.
 
   // What the window showed.
   std::vector<std::string> log;
   std::string hexPath;
   std::vector<Message> messages;
+  std::vector<std::string> questions;
   std::vector<app::OpenFileRequest> fileDialogs;
+  bool commandsEnabled = true;
+  // The progress area: "" (hidden), "burning a.hex", "succeeded a.hex" or "failed a.hex".
+  std::string progressArea;
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
   int LogLineCount() override { return static_cast<int>(log.size()); }
@@ -40,6 +50,14 @@ class FakeMainWindowView : public app::MainWindowView {
   void ShowMessage(const std::string& text, const std::string& caption,
                    app::MessageIcon icon) override {
     messages.push_back({text, caption.empty() ? "Q73_Fit" : caption, icon});
+  }
+  bool Confirm(const std::string& text) override {
+    questions.push_back(text);
+    const bool answer = !confirmAnswers.empty() && confirmAnswers.front();
+    if (!confirmAnswers.empty()) {
+      confirmAnswers.pop_front();
+    }
+    return answer;
   }
   std::optional<std::string> ChooseFileToOpen(const app::OpenFileRequest& request) override {
     fileDialogs.push_back(request);
@@ -50,6 +68,46 @@ class FakeMainWindowView : public app::MainWindowView {
     fileDialogAnswers.pop_front();
     return answer;
   }
+  void ShowBurnStarted(const std::string& fileName) override {
+    commandsEnabled = false;
+    progressArea = "burning " + fileName;
+  }
+  void ShowBurnEnded(bool succeeded, const std::string& fileName) override {
+    commandsEnabled = true;
+    progressArea = (succeeded ? "succeeded " : "failed ") + fileName;
+  }
+  void HideBurnOutcome() override { progressArea.clear(); }
+
+  void Post(std::function<void()> task) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      posted_.push_back(std::move(task));
+    }
+    arrived_.notify_all();
+  }
+
+  // Plays the window's thread: runs posted tasks as they come until done() holds; false if
+  // it does not within the time given.
+  bool RunPostedUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!arrived_.wait_until(lock, deadline, [this] { return !posted_.empty(); })) {
+        return false;
+      }
+      std::function<void()> task = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace q73::test

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "app/centred_icon.h"
 #include "platform/paths.h"
@@ -26,15 +28,67 @@ using Box = test::FakeMainWindowView::Message;
 
 const char kFailureLine[] = "烧录出错,请重试,或者手动运行flashloader.exe";
 
-// Records what the window asks to run and answers as told.
+// Records what the window asks to run and answers as told: a start error, or a tool that
+// ends as scripted, at once or, when it outlives the wait, once the test releases it.
 class FakeRunner : public platform::ProcessRunner {
  public:
-  platform::ProcessOutcome Run(const platform::ProcessRequest& request) override {
+  struct Script {
+    std::optional<unsigned long> startError;
+    platform::ProcessEnd end;
+    std::string output;
+    bool outlivesTheWait = false;
+  };
+
+  platform::StartResult Start(const platform::ProcessRequest& request) override {
     requests.push_back(request);
-    return outcome;
+    if (script.startError) {
+      return {nullptr, *script.startError};
+    }
+    return {std::make_unique<Process>(script, released_), 0};
   }
+
+  // Lets a tool that outlived the wait end.
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(released_->mutex);
+      released_->done = true;
+    }
+    released_->changed.notify_all();
+  }
+
   std::vector<platform::ProcessRequest> requests;
-  platform::ProcessOutcome outcome{platform::ProcessOutcome::State::kExited, 0u};
+  Script script;
+
+ private:
+  struct Released {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  class Process : public platform::RunningProcess {
+   public:
+    Process(Script script, std::shared_ptr<Released> released)
+        : script_(std::move(script)), released_(std::move(released)) {}
+    std::optional<platform::ProcessEnd> Wait(std::chrono::milliseconds wait) override {
+      if (script_.outlivesTheWait && waits_++ == 0) {
+        return std::nullopt;  // The burn's own wait runs out.
+      }
+      std::unique_lock<std::mutex> lock(released_->mutex);
+      if (script_.outlivesTheWait &&
+          !released_->changed.wait_for(lock, wait, [this] { return released_->done; })) {
+        return std::nullopt;
+      }
+      return script_.end;
+    }
+    long long id() const override { return 1; }
+    std::string LastOutputLine() override { return script_.output; }
+
+   private:
+    Script script_;
+    std::shared_ptr<Released> released_;
+    int waits_ = 0;
+  };
+  std::shared_ptr<Released> released_ = std::make_shared<Released>();
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -43,6 +97,7 @@ class MainWindowTest : public ::testing::Test {
     test::WriteBytes(Dir() + "q73_parameters.hex",
                      test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
     test::CopyProgram(test::SimulatorPath(), Dir() + "flashloader.exe");
+    test::WriteBytes(hexFile, ":00000001FF\r\n");
   }
 
   std::string Dir() const { return folder.Path(""); }
@@ -58,6 +113,11 @@ class MainWindowTest : public ::testing::Test {
     view.fileDialogAnswers.push_back(path);
     window.ImportParameterText();
   }
+  // Burns and plays the window's thread until the outcome is shown.
+  void BurnToTheEnd() {
+    window.Burn();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  }
   static std::string Values(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i)
@@ -66,7 +126,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   test::ScratchFolder folder;
-  FakeRunner runner;
+  std::string hexFile = folder.Path("a.hex");
+  std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
   test::FakeMainWindowView view;
   MainWindow window{view, {Dir(), ""}, runner};
 };
@@ -76,74 +137,144 @@ TEST_F(MainWindowTest, BurnWithoutAPathOnlySaysSo) {
   window.Burn();
   EXPECT_EQ(view.messages, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}));
   EXPECT_EQ(Log().size(), 11u);
-  EXPECT_TRUE(runner.requests.empty());
+  EXPECT_TRUE(runner->requests.empty());
 }
 
-TEST_F(MainWindowTest, BurnRunsTheToolBesideTheProgramAndLogsTheOutcome) {
-  Browse(R"(D:\hex\a.hex)");
+TEST_F(MainWindowTest, ABurnRunsOffTheWindowsThreadWithTheCommandsDisabled) {
+  Browse(hexFile);
   window.Burn();
-  ASSERT_EQ(runner.requests.size(), 1u);
-  EXPECT_EQ(runner.requests[0].program, Dir() + "flashloader.exe");
-  EXPECT_EQ(runner.requests[0].arguments, R"(    program D:\hex\a.hex -v  )");
-  EXPECT_EQ(runner.requests[0].wait, std::chrono::milliseconds(30000));
-  EXPECT_EQ(Log(), (std::vector<std::string>{R"(烧录:D:\hex\a.hex)", R"(完成烧录:D:\hex\a.hex)"}));
+  // At once, before the tool has ended: the start line, the commands off, the progress.
+  EXPECT_EQ(Log(), std::vector<std::string>{"烧录:" + hexFile});
+  EXPECT_FALSE(view.commandsEnabled);
+  EXPECT_EQ(view.progressArea, "burning a.hex");
+  window.Burn();  // A second click meanwhile starts nothing.
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
 
-  using State = platform::ProcessOutcome::State;
-  const platform::ProcessOutcome failures[] = {{State::kExited, 1u},
-                                               {State::kStillRunning, std::nullopt},
-                                               {State::kKilledBySignal, std::nullopt, 9}};
-  for (const auto& outcome : failures) {
-    runner.outcome = outcome;
-    Log().clear();
-    window.Burn();
-    EXPECT_EQ(Log(), (std::vector<std::string>{R"(烧录:D:\hex\a.hex)", kFailureLine}));
-  }
+  ASSERT_EQ(runner->requests.size(), 1u);
+  EXPECT_EQ(runner->requests[0].program, Dir() + "flashloader.exe");
+  EXPECT_EQ(runner->requests[0].arguments, "    program " + hexFile + " -v  ");
+  EXPECT_EQ(runner->requests[0].workingFolder, Dir());  // The tool's own folder.
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, "完成烧录:" + hexFile}));
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
   EXPECT_TRUE(view.messages.empty());
 }
 
+TEST_F(MainWindowTest, AFailedBurnSaysWhyAndWhatTheToolSaidLast) {
+  Browse(hexFile);
+  using End = platform::ProcessEnd;
+  struct Case {
+    const char* what;
+    End end;
+    const char* output;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"exit code 1",
+       {End::Kind::kExited, 1, 0},
+       "error: no device",
+       {"原因:flashloader.exe 返回了退出码 1", "flashloader.exe 的最后输出:error: no device"}},
+      {"killed", {End::Kind::kKilledBySignal, 0, 9}, "", {"原因:flashloader.exe 被信号 9 终止"}},
+  };
+  for (const Case& c : cases) {
+    runner->script.end = c.end;
+    runner->script.output = c.output;
+    Log().clear();
+    BurnToTheEnd();
+    std::vector<std::string> expected = {"烧录:" + hexFile, kFailureLine};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Log(), expected) << c.what;
+    EXPECT_EQ(view.progressArea, "failed a.hex") << c.what;
+  }
+  EXPECT_TRUE(view.messages.empty());
+
+  runner->script.startError = 2;  // Found but not started.
+  Log().clear();
+  BurnToTheEnd();
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[2].rfind("原因:无法启动 " + Dir() + "flashloader.exe:", 0), 0u);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, "flashloader.exe");
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
+}
+
 TEST_F(MainWindowTest, BurnClearsALogOfMoreThanTenLines) {
-  Browse("a.hex");
+  Browse(hexFile);
   Log().assign(10, "line");
-  window.Burn();
+  BurnToTheEnd();
   EXPECT_EQ(Log().size(), 12u);
   Log().assign(11, "line");
-  window.Burn();
+  BurnToTheEnd();
   EXPECT_EQ(Log().size(), 2u);
 }
 
-TEST_F(MainWindowTest, BurnWithoutAToolShowsWhyAndTheFailureLine) {
+TEST_F(MainWindowTest, BurnWithoutAToolSaysWhereItLookedAndWhereToPutIt) {
   std::filesystem::remove(folder.root() / "flashloader.exe");
-  Browse("a.hex");
-  window.Burn();
-  EXPECT_TRUE(runner.requests.empty());
-  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:a.hex", kFailureLine}));
+  Browse(hexFile);
+  BurnToTheEnd();
+  EXPECT_TRUE(runner->requests.empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
+                                             "原因:找不到 flashloader.exe,查找过:" + Dir()}));
   ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, "flashloader.exe");
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
-  EXPECT_EQ(view.messages[0].text.rfind("flashloader.exe", 0), 0u);
+  EXPECT_NE(view.messages[0].text.find("查找过的文件夹:\n    " + Dir() + "\n"), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find("请把 flashloader.exe 放在本程序所在的文件夹:\n" + Dir()),
+            std::string::npos);
+}
+
+TEST_F(MainWindowTest, AToolThatOutlivesTheWaitIsWatchedAndBlocksTheNextBurn) {
+  Browse(hexFile);
+  runner->script.outlivesTheWait = true;
+  EXPECT_TRUE(window.MayClose());  // Nothing runs yet: no question.
+  BurnToTheEnd();
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
+                                      "原因:flashloader.exe 在 30 秒后仍在运行,没有等到它的结果"}));
+
+  window.Burn();  // Not while the previous tool still writes.
+  EXPECT_EQ(runner->requests.size(), 1u);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind("上一次的 flashloader.exe 仍在运行。", 0), 0u);
+  EXPECT_FALSE(window.MayClose());  // Asked, and answered no.
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0].rfind("flashloader.exe 仍在运行。", 0), 0u);
+
+  runner->Release();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
+  EXPECT_EQ(Log()[3], "上一次的 flashloader.exe 已经结束,退出码 0");
+  EXPECT_TRUE(window.MayClose());
+  BurnToTheEnd();
+  EXPECT_EQ(runner->requests.size(), 2u);
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {
   window.BrowseForHexFile();  // Cancelled.
   window.Burn();
   EXPECT_EQ(view.hexPath, "");
-  EXPECT_TRUE(runner.requests.empty());
+  EXPECT_TRUE(runner->requests.empty());
   ASSERT_EQ(view.fileDialogs.size(), 1u);
   EXPECT_EQ(view.fileDialogs[0].initialFolder, platform::CurrentDirectory());
   EXPECT_EQ(view.fileDialogs[0].proposedName, "q73_parameters.hex");
   EXPECT_EQ(view.fileDialogs[0].filterLabel, "文件 (*.hex)");
   EXPECT_EQ(view.fileDialogs[0].filterPattern, "*.hex");
 
-  Browse("/x/a.hex");
-  EXPECT_EQ(view.hexPath, "/x/a.hex");
-  window.Burn();
-  ASSERT_EQ(runner.requests.size(), 1u);
-  EXPECT_EQ(runner.requests[0].arguments, "    program /x/a.hex -v  ");
+  Browse(hexFile);
+  EXPECT_EQ(view.hexPath, hexFile);
+  // A name that is no file is refused, and the choice before it stays.
+  Browse(folder.Path("none.hex"));
+  EXPECT_EQ(view.hexPath, hexFile);
+  EXPECT_EQ(view.messages, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone},
+                                             {"找不到文件:" + folder.Path("none.hex"), "Q73_Fit",
+                                              MessageIcon::kWarning}}));
+  BurnToTheEnd();
+  ASSERT_EQ(runner->requests.size(), 1u);
+  EXPECT_EQ(runner->requests[0].arguments, "    program " + hexFile + " -v  ");
 }
 
 #ifndef _WIN32
 // Windows cannot remove a current directory; POSIX can, and then cannot tell where it is.
 TEST_F(MainWindowTest, WithoutACurrentDirectoryTheDialogsSayAnErrorOccurred) {
-  Browse("/x/a.hex");
+  Browse(hexFile);
   const auto previous = platform::CurrentDirectory();
   std::filesystem::create_directory(folder.root() / "gone");
   std::filesystem::current_path(folder.root() / "gone");
@@ -154,7 +285,7 @@ TEST_F(MainWindowTest, WithoutACurrentDirectoryTheDialogsSayAnErrorOccurred) {
   EXPECT_EQ(view.fileDialogs.size(), 1u);
   EXPECT_EQ(view.messages, (std::vector<Box>{{"出错了", "Q73_Fit", MessageIcon::kNone},
                                              {"出错了", "Q73_Fit", MessageIcon::kNone}}));
-  EXPECT_EQ(view.hexPath, "/x/a.hex");
+  EXPECT_EQ(view.hexPath, hexFile);
 }
 #endif
 
@@ -165,14 +296,18 @@ TEST_F(MainWindowTest, ImportWritesTheOutputLogsItAndSelectsIt) {
   EXPECT_EQ(view.fileDialogs[0].filterLabel, "文件 (*.txt)");
   EXPECT_EQ(view.fileDialogs[0].filterPattern, "*.txt");
   EXPECT_EQ(view.messages, (std::vector<Box>{{Values(99), "格式不对", MessageIcon::kNone}}));
-  EXPECT_EQ(Log(), std::vector<std::string>{"生成了参数的HEX文件:" + Output()});
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"生成了参数的HEX文件:" + Output(),
+                                      "mem2 格式不对(不是 100 个数值),该区保留了模板中的值"}));
   EXPECT_EQ(view.hexPath, Output());
   const std::string written = test::ReadBytes(Output());
   EXPECT_NE(written.find(":10B000000102030405060708090A0B0C0D0E0F10B8\r\n"), std::string::npos);
   EXPECT_NE(written.find(":10C00000000000000000000000000000000000"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
+// A failed import writes nothing and leaves no file selected, so that the file of an earlier
+// import cannot be burnt by mistake for this one.
+TEST_F(MainWindowTest, AFailedImportWritesNothingAndClearsTheSelection) {
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -200,12 +335,17 @@ TEST_F(MainWindowTest, ImportFailuresChangeNothing) {
         "Q73_Fit", MessageIcon::kWarning}},
   };
   for (const Case& c : cases) {
+    Browse(hexFile);
     view.messages.clear();
     c.act();
     EXPECT_EQ(view.messages, std::vector<Box>{c.box}) << c.what;
     EXPECT_TRUE(Log().empty()) << c.what;
     EXPECT_EQ(view.hexPath, "") << c.what;
     EXPECT_FALSE(test::Exists(Output())) << c.what;
+    view.messages.clear();
+    window.Burn();
+    EXPECT_EQ(view.messages, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}))
+        << c.what;
   }
   view.messages.clear();
   window.ImportParameterText();  // Cancelled: nothing at all.

@@ -79,7 +79,9 @@ std::string ListFolder(const fs::path& folder) {
 }
 
 std::string Reason(unsigned long code) {
-  return "\n" + platform::SystemErrorText(code);
+  std::string reason = "\n";
+  reason += platform::SystemErrorText(code);
+  return reason;
 }
 
 std::string ProgramFolder() {

@@ -10,6 +10,8 @@
 //   FLASHSIM_RUN_MS=N       keep running N milliseconds before doing anything else
 //   FLASHSIM_EXIT_CODE=N    exit with N once done
 //   FLASHSIM_SIGNAL=N       (POSIX) end by raising signal N once done
+//   FLASHSIM_CWD=FILE       write the folder it runs in to FILE
+//   FLASHSIM_CHATTER=N      first write N lines "progress 1" ... "progress N" to stdout
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,14 @@ int Simulate(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
       out << argument << "\n";
     }
+  }
+  if (const auto cwdFile = EnvironmentVariable("FLASHSIM_CWD")) {
+    std::ofstream out(FromUtf8(*cwdFile), std::ios::binary | std::ios::trunc);
+    out << q73::platform::CurrentDirectory().value_or("");
+  }
+  const int chatter = NumberFrom("FLASHSIM_CHATTER", 0);
+  for (int line = 1; line <= chatter; ++line) {
+    q73::platform::WriteOut("progress " + std::to_string(line) + "\n");
   }
   const int runMs = NumberFrom("FLASHSIM_RUN_MS", 0);
   if (runMs > 0) {

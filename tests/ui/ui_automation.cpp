@@ -4,14 +4,18 @@
 //
 //   ui_automation.exe STATION_FOLDER
 //   ui_automation.exe --appears      only: the window appears, then 退出 closes it
-//   ui_automation.exe --escape       only: Escape on the focused button ends the program
+//   ui_automation.exe --slow-burn    only: a burn of several seconds (the simulator is told to
+//                                    take its time): the window answers throughout, the
+//                                    commands are off and on again, closing asks first; Enter
+//                                    and Escape end nothing; then 退出
 //   ui_automation.exe --import-elsewhere PARAMS
 //                                    only: with the program's folder read-only, the import of
 //                                    PARAMS goes to %LOCALAPPDATA%\Q73_Fit, is logged and
 //                                    selected, and the next Burn burns it; then 退出
 //
 // The station folder holds Q73_Fit.exe (running), the template, the simulator as
-// flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values) and bad.hex.
+// flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values), noquote.txt (a
+// file the import refuses), bad.hex and good.hex.
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -301,7 +305,11 @@ void CheckControls(HWND main, HMODULE resources) {
   const std::vector<TemplateItem> items = ReadDialogTemplate(resources, 102);
   Check(items.size() == std::size(controls), L"template 102 has six controls");
   const std::vector<HWND> children = Children(main);
-  Check(children.size() == 6, L"the main window has six controls");
+  // The six of the template, then the progress area's three, hidden while idle.
+  Check(children.size() == 9, L"the main window has six controls and the progress area");
+  for (size_t i = 6; i < children.size(); ++i) {
+    Check(!IsWindowVisible(children[i]), L"the progress area is hidden while idle");
+  }
   for (size_t i = 0; i < std::size(controls) && i < children.size(); ++i) {
     const ControlSpec& spec = controls[i];
     HWND control = children[i];  // Template order is creation order.
@@ -379,6 +387,87 @@ void CheckResources(HMODULE module) {
 
 }  // namespace
 
+// Whether the window's thread answers within 100 ms.
+bool Answers(HWND window) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0;
+}
+
+// Keys through the dialog's own message loop, as a key press arrives; then the About box as
+// a barrier: once it shows, the keys have been handled.
+bool KeysHandled(HWND main, WPARAM key) {
+  HWND burn = GetDlgItem(main, 1000);
+  PostMessageW(burn, WM_KEYDOWN, key, 0x00010001);
+  PostMessageW(burn, WM_KEYUP, key, 0xC0010001);
+  PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
+  HWND about = WaitForDialog(main, L"关于 Q73_Fit");
+  if (about == nullptr)
+    return false;
+  CloseDialog(about);
+  return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, 10000);
+}
+
+// A burn of several seconds, the simulator told to take its time: the window answers all
+// the while, shows the burn and keeps its commands off until the end.
+void SlowBurn(HWND main) {
+  Check(KeysHandled(main, VK_RETURN) && IsWindow(main), L"Enter does not end the program");
+  Check(KeysHandled(main, VK_ESCAPE) && IsWindow(main), L"Escape does not end the program");
+
+  // The HEX file chosen by Browse: the simulator's program folder holds a valid one.
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  Click(main, 1003);
+  Check(ChooseInFileDialog(main, std::wstring(folder) + L"\\good.hex"), L"Browse: good.hex");
+  HWND burn = GetDlgItem(main, 1000);
+  HWND browse = GetDlgItem(main, 1003);
+  const std::vector<HWND> children = Children(main);
+  HWND progressBar = children.size() > 6 ? children[6] : nullptr;
+  HWND outcome = children.size() > 8 ? children[8] : nullptr;
+
+  Click(main, 1000);
+  Check(WaitUntil([&] { return LogCount(main) == 1; }, 5000),
+        L"the 烧录: line is there while the tool runs", LogLine(main, 0));
+  Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
+  Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse),
+        L"烧录 and 浏览... are disabled during the burn");
+
+  // Closing asks first; No keeps the window.
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  HWND question = WaitForDialog(main, L"Q73_Fit");
+  bool asks = false;
+  for (HWND child : question ? Children(question) : std::vector<HWND>{}) {
+    asks = asks || Text(child).rfind(L"flashloader.exe 仍在运行。", 0) == 0;
+  }
+  Check(asks, L"closing during the burn asks first");
+  if (question) {
+    PostMessageW(question, WM_COMMAND, IDNO, 0);
+    WaitUntil([&] { return !IsWindow(question); }, 10000);
+  }
+
+  // Until the tool ends, the window's thread answers within 100 ms every time.
+  int asked = 0, unanswered = 0;
+  while (LogCount(main) < 2 && asked < 400) {
+    if (!Answers(main))
+      ++unanswered;
+    ++asked;
+    Sleep(50);
+  }
+  Check(asked >= 20 && unanswered == 0, L"the window answered within 100 ms throughout the burn: " +
+                                            std::to_wstring(asked) + L" times asked, " +
+                                            std::to_wstring(unanswered) + L" not answered");
+  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000) &&
+            LogLine(main, 1).rfind(L"完成烧录:", 0) == 0,
+        L"the burn ends with 完成烧录:", LogLine(main, 1));
+  Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
+        L"烧录 and 浏览... are enabled again after the burn");
+  Check(!IsWindowVisible(progressBar) && IsWindowVisible(outcome) &&
+            Text(outcome) == L"烧录成功:good.hex",
+        L"the outcome shows at a glance", Text(outcome));
+
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+}
+
 // The import when the program's folder takes no new file: the output lands in the user's own
 // data folder, and everything else goes on as usual.
 void ImportElsewhere(HWND main, const std::wstring& params) {
@@ -421,11 +510,11 @@ int wmain(int argc, wchar_t** argv) {
     return failed == 0 ? 0 : 1;
   }
   if (argc != 2) {
-    std::printf("usage: ui_automation STATION_FOLDER | --appears | --escape\n");
+    std::printf("usage: ui_automation STATION_FOLDER | --appears | --slow-burn\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
-  const bool escapeOnly = std::wstring(argv[1]) == L"--escape";
+  const bool slowBurn = std::wstring(argv[1]) == L"--slow-burn";
   const std::wstring station = argv[1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
@@ -438,12 +527,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
-  if (escapeOnly) {
-    // Through the dialog's own message loop, as a key press arrives.
-    HWND burn = GetDlgItem(main, 1000);
-    PostMessageW(burn, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    PostMessageW(burn, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"Escape ends the program");
+  if (slowBurn) {
+    SlowBurn(main);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
   }
@@ -490,21 +575,26 @@ int wmain(int argc, wchar_t** argv) {
   Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)) == bad; }, 5000),
         L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, 1002)));
 
-  // A failing tool: the simulator refuses the invalid HEX file.
+  // A failing tool: the simulator refuses the invalid HEX file, and the log says why.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000),
-        L"Burn of an invalid file logs two lines");
+  Check(WaitUntil([&] { return LogCount(main) == 4; }, 40000),
+        L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
   Check(LogLine(main, 0) == L"烧录:" + bad, L"log: 烧录: with the path", LogLine(main, 0));
   Check(LogLine(main, 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
         L"log: the failure line", LogLine(main, 1));
+  Check(LogLine(main, 2) == L"原因:flashloader.exe 返回了退出码 1", L"log: the reason",
+        LogLine(main, 2));
+  Check(LogLine(main, 3).rfind(L"flashloader.exe 的最后输出:", 0) == 0 &&
+            LogLine(main, 3).find(L"校验和错误") != std::wstring::npos,
+        L"log: what the tool said last", LogLine(main, 3));
 
   // Import the example.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == 3; }, 10000), L"Import logs one line");
-  Check(LogLine(main, 2) == L"生成了参数的HEX文件:" + output,
-        L"log: 生成了参数的HEX文件: with the path", LogLine(main, 2));
+  Check(WaitUntil([&] { return LogCount(main) == 5; }, 10000), L"Import logs one line");
+  Check(LogLine(main, 4) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the path", LogLine(main, 4));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
   const std::string imported = ReadFileBytes(output);
   Check(imported.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
@@ -512,27 +602,49 @@ int wmain(int argc, wchar_t** argv) {
 
   // Burn the import's output with the simulator.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 5; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, 3) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 3));
-  Check(LogLine(main, 4) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
-        LogLine(main, 4));
+  Check(WaitUntil([&] { return LogCount(main) == 7; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, 5) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 5));
+  Check(LogLine(main, 6) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, 6));
 
-  // A section with 99 values.
+  // A section with 99 values: the box, and a log line that says it kept the template's.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\short.txt"), L"Import: the short file is chosen");
   box = WaitForDialog(main, L"格式不对");
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == 6; }, 10000), L"the import still logs its line");
+  Check(WaitUntil([&] { return LogCount(main) == 9; }, 10000),
+        L"the import still logs its line, and one for the section");
+  Check(LogLine(main, 8) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
+        L"log: mem2 kept the template's values", LogLine(main, 8));
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
         L"section 2 keeps the template's lines");
   Check(shortOutput.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
         L"section 0 is still replaced");
 
-  // The log: 6 lines; two Burns make 10, one more 12, the next clears it first.
-  for (int expected : {8, 10, 12, 2}) {
+  // A failed import leaves no file selected: 烧录 asks for one.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, station + L"\\noquote.txt"),
+        L"Import: a parameter file without quotes is chosen");
+  box = WaitForDialog(main, L"Q73_Fit");
+  Check(box != nullptr, L"the failed import says so");
+  if (box)
+    CloseDialog(box);
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)).empty(); }, 10000),
+        L"a failed import clears the path field");
+  Click(main, 1000);
+  box = WaitForDialog(main, L"Q73_Fit");
+  Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"),
+        L"after a failed import, Burn asks for a file");
+  if (box)
+    CloseDialog(box);
+
+  // The log: 9 lines; a Burn makes 11, the next clears it first and leaves 2.
+  Click(main, 1003);
+  Check(ChooseInFileDialog(main, output), L"Browse: the output chosen again");
+  for (int expected : {11, 2}) {
     Click(main, 1000);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",

@@ -23,6 +23,9 @@ cp "$example" "$station/Q72parameters.txt"
 # Section 2 with 99 values: its first value removed.
 sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$station/short.txt"
 printf ':10B000000000000000000000000000000000000041\r\n:00000001FF\r\n' >"$station/bad.hex"
+printf ':10B000000000000000000000000000000000000040\r\n:00000001FF\r\n' >"$station/good.hex"
+# A parameter file the import refuses: a section key without its quoted values.
+printf 'x mem1:1 2\r\n' >"$station/noquote.txt"
 
 cd "$station"
 wine Q73_Fit.exe &
@@ -41,9 +44,10 @@ ended() {
 }
 ended 退出 || status=1
 
-# Escape, on a second run, ends the program too.
-wine Q73_Fit.exe &
+# A second run with a tool that takes 4 seconds: the window answers throughout, Enter and
+# Escape end nothing, and 退出 then ends it.
+FLASHSIM_RUN_MS=4000 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --escape || status=1
-ended Escape || status=1
+wine ui_automation.exe --slow-burn || status=1
+ended "the slow burn" || status=1
 exit $status

@@ -74,8 +74,18 @@ FLASHSIM_IMAGE=$work/image.txt expect_status 0 "burn" "$q73fit_station" burn "$w
 grep -qx "完成烧录:$work/out.hex" "$work/out" || fail "burn success line: $(cat "$work/out")"
 grep -q "^0000B000 " "$work/image.txt" || fail "the simulator programmed nothing at 0xB000"
 FLASHSIM_EXIT_CODE=7 expect_status 1 "tool fails" "$q73fit_station" burn "$work/out.hex"
-grep -q "7" "$work/err" || fail "the exit code should be on stderr: $(cat "$work/err")"
+grep -qx "原因:flashloader.exe 返回了退出码 7" "$work/err" || fail "the reason on stderr: $(cat "$work/err")"
 expect_status 1 "invalid HEX" "$q73fit_station" burn "$work/bad.hex"
+grep -q "^flashloader.exe 的最后输出:.*bad.hex:1: " "$work/err" ||
+  fail "the tool's last output line on stderr: $(cat "$work/err")"
+
+# The seconds while the tool runs: on a terminal only.
+FLASHSIM_RUN_MS=1500 expect_status 0 "slow burn, no terminal" "$q73fit_station" burn "$work/out.hex"
+grep -q "已运行" "$work/err" && fail "seconds written where stderr is no terminal: $(cat "$work/err")"
+FLASHSIM_RUN_MS=1500 script -qec "$q73fit_station burn $work/out.hex" /dev/null >"$work/tty" 2>&1 ||
+  fail "slow burn on a terminal: $(cat "$work/tty")"
+grep -q "flashloader.exe 已运行 1 秒" "$work/tty" || fail "no seconds on a terminal: $(cat "$work/tty")"
+grep -q "完成烧录:$work/out.hex" "$work/tty" || fail "slow burn on a terminal: $(cat "$work/tty")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

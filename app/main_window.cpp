@@ -9,6 +9,7 @@
 #include "conversion/texts.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
+#include "programming/burn_record.h"
 #include "programming/flash_tool.h"
 
 namespace q73::app {
@@ -122,23 +123,37 @@ void MainWindow::Burn() {
   view_.AddLogLine(std::string(programming::kBurnStarted) + hexPath);
   view_.ShowBurnStarted(FileNameOf(hexPath));
   burning_ = true;
-  std::thread([runner = runner_, mailbox = mailbox_, hexPath,
+  const std::string parameterFile = hexPath == importedHexPath_ ? importedFrom_ : "";
+  std::thread([runner = runner_, mailbox = mailbox_, hexPath, parameterFile,
+               programFolder = facts_.programFolder,
                tool = programming::FindFlashTool(facts_.programFolder, facts_.searchPath)] {
-    auto outcome = std::make_shared<programming::BurnOutcome>(
-        programming::BurnHexFile(*runner, tool, hexPath));
-    mailbox->Post([outcome, hexPath](MainWindow& window) {
-      window.FinishBurn(std::move(*outcome), hexPath);
-    });
+    // The record is written before the window learns the outcome.
+    auto burn = std::make_shared<programming::RecordedBurn>(
+        programming::BurnAndRecord(*runner, tool, hexPath, parameterFile, programFolder));
+    mailbox->Post([burn](MainWindow& window) { window.FinishBurn(std::move(*burn)); });
   }).detach();
 }
 
-void MainWindow::FinishBurn(programming::BurnOutcome outcome, const std::string& hexPath) {
+void MainWindow::FinishBurn(programming::RecordedBurn burn) {
   burning_ = false;
+  programming::BurnOutcome& outcome = burn.outcome;
+  const std::string& hexPath = burn.record.hexPath;
   view_.AddLogLine(programming::BurnResultLine(outcome, hexPath));
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
-  view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath));
+  if (!burn.recorded) {
+    view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
+                     burn.recordError + ")");
+  }
+  view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
+                      "今天成功 " + std::to_string(burn.today.succeeded) + " 次\n今天失败 " +
+                          std::to_string(burn.today.failed) + " 次");
+  if (!burn.recorded) {
+    view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
+                          burn.recordError + std::string(kRecordFailedAdvice),
+                      "", MessageIcon::kWarning);
+  }
   using Kind = programming::BurnOutcome::Kind;
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == Kind::kToolNotFound) {
@@ -165,6 +180,18 @@ void MainWindow::Watch(std::unique_ptr<platform::RunningProcess> tool) {
       window.view_.AddLogLine(programming::WatchedToolEndedLine(end));
     });
   }).detach();
+}
+
+void MainWindow::OpenBurnRecord() {
+  const std::optional<std::string> folder = programming::RecordFolder(facts_.programFolder);
+  const std::string path = folder ? programming::RecordPath(*folder) : "";
+  if (path.empty() || !platform::IsExistingFile(path)) {
+    view_.ShowMessage(std::string(kNoRecordYet) + path, "", MessageIcon::kNone);
+    return;
+  }
+  if (!view_.OpenWithSystem(path)) {
+    view_.ShowMessage(std::string(kCannotOpenRecord) + path, "", MessageIcon::kWarning);
+  }
 }
 
 bool MainWindow::MayClose() {
@@ -198,6 +225,8 @@ void MainWindow::ImportParameterText() {
     return;
   }
   view_.AddLogLine(std::string(conversion::kHexFileGenerated) + output);
+  importedHexPath_ = output;
+  importedFrom_ = *chosen;
   for (const int section : rejected) {
     std::string key = conversion::SectionKey(section);
     key.pop_back();  // "mem2", without its colon.

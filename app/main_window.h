@@ -14,7 +14,7 @@
 #include "platform/process_runner.h"
 
 namespace q73::programming {
-struct BurnOutcome;
+struct RecordedBurn;
 }
 
 namespace q73::app {
@@ -41,6 +41,8 @@ class MainWindow {
   void ImportParameterText();
   // Whether the window may close now: when flashloader.exe still runs, the user is asked.
   bool MayClose();
+  // Opens this computer's burn record with the system's program for CSV files.
+  void OpenBurnRecord();
 
  private:
   class Mailbox;
@@ -48,7 +50,7 @@ class MainWindow {
   std::optional<std::string> ChooseFile(std::string_view proposedName, std::string_view filterLabel,
                                         std::string_view filterPattern);
   void SelectHexFile(const std::string& path);
-  void FinishBurn(programming::BurnOutcome outcome, const std::string& hexPath);
+  void FinishBurn(programming::RecordedBurn burn);
   void Watch(std::unique_ptr<platform::RunningProcess> tool);
 
   MainWindowView& view_;
@@ -56,6 +58,10 @@ class MainWindow {
   std::shared_ptr<platform::ProcessRunner> runner_;
   std::shared_ptr<Mailbox> mailbox_;
   std::string selectedHexPath_;
+  // The last import of this run: its output and the parameter file it came from, for the
+  // burn record.
+  std::string importedHexPath_;
+  std::string importedFrom_;
   bool burning_ = false;
   bool watchingTool_ = false;  // A tool that outlived the wait still runs.
 };

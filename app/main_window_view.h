@@ -40,10 +40,14 @@ class MainWindowView {
   // moving bar and the seconds that pass, the cursor and the taskbar show work going on.
   virtual void ShowBurnStarted(const std::string& fileName) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
-  // outcome at a glance until the next burn or import.
-  virtual void ShowBurnEnded(bool succeeded, const std::string& fileName) = 0;
+  // outcome at a glance, with today's counts, until the next burn or import.
+  virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
+                             const std::string& todayCounts) = 0;
   // The progress area is hidden again.
   virtual void HideBurnOutcome() = 0;
+
+  // Opens a file with the system's program for its type; false if that failed.
+  virtual bool OpenWithSystem(const std::string& path) = 0;
 
   // Runs task on the window's thread, after what it is doing now; callable from any thread.
   virtual void Post(std::function<void()> task) = 0;

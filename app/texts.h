@@ -15,6 +15,10 @@ inline constexpr std::string_view kCloseWhileToolRuns =
     "flashloader.exe "
     "仍在运行。\n\n关闭本窗口后它会在后台继续运行,直到结束,但本程序不再显示它的结果。"
     "\n\n仍要关闭吗?";
+inline constexpr std::string_view kRecordFailedAdvice =
+    "\n\n本次烧录的结果见窗口和日志,但没有记入烧录记录。请检查记录文件夹(见使用说明)。";
+inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
+inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:";
 // After a section shown as 格式不对: "mem2" and this.
 inline constexpr std::string_view kSectionKeptTemplate =
     " 格式不对(不是 100 个数值),该区保留了模板中的值";

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -24,7 +25,8 @@ constexpr UINT_PTR kElapsedTimer = 1;
 // (which ends at 40) and the log (which starts at 69).
 constexpr RECT kProgressBarUnits{64, 46, 64 + 150, 46 + 10};
 constexpr RECT kElapsedUnits{220, 47, 220 + 90, 47 + 8};
-constexpr RECT kOutcomeUnits{17, 43, 17 + 296, 43 + 20};
+constexpr RECT kOutcomeUnits{17, 43, 17 + 228, 43 + 20};
+constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
 
 MainWindowFacts FactsOfThisProcess() {
   return {platform::ProgramFolder().value_or(""),
@@ -105,7 +107,9 @@ void Win32MainWindow::CreateProgressArea() {
   };
   progressBar_ = create(PROGRESS_CLASSW, PBS_MARQUEE, kProgressBarUnits);
   elapsed_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kElapsedUnits);
-  outcome_ = create(L"Static", SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, kOutcomeUnits);
+  outcome_ =
+      create(L"Static", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, kOutcomeUnits);
+  counts_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kCountsUnits);
   // The outcome in large bold type: the dialog's font, twice as high.
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)), sizeof(font), &font);
@@ -172,6 +176,9 @@ void Win32MainWindow::OnCommand(int id, int code) {
       break;
     case ID_IMPORT_PARAMETER_TEXT:
       logic_.ImportParameterText();
+      break;
+    case ID_OPEN_BURN_RECORD:
+      logic_.OpenBurnRecord();
       break;
     case ID_APP_EXIT:
       Close();
@@ -294,6 +301,7 @@ void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
   burningFile_ = fileName;
   burnStart_ = GetTickCount64();
   ShowWindow(outcome_, SW_HIDE);
+  ShowWindow(counts_, SW_HIDE);
   SendMessageW(progressBar_, PBM_SETMARQUEE, TRUE, 50);
   ShowWindow(progressBar_, SW_SHOW);
   ShowWindow(elapsed_, SW_SHOW);
@@ -307,20 +315,38 @@ void Win32MainWindow::ShowElapsed() {
   SetWindowTextW(elapsed_, platform::Widen("已用 " + std::to_string(seconds) + " 秒").c_str());
 }
 
-void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName) {
+void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
+                                    const std::string& todayCounts) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
   ShowWindow(elapsed_, SW_HIDE);
   succeeded_ = succeeded;
-  SetWindowTextW(outcome_,
-                 platform::Widen((succeeded ? "烧录成功:" : "烧录失败:") + fileName).c_str());
+  std::string outcome = succeeded ? "烧录成功:" : "烧录失败:";
+  outcome += fileName;
+  SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
   ShowWindow(outcome_, SW_SHOW);
+  std::string counts;
+  for (const char c : todayCounts) {
+    if (c == '\n') {
+      counts += '\r';  // A static control breaks lines at CR LF.
+    }
+    counts += c;
+  }
+  SetWindowTextW(counts_, platform::Widen(counts).c_str());
+  ShowWindow(counts_, SW_SHOW);
   SetBusy(false);
 }
 
 void Win32MainWindow::HideBurnOutcome() {
   ShowWindow(outcome_, SW_HIDE);
+  ShowWindow(counts_, SW_HIDE);
+}
+
+bool Win32MainWindow::OpenWithSystem(const std::string& path) {
+  // ShellExecute returns a value above 32 when it succeeded.
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(window_, L"open", platform::Widen(path).c_str(),
+                                                 nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {

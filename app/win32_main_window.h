@@ -33,7 +33,9 @@ class Win32MainWindow final : public MainWindowView {
   bool Confirm(const std::string& text) override;
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
   void ShowBurnStarted(const std::string& fileName) override;
-  void ShowBurnEnded(bool succeeded, const std::string& fileName) override;
+  void ShowBurnEnded(bool succeeded, const std::string& fileName,
+                     const std::string& todayCounts) override;
+  bool OpenWithSystem(const std::string& path) override;
   void HideBurnOutcome() override;
   void Post(std::function<void()> task) override;
 
@@ -57,6 +59,7 @@ class Win32MainWindow final : public MainWindowView {
   HWND progressBar_ = nullptr;
   HWND elapsed_ = nullptr;
   HWND outcome_ = nullptr;
+  HWND counts_ = nullptr;
   HFONT outcomeFont_ = nullptr;
   bool busy_ = false;
   HWND focusBeforeBurn_ = nullptr;

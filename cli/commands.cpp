@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "cli/exit_codes.h"
@@ -11,6 +12,7 @@
 #include "conversion/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "programming/burn_record.h"
 #include "programming/flash_tool.h"
 
 namespace q73::cli {
@@ -110,8 +112,10 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
                  std::to_string(seconds) + " 秒");
     };
   }
-  const programming::BurnOutcome outcome =
-      programming::BurnHexFile(runner, tool, hexPath, programming::kFlashToolWait, ticker);
+  const std::string programFolder = platform::ProgramFolder().value_or("");
+  const programming::RecordedBurn burn =
+      programming::BurnAndRecord(runner, tool, hexPath, "", programFolder, ticker);
+  const programming::BurnOutcome& outcome = burn.outcome;
   if (ticker && outcome.kind != programming::BurnOutcome::Kind::kToolNotFound &&
       outcome.kind != programming::BurnOutcome::Kind::kLaunchFailed) {
     WriteError("\r" + std::string(40, ' ') + "\r");  // The seconds line goes.
@@ -119,6 +123,10 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
   WriteOut(programming::BurnResultLine(outcome, hexPath) + "\n");
   for (const std::string& line : programming::FailureLines(outcome)) {
     WriteError(line + "\n");
+  }
+  if (!burn.recorded) {
+    WriteError(std::string(programming::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
+               "\n");
   }
   using Kind = programming::BurnOutcome::Kind;
   switch (outcome.kind) {
@@ -130,6 +138,101 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
     default:
       return kExitFailed;
   }
+}
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          json += escaped;
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
+std::string JsonLine(const programming::BurnRecord& record) {
+  return "{\"start_time\":" + JsonString(record.startTime) +
+         ",\"duration_ms\":" + std::to_string(record.durationMs) +
+         ",\"outcome\":" + JsonString(record.outcome) +
+         ",\"exit_code\":" + (record.exitCode ? std::to_string(*record.exitCode) : "null") +
+         ",\"hex_file\":" + JsonString(record.hexPath) +
+         ",\"sha256\":" + JsonString(record.sha256) +
+         ",\"parameter_file\":" + JsonString(record.parameterFile) +
+         ",\"user\":" + JsonString(record.user) + ",\"computer\":" + JsonString(record.computer) +
+         ",\"tool\":" + JsonString(record.toolPath) +
+         ",\"tool_last_output\":" + JsonString(record.lastOutputLine) + "}\n";
+}
+
+std::string TableLine(const programming::BurnRecord& record) {
+  std::string line = record.startTime + "  " + record.outcome + "  " +
+                     (record.exitCode ? "退出码 " + std::to_string(*record.exitCode) : "无退出码") +
+                     "  " + std::to_string(record.durationMs) + " ms  " + record.hexPath;
+  if (!record.sha256.empty()) {
+    line += "  SHA-256 " + record.sha256;
+  }
+  if (!record.parameterFile.empty()) {
+    line += "  参数文件 " + record.parameterFile;
+  }
+  line += "  " + record.user + "@" + record.computer;
+  if (!record.lastOutputLine.empty()) {
+    line += "  工具输出: " + record.lastOutputLine;
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+int RunHistory(bool todayOnly, bool json) {
+  const std::optional<std::string> folder =
+      programming::RecordFolder(platform::ProgramFolder().value_or(""));
+  if (!folder) {
+    WriteError("系统没有给出用户的数据文件夹,找不到烧录记录\n");
+    return kExitFailed;
+  }
+  const std::string path = programming::RecordPath(*folder);
+  if (!platform::IsExistingFile(path)) {
+    WriteError("还没有烧录记录:" + path + "\n");
+    return kExitOk;
+  }
+  const auto records = programming::ReadBurnRecords(path);
+  if (!records) {
+    WriteError(std::string(conversion::kReadFileFailed) + path + "\n");
+    return kExitFailed;
+  }
+  const std::string today = programming::Today();
+  std::string text;
+  for (const programming::BurnRecord& record : *records) {
+    if (todayOnly && record.startTime.compare(0, today.size(), today) != 0) {
+      continue;
+    }
+    text += json ? JsonLine(record) : TableLine(record);
+  }
+  WriteOut(text);
+  return kExitOk;
 }
 
 int RunCheck(const std::string& hexFile) {

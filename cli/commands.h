@@ -16,5 +16,7 @@ int RunImport(const ImportOptions& options);
 int RunRecords(const std::string& parameterFile);
 int RunBurn(const std::string& hexFile, bool dryRun);
 int RunCheck(const std::string& hexFile);
+// The burn record of this computer, all of it or today's, as a table or as JSON lines.
+int RunHistory(bool todayOnly, bool json);
 
 }  // namespace q73::cli

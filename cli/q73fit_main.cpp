@@ -46,6 +46,13 @@ int Run(int argc, char** argv) {
   CLI::App* checkCommand = app.add_subcommand("check", "Check that a file is valid Intel HEX");
   checkCommand->add_option("HEX", checkFile, "HEX file to check")->required();
 
+  bool todayOnly = false;
+  bool json = false;
+  CLI::App* historyCommand =
+      app.add_subcommand("history", "Print this computer's burn record: every burn attempt");
+  historyCommand->add_flag("--today", todayOnly, "Only today's attempts");
+  historyCommand->add_flag("--json", json, "One JSON object per line instead of a table");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -62,6 +69,8 @@ int Run(int argc, char** argv) {
     return RunBurn(burnFile, dryRun);
   if (*checkCommand)
     return RunCheck(checkFile);
+  if (*historyCommand)
+    return RunHistory(todayOnly, json);
   return kExitUsage;
 }
 

@@ -22,11 +22,8 @@ std::string EndDescription(const platform::ProcessEnd& end) {
 }  // namespace
 
 std::string ComposeToolParameters(std::string_view hexPath) {
-  std::string path(hexPath);
-  if (path.find_first_of(" \t") != std::string::npos) {
-    path = platform::QuoteWindowsArgument(path);
-  }
-  return "    program " + path + " -v  ";
+  // Quoted only where the path needs it to stay one argument: a blank, a tab, a quote.
+  return "    program " + platform::QuoteWindowsArgument(hexPath) + " -v  ";
 }
 
 FlashToolSearch FindFlashTool(std::string_view programFolder, std::string_view searchPath) {

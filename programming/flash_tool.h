@@ -22,8 +22,8 @@ namespace q73::programming {
 
 inline constexpr std::chrono::milliseconds kFlashToolWait{30000};
 
-// "    program " + path + " -v  "; a path with a blank or tab is quoted so that it reaches
-// the tool as one argument. D:\hex\a.hex gives 29 characters.
+// "    program " + path + " -v  "; a path with a blank, tab or quote is quoted so that it
+// reaches the tool as one argument. D:\hex\a.hex gives 29 characters.
 std::string ComposeToolParameters(std::string_view hexPath);
 
 struct FlashToolSearch {

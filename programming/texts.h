@@ -16,4 +16,7 @@ inline constexpr std::string_view kReason = "原因:";
 // The tool's own last words, on failure.
 inline constexpr std::string_view kToolSaid = "flashloader.exe 的最后输出:";
 
+// The burn record could not be written: this, the record's path, then the reason.
+inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
+
 }  // namespace q73::programming

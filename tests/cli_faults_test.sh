@@ -106,5 +106,28 @@ default_output() {  # NAME PROGRAM_FOLDER_MODE EXPECTED_OUTPUT
 default_output writable-program-folder 777 "@dir@/program/dst_q73_parameters.hex"
 default_output read-only-program-folder 555 "@dir@/data/q73fit/dst_q73_parameters.hex"
 
-echo "$((13 - failures)) passed, $failures failed"
+# A record folder that cannot be written: the burn's outcome still counts, stderr says the
+# record failed and why, and what the record already held stays.
+dir=$work/record-read-only
+mkdir -p "$dir/program" "$dir/records"
+cp "$q73fit" "$dir/program/"
+cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
+cp "$template" "$dir/burn.hex"
+printf 'record_folder=%s\n' "$dir/records" >"$dir/program/Q73_Fit.ini"
+printf 'earlier line\r\n' >"$dir/records/burns-$(hostname).csv"
+chmod -R a+rX "$dir"
+chmod 555 "$dir/records"
+chmod 444 "$dir/records/burns-$(hostname).csv"
+as_user "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
+status=$?
+if [ "$status" -eq 0 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
+  grep -qx "烧录记录写入失败:$dir/records/burns-$(hostname).csv" "$dir.err" &&
+  [ "$(cat "$dir/records/burns-$(hostname).csv")" = "$(printf 'earlier line\r')" ]; then
+  echo "ok    read-only record folder: the burn counts, the record failure is on stderr"
+else
+  echo "FAIL  read-only record folder: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+  failures=$((failures + 1))
+fi
+
+echo "$((14 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -5,6 +5,8 @@ set -u
 q73fit=$1 example=$2 srec_cat=$3 simulator=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The burn record goes into this test's folder, not the user's own.
+export XDG_DATA_HOME=$work/data
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_status() {  # expected, description, command...
@@ -78,6 +80,35 @@ grep -qx "原因:flashloader.exe 返回了退出码 7" "$work/err" || fail "the 
 expect_status 1 "invalid HEX" "$q73fit_station" burn "$work/bad.hex"
 grep -q "^flashloader.exe 的最后输出:.*bad.hex:1: " "$work/err" ||
   fail "the tool's last output line on stderr: $(cat "$work/err")"
+
+# The burn record: a line per attempt, its hash the file's, its fields read back by another
+# CSV reader whatever the path holds; q73fit history shows it.
+record=$(ls "$XDG_DATA_HOME"/q73fit/burns-*.csv 2>/dev/null | head -n 1)
+[ -n "$record" ] || fail "no burn record in $XDG_DATA_HOME/q73fit"
+odd_dir="$work/参数,\"引号\""
+mkdir -p "$odd_dir"
+cp "$work/out.hex" "$odd_dir/a,b.hex"
+expect_status 0 "burn an odd path" "$q73fit_station" burn "$odd_dir/a,b.hex"
+python3 - "$record" "$odd_dir/a,b.hex" "$(sha256sum "$odd_dir/a,b.hex" | cut -d' ' -f1)" <<'PY' ||
+import csv, sys
+record, path, digest = sys.argv[1:]
+with open(record, encoding="utf-8-sig", newline="") as f:
+    rows = list(csv.reader(f))
+assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
+last = rows[-1]
+assert len(last) == 11, last
+assert last[2] == "成功" and last[3] == "0", last
+assert last[4] == path, (last[4], path)
+assert last[5] == digest, (last[5], digest)
+outcomes = [row[2] for row in rows[1:]]
+assert outcomes.count("找不到工具") == 2 and "失败" in outcomes, outcomes
+PY
+  fail "the burn record as Python's csv module reads it: $(cat "$record")"
+expect_status 0 "history" "$q73fit_station" history --today
+grep -q "成功.*$odd_dir/a,b.hex" "$work/out" || fail "history: $(cat "$work/out")"
+expect_status 0 "history as JSON" "$q73fit_station" history --json
+python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; assert rows[-1]["outcome"]=="成功" and rows[-1]["exit_code"]==0, rows[-1]' "$work/out" ||
+  fail "history --json: $(cat "$work/out")"
 
 # The seconds while the tool runs: on a terminal only.
 FLASHSIM_RUN_MS=1500 expect_status 0 "slow burn, no terminal" "$q73fit_station" burn "$work/out.hex"

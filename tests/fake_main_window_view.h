@@ -42,6 +42,9 @@ class FakeMainWindowView : public app::MainWindowView {
   bool commandsEnabled = true;
   // The progress area: "" (hidden), "burning a.hex", "succeeded a.hex" or "failed a.hex".
   std::string progressArea;
+  std::string todayCounts;
+  std::vector<std::string> opened;  // Files opened with the system's program.
+  bool openSucceeds = true;
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
   int LogLineCount() override { return static_cast<int>(log.size()); }
@@ -72,11 +75,17 @@ class FakeMainWindowView : public app::MainWindowView {
     commandsEnabled = false;
     progressArea = "burning " + fileName;
   }
-  void ShowBurnEnded(bool succeeded, const std::string& fileName) override {
+  void ShowBurnEnded(bool succeeded, const std::string& fileName,
+                     const std::string& counts) override {
     commandsEnabled = true;
     progressArea = (succeeded ? "succeeded " : "failed ") + fileName;
+    todayCounts = counts;
   }
   void HideBurnOutcome() override { progressArea.clear(); }
+  bool OpenWithSystem(const std::string& path) override {
+    opened.push_back(path);
+    return openSucceeds;
+  }
 
   void Post(std::function<void()> task) override {
     {

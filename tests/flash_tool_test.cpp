@@ -17,6 +17,7 @@ TEST(ComposeToolParameters, FramesThePathAndQuotesOneWithBlanks) {
   EXPECT_EQ(ComposeToolParameters(R"(D:\hex\a.hex)"), R"(    program D:\hex\a.hex -v  )");
   EXPECT_EQ(ComposeToolParameters(R"(D:\my hex\a.hex)"), R"(    program "D:\my hex\a.hex" -v  )");
   EXPECT_EQ(ComposeToolParameters("a\tb.hex"), "    program \"a\tb.hex\" -v  ");
+  EXPECT_EQ(ComposeToolParameters(R"(/p/"q".hex)"), R"(    program "/p/\"q\".hex" -v  )");
 }
 
 class FlashToolTest : public ::testing::Test {

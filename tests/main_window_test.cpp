@@ -10,7 +10,9 @@
 
 #include "app/centred_icon.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "programming/burn_record.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -98,6 +100,8 @@ class MainWindowTest : public ::testing::Test {
                      test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
     test::CopyProgram(test::SimulatorPath(), Dir() + "flashloader.exe");
     test::WriteBytes(hexFile, ":00000001FF\r\n");
+    // The burn record goes into this test's own folder.
+    test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + folder.Path("records") + "\n");
   }
 
   std::string Dir() const { return folder.Path(""); }
@@ -245,6 +249,83 @@ TEST_F(MainWindowTest, AToolThatOutlivesTheWaitIsWatchedAndBlocksTheNextBurn) {
   EXPECT_TRUE(window.MayClose());
   BurnToTheEnd();
   EXPECT_EQ(runner->requests.size(), 2u);
+}
+
+TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  window.OpenBurnRecord();  // Nothing burnt yet: nothing to open.
+  EXPECT_EQ(view.messages,
+            (std::vector<Box>{{"还没有烧录记录:" + record, "Q73_Fit", MessageIcon::kNone}}));
+  EXPECT_TRUE(view.opened.empty());
+
+  Import("\"mem0:" + Values(100) + "\"");  // Burnt next: the record names the parameter file.
+  using End = platform::ProcessEnd;
+  BurnToTheEnd();
+  runner->script.end = End{End::Kind::kExited, 1, 0};
+  runner->script.output = "no device";
+  BurnToTheEnd();
+  Browse(hexFile);  // Not from this run's import: no parameter file.
+  runner->script.outlivesTheWait = true;
+  BurnToTheEnd();
+  runner->Release();
+  ASSERT_TRUE(
+      view.RunPostedUntil([&] { return Log().back().find("已经结束") != std::string::npos; }));
+  runner->script.outlivesTheWait = false;
+  std::filesystem::remove(folder.root() / "flashloader.exe");
+  BurnToTheEnd();
+
+  const auto records = programming::ReadBurnRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 4u);
+  struct Expected {
+    const char* outcome;
+    std::optional<std::uint32_t> exitCode;
+    std::string hexPath;
+    std::string parameterFile;
+    std::string toolPath;
+    std::string lastOutputLine;
+  };
+  const std::string tool = Dir() + "flashloader.exe";
+  const Expected expected[] = {
+      {"成功", 0u, Output(), folder.Path("params.txt"), tool, ""},
+      {"失败", 1u, Output(), folder.Path("params.txt"), tool, "no device"},
+      {"超时", std::nullopt, hexFile, "", tool, "no device"},
+      {"找不到工具", std::nullopt, hexFile, "", "", ""},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const programming::BurnRecord& line = (*records)[i];
+    EXPECT_EQ(line.outcome, expected[i].outcome) << i;
+    EXPECT_EQ(line.exitCode, expected[i].exitCode) << i;
+    EXPECT_EQ(line.hexPath, expected[i].hexPath) << i;
+    EXPECT_EQ(line.parameterFile, expected[i].parameterFile) << i;
+    EXPECT_EQ(line.toolPath, expected[i].toolPath) << i;
+    EXPECT_EQ(line.lastOutputLine, expected[i].lastOutputLine) << i;
+    EXPECT_EQ(line.sha256, platform::Sha256OfFile(expected[i].hexPath)) << i;
+    EXPECT_EQ(line.startTime.substr(0, 10), programming::Today()) << i;
+    EXPECT_FALSE(line.computer.empty()) << i;
+  }
+  EXPECT_EQ(view.todayCounts, "今天成功 1 次\n今天失败 3 次");
+
+  view.messages.clear();
+  window.OpenBurnRecord();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.opened, std::vector<std::string>{record});
+}
+
+TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
+  // The record folder's name is taken by a file: nothing can be written there.
+  test::WriteBytes(folder.Path("records"), "not a folder");
+  Browse(hexFile);
+  BurnToTheEnd();
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
+  EXPECT_EQ(Log()[2].rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u) << Log()[2];
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::kWarning);
+  EXPECT_EQ(view.messages[0].text.rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u);
+  EXPECT_EQ(test::ReadBytes(folder.Path("records")), "not a folder");
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {

@@ -306,7 +306,7 @@ void CheckControls(HWND main, HMODULE resources) {
   Check(items.size() == std::size(controls), L"template 102 has six controls");
   const std::vector<HWND> children = Children(main);
   // The six of the template, then the progress area's three, hidden while idle.
-  Check(children.size() == 9, L"the main window has six controls and the progress area");
+  Check(children.size() == 10, L"the main window has six controls and the progress area's four");
   for (size_t i = 6; i < children.size(); ++i) {
     Check(!IsWindowVisible(children[i]), L"the progress area is hidden while idle");
   }
@@ -366,7 +366,7 @@ void CheckResources(HMODULE module) {
   if (menu)
     GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
   Check(std::wstring(text) == L"文件", L"menu 130: the File drop-down", text);
-  Check(file && GetMenuItemCount(file) == 3, L"menu 130: three items");
+  Check(file && GetMenuItemCount(file) == 4, L"menu 130: four items");
   if (file) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
@@ -379,6 +379,9 @@ void CheckResources(HMODULE module) {
     GetMenuStringW(file, 2, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 2) == 32778 && std::wstring(text) == L"导入txt参数文件",
           L"menu 130: 导入txt参数文件, 32778");
+    GetMenuStringW(file, 3, text, 256, MF_BYPOSITION);
+    Check(GetMenuItemID(file, 3) == 32779 && std::wstring(text) == L"打开烧录记录",
+          L"menu 130: 打开烧录记录, 32779, after the other three");
   }
   wchar_t about[256] = {};
   LoadStringW(module, 101, about, 256);
@@ -423,6 +426,7 @@ void SlowBurn(HWND main) {
   const std::vector<HWND> children = Children(main);
   HWND progressBar = children.size() > 6 ? children[6] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
+  HWND counts = children.size() > 9 ? children[9] : nullptr;
 
   Click(main, 1000);
   Check(WaitUntil([&] { return LogCount(main) == 1; }, 5000),
@@ -463,6 +467,8 @@ void SlowBurn(HWND main) {
   Check(!IsWindowVisible(progressBar) && IsWindowVisible(outcome) &&
             Text(outcome) == L"烧录成功:good.hex",
         L"the outcome shows at a glance", Text(outcome));
+  Check(IsWindowVisible(counts) && Text(counts).rfind(L"今天成功 ", 0) == 0,
+        L"today's counts show beside it", Text(counts));
 
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
@@ -606,6 +612,12 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogLine(main, 5) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 5));
   Check(LogLine(main, 6) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
         LogLine(main, 6));
+  // Today's counts beside the outcome, from the record: the failure above and this success.
+  HWND counts = Children(main).size() > 9 ? Children(main)[9] : nullptr;
+  std::wstring shown = counts ? Text(counts) : L"";
+  std::erase(shown, L'\r');
+  Check(counts != nullptr && IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 1 次",
+        L"today's counts from the record", shown);
 
   // A section with 99 values: the box, and a log line that says it kept the template's.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
@@ -640,6 +652,25 @@ int wmain(int argc, wchar_t** argv) {
         L"after a failed import, Burn asks for a file");
   if (box)
     CloseDialog(box);
+
+  // Every burn so far is in the record (the station's Q73_Fit.ini points it at records\\):
+  // the failed one and the successful one.
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((station + L"\\records\\burns-*.csv").c_str(), &found);
+  Check(search != INVALID_HANDLE_VALUE, L"the burn record is in the record folder");
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    const std::string record = ReadFileBytes(station + L"\\records\\" + found.cFileName);
+    size_t lines = 0;
+    for (const char c : record)
+      lines += c == '\n';
+    Check(lines == 3, L"the record holds its header and a line for each of the two burns",
+          std::to_wstring(lines));
+    Check(record.find(",失败,1,") != std::string::npos &&
+              record.find(",成功,0,") != std::string::npos,
+          L"the record names a failure with exit code 1 and a success with 0");
+  }
+
 
   // The log: 9 lines; a Burn makes 11, the next clears it first and leaves 2.
   Click(main, 1003);

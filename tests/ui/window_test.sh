@@ -24,6 +24,8 @@ cp "$example" "$station/Q72parameters.txt"
 sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$station/short.txt"
 printf ':10B000000000000000000000000000000000000041\r\n:00000001FF\r\n' >"$station/bad.hex"
 printf ':10B000000000000000000000000000000000000040\r\n:00000001FF\r\n' >"$station/good.hex"
+# The burn record goes into the station.
+printf 'record_folder=%s\r\n' "$(winepath -w "$station")\\records" >"$station/Q73_Fit.ini"
 # A parameter file the import refuses: a section key without its quoted values.
 printf 'x mem1:1 2\r\n' >"$station/noquote.txt"
 

@@ -1,0 +1,13 @@
+// SHA-256 of a file's bytes, by the system's own cryptography: BCrypt on Windows, OpenSSL's
+// libcrypto elsewhere.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace q73::platform {
+
+// 64 lower-case hex digits, or nothing when the file cannot be read.
+std::optional<std::string> Sha256OfFile(const std::string& path);
+
+}  // namespace q73::platform

@@ -130,11 +130,16 @@ void MainWindow::Burn() {
     // The record is written before the window learns the outcome.
     auto burn = std::make_shared<programming::RecordedBurn>(
         programming::BurnAndRecord(*runner, tool, hexPath, parameterFile, programFolder));
-    mailbox->Post([burn](MainWindow& window) { window.FinishBurn(std::move(*burn)); });
+    programming::DayCounts today;
+    if (const auto records = programming::ReadBurnRecords(burn->recordPath)) {
+      today = programming::CountDay(*records, programming::Today());
+    }
+    mailbox->Post(
+        [burn, today](MainWindow& window) { window.FinishBurn(std::move(*burn), today); });
   }).detach();
 }
 
-void MainWindow::FinishBurn(programming::RecordedBurn burn) {
+void MainWindow::FinishBurn(programming::RecordedBurn burn, programming::DayCounts today) {
   burning_ = false;
   programming::BurnOutcome& outcome = burn.outcome;
   const std::string& hexPath = burn.record.hexPath;
@@ -147,8 +152,8 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn) {
                      burn.recordError + ")");
   }
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
-                      "今天成功 " + std::to_string(burn.today.succeeded) + " 次\n今天失败 " +
-                          std::to_string(burn.today.failed) + " 次");
+                      "今天成功 " + std::to_string(today.succeeded) + " 次\n今天失败 " +
+                          std::to_string(today.failed) + " 次");
   if (!burn.recorded) {
     view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
                           burn.recordError + std::string(kRecordFailedAdvice),

@@ -262,9 +262,6 @@ RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const FlashToolSearc
   }
   burn.recordPath = RecordPath(*folder);
   burn.recorded = AppendBurnRecord(burn.recordPath, burn.record, burn.recordError);
-  if (const auto records = ReadBurnRecords(burn.recordPath)) {
-    burn.today = CountDay(*records, Today());
-  }
   return burn;
 }
 

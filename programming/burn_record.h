@@ -78,7 +78,6 @@ struct RecordedBurn {
   std::string recordPath;
   bool recorded = false;
   std::string recordError;  // When not recorded: why.
-  DayCounts today;          // From the record, this attempt included.
 };
 RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const FlashToolSearch& tool,
                            const std::string& hexPath, const std::string& parameterFile,

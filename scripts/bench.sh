@@ -7,6 +7,8 @@ bin=$(cd "${1:-build/linux/bin}" && pwd)
 runs=${RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The burn record of the burns measured goes here, not into the user's own folder.
+export XDG_DATA_HOME=$work/data
 
 # Inputs: templates of 1 MB and 50 MB (16-byte records, an extended linear address record
 # every 64 KiB), and a 20 MB parameter text with a million commas.

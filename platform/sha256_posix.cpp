@@ -1,3 +1,4 @@
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -12,6 +13,14 @@ std::optional<std::string> Sha256OfFile(const std::string& path) {
   if (!file) {
     return std::nullopt;
   }
+  // A digest needs nothing of the system's OpenSSL configuration, which a minimal system may
+  // not even have (reading a missing one leaves an error behind in the thread's state).
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  // This thread's OpenSSL state goes when the digest is done: burn threads are detached and
+  // may still be running as the program ends.
+  struct ThreadStateRelease {
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+  } releaseThreadState;
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                         EVP_MD_CTX_free);
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {

@@ -22,18 +22,25 @@ bool FolderTakesNewFile(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> UserDataFolder() {
+  const std::optional<std::string> home = platform::UserDataHome();
+  if (!home) {
+    return std::nullopt;
+  }
+  return *home + std::string(kUserDataFolderName) + platform::kPathSeparator;
+}
+
 std::string DefaultOutputPath(const std::string& programFolder) {
   const std::string besideProgram = programFolder + std::string(kOutputFileName);
   if (FolderTakesNewFile(besideProgram)) {
     return besideProgram;
   }
-  const std::optional<std::string> home = platform::UserDataHome();
-  if (!home) {
+  const std::optional<std::string> folder = UserDataFolder();
+  if (!folder) {
     return besideProgram;
   }
-  const std::string folder = *home + std::string(kUserDataFolderName) + platform::kPathSeparator;
-  const std::string inUserFolder = folder + std::string(kOutputFileName);
-  if (platform::CreateFolders(folder) && FolderTakesNewFile(inUserFolder)) {
+  const std::string inUserFolder = *folder + std::string(kOutputFileName);
+  if (platform::CreateFolders(*folder) && FolderTakesNewFile(inUserFolder)) {
     return inUserFolder;
   }
   return besideProgram;

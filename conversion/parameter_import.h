@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "conversion/parameter_conversion.h"
@@ -25,6 +26,11 @@ struct ImportResult {
   std::string error;  // When not ok: the message for the user; nothing was written.
   int rejectedSections = 0;
 };
+
+// The user's own data folder for the program, ending with a separator (not made here):
+// %LOCALAPPDATA%\Q73_Fit\ on Windows, $XDG_DATA_HOME/q73fit/ elsewhere. Nothing if the
+// system cannot tell.
+std::optional<std::string> UserDataFolder();
 
 // Where an import without a chosen output writes dst_q73_parameters.hex: beside the program
 // when its folder takes a new file (found by trying), otherwise in the user's own data folder

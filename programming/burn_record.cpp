@@ -1,6 +1,7 @@
 #include "programming/burn_record.h"
 
 #include "conversion/line_file.h"
+#include "conversion/parameter_import.h"
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/locked_append.h"
@@ -33,6 +34,10 @@ std::string Trimmed(std::string_view text) {
   }
   const size_t end = text.find_last_not_of(" \t\r");
   return std::string(text.substr(begin, end + 1 - begin));
+}
+
+bool IsSuccess(const BurnRecord& record) {
+  return record.outcome == "成功";
 }
 
 std::optional<std::string> RecordFolderSetting(const std::string& programFolder) {
@@ -77,10 +82,6 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
       break;
   }
   return "失败";
-}
-
-bool IsSuccess(const BurnRecord& record) {
-  return record.outcome == "成功";
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
@@ -155,11 +156,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 std::optional<std::string> RecordFolder(const std::string& programFolder) {
   std::optional<std::string> folder = RecordFolderSetting(programFolder);
   if (!folder) {
-    const std::optional<std::string> home = platform::UserDataHome();
-    if (!home) {
-      return std::nullopt;
-    }
-    folder = *home + std::string(conversion::kUserDataFolderName);
+    return conversion::UserDataFolder();
   }
   if (folder->back() != platform::kPathSeparator && folder->back() != '/') {
     folder->push_back(platform::kPathSeparator);

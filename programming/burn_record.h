@@ -41,7 +41,6 @@ const std::vector<std::string>& BurnRecordColumns();
 
 // 成功, 失败, 超时, 找不到工具 or 无法启动.
 std::string RecordedOutcome(const BurnOutcome& outcome);
-bool IsSuccess(const BurnRecord& record);
 
 // One CSV line, ending with CR LF.
 std::string CsvLine(const std::vector<std::string>& fields);

@@ -10,11 +10,16 @@ trap 'rm -rf "$station"' EXIT
 # A burn station: q73fit with its template, and the simulator standing in for the programmer.
 cp "$bin/q73fit" "$bin/q73_parameters.hex" "$station/"
 cp "$bin/flashsim" "$station/flashloader.exe"
+# Its burn record stays in the station.
+printf 'record_folder=%s\n' "$station/records" >"$station/Q73_Fit.ini"
 
 echo "== q73fit import $example"
 "$station/q73fit" import "$example"
 echo "== q73fit burn"
 FLASHSIM_IMAGE=$station/device.txt "$station/q73fit" burn "$station/dst_q73_parameters.hex"
+
+echo "== q73fit history: the burn record"
+"$station/q73fit" history
 
 echo "== The simulated device, first 16 bytes of each section, against the file's values"
 status=0

@@ -97,7 +97,6 @@ std::string ProgramFolder() {
 #else
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #endif
 
 namespace q73::test {
@@ -166,24 +165,8 @@ bool IsProcessRunning(long long processId) {
   CloseHandle(process);
   return running;
 #else
-  int status = 0;
-  return waitpid(static_cast<pid_t>(processId), &status, WNOHANG) == 0;
-#endif
-}
-
-void EndProcess(long long processId) {
-#ifdef _WIN32
-  HANDLE process =
-      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
-  if (process != nullptr) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
-  }
-#else
-  kill(static_cast<pid_t>(processId), SIGKILL);
-  int status = 0;
-  waitpid(static_cast<pid_t>(processId), &status, 0);
+  // kill with no signal only asks; waitpid here would reap the child from under its owner.
+  return kill(static_cast<pid_t>(processId), 0) == 0;
 #endif
 }
 

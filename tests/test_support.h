@@ -77,8 +77,7 @@ void CopyProgram(const std::string& from, const std::string& to);
 // The built device simulator, and its name with the system's program extension.
 std::string SimulatorPath();
 
+// Whether the process is there (on POSIX: running, or ended and not yet reaped).
 bool IsProcessRunning(long long processId);
-// Ends a process that a test left running, and reaps it.
-void EndProcess(long long processId);
 
 }  // namespace q73::test

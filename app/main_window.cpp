@@ -130,7 +130,7 @@ void MainWindow::Burn() {
     // The record is written before the window learns the outcome.
     auto burn = std::make_shared<programming::RecordedBurn>(
         programming::BurnAndRecord(*runner, tool, hexPath, parameterFile, programFolder));
-    programming::DayCounts today;
+    std::optional<programming::DayCounts> today;  // Nothing when the record cannot be read.
     if (const auto records = programming::ReadBurnRecords(burn->recordPath)) {
       today = programming::CountDay(*records, programming::Today());
     }
@@ -139,9 +139,13 @@ void MainWindow::Burn() {
   }).detach();
 }
 
-void MainWindow::FinishBurn(programming::RecordedBurn burn, programming::DayCounts today) {
+void MainWindow::FinishBurn(programming::RecordedBurn burn,
+                            std::optional<programming::DayCounts> today) {
   burning_ = false;
   programming::BurnOutcome& outcome = burn.outcome;
+  if (outcome.stillRunning) {
+    Watch(std::move(outcome.stillRunning));  // Before any box: no burn starts meanwhile.
+  }
   const std::string& hexPath = burn.record.hexPath;
   view_.AddLogLine(programming::BurnResultLine(outcome, hexPath));
   for (const std::string& line : programming::FailureLines(outcome)) {
@@ -152,8 +156,9 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn, programming::DayCoun
                      burn.recordError + ")");
   }
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
-                      "今天成功 " + std::to_string(today.succeeded) + " 次\n今天失败 " +
-                          std::to_string(today.failed) + " 次");
+                      today ? "今天成功 " + std::to_string(today->succeeded) + " 次\n今天失败 " +
+                                  std::to_string(today->failed) + " 次"
+                            : "");
   if (!burn.recorded) {
     view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
                           burn.recordError + std::string(kRecordFailedAdvice),
@@ -168,9 +173,6 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn, programming::DayCoun
     // As the shell would when it cannot start a program: its own words for why.
     view_.ShowMessage(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
                       MessageIcon::kError);
-  }
-  if (outcome.stillRunning) {
-    Watch(std::move(outcome.stillRunning));
   }
 }
 

@@ -16,7 +16,7 @@
 namespace q73::programming {
 struct RecordedBurn;
 struct DayCounts;
-}
+}  // namespace q73::programming
 
 namespace q73::app {
 
@@ -51,7 +51,7 @@ class MainWindow {
   std::optional<std::string> ChooseFile(std::string_view proposedName, std::string_view filterLabel,
                                         std::string_view filterPattern);
   void SelectHexFile(const std::string& path);
-  void FinishBurn(programming::RecordedBurn burn, programming::DayCounts today);
+  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
   void Watch(std::unique_ptr<platform::RunningProcess> tool);
 
   MainWindowView& view_;

@@ -40,7 +40,8 @@ class MainWindowView {
   // moving bar and the seconds that pass, the cursor and the taskbar show work going on.
   virtual void ShowBurnStarted(const std::string& fileName) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
-  // outcome at a glance, with today's counts, until the next burn or import.
+  // outcome at a glance, with today's counts (none when empty), until the next burn or
+  // import.
   virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
                              const std::string& todayCounts) = 0;
   // The progress area is hidden again.

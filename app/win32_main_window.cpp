@@ -334,7 +334,7 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
     counts += c;
   }
   SetWindowTextW(counts_, platform::Widen(counts).c_str());
-  ShowWindow(counts_, SW_SHOW);
+  ShowWindow(counts_, counts.empty() ? SW_HIDE : SW_SHOW);
   SetBusy(false);
 }
 

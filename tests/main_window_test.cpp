@@ -322,6 +322,7 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
   EXPECT_EQ(Log()[2].rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u) << Log()[2];
   EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  EXPECT_EQ(view.todayCounts, "");  // No record to count from.
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(view.messages[0].text.rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u);

@@ -193,7 +193,7 @@ void MainWindow::OpenBurnRecord() {
   const std::optional<std::string> folder = programming::RecordFolder(facts_.programFolder);
   const std::string path = folder ? programming::RecordPath(*folder) : "";
   if (path.empty() || !platform::IsExistingFile(path)) {
-    view_.ShowMessage(std::string(kNoRecordYet) + path, "", MessageIcon::kNone);
+    view_.ShowMessage(std::string(programming::kNoRecordYet) + path, "", MessageIcon::kNone);
     return;
   }
   if (!view_.OpenWithSystem(path)) {

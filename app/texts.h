@@ -17,7 +17,6 @@ inline constexpr std::string_view kCloseWhileToolRuns =
     "\n\n仍要关闭吗?";
 inline constexpr std::string_view kRecordFailedAdvice =
     "\n\n本次烧录的结果见窗口和日志,但没有记入烧录记录。请检查记录文件夹(见使用说明)。";
-inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
 inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:";
 // After a section shown as 格式不对: "mem2" and this.
 inline constexpr std::string_view kSectionKeptTemplate =

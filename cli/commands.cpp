@@ -210,12 +210,12 @@ int RunHistory(bool todayOnly, bool json) {
   const std::optional<std::string> folder =
       programming::RecordFolder(platform::ProgramFolder().value_or(""));
   if (!folder) {
-    WriteError("系统没有给出用户的数据文件夹,找不到烧录记录\n");
+    WriteError(std::string(programming::kNoUserDataFolder) + "\n");
     return kExitFailed;
   }
   const std::string path = programming::RecordPath(*folder);
   if (!platform::IsExistingFile(path)) {
-    WriteError("还没有烧录记录:" + path + "\n");
+    WriteError(std::string(programming::kNoRecordYet) + path + "\n");
     return kExitOk;
   }
   const auto records = programming::ReadBurnRecords(path);

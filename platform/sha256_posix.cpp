@@ -1,54 +1,44 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <memory>
-
-#include "platform/file_system.h"
-#include "platform/sha256.h"
+#include "platform/sha256_engine.h"
 
 namespace q73::platform {
 
-std::optional<std::string> Sha256OfFile(const std::string& path) {
-  const UniqueHandle file = OpenForReading(path);
-  if (!file) {
-    return std::nullopt;
+struct Sha256Engine::State {
+  State() {
+    // A digest needs nothing of the system's OpenSSL configuration, which a minimal system
+    // may not even have (reading a missing one leaves an error behind in the thread's state).
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    context = EVP_MD_CTX_new();
+    ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
   }
-  // A digest needs nothing of the system's OpenSSL configuration, which a minimal system may
-  // not even have (reading a missing one leaves an error behind in the thread's state).
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-  // This thread's OpenSSL state goes when the digest is done: burn threads are detached and
-  // may still be running as the program ends.
-  struct ThreadStateRelease {
-    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
-  } releaseThreadState;
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return std::nullopt;
+  ~State() {
+    EVP_MD_CTX_free(context);
+    // This thread's OpenSSL state goes with the digest: burn threads are detached and may
+    // still be running as the program ends.
+    OPENSSL_thread_stop();
   }
-  char block[64 * 1024];
-  for (;;) {
-    const std::ptrdiff_t count = ReadSome(file, block, sizeof block);
-    if (count < 0) {
-      return std::nullopt;
-    }
-    if (count == 0) {
-      break;
-    }
-    EVP_DigestUpdate(context.get(), block, static_cast<size_t>(count));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  EVP_MD_CTX* context = nullptr;
+  bool ok = false;
+};
+
+Sha256Engine::Sha256Engine() : state_(std::make_unique<State>()) {}
+Sha256Engine::~Sha256Engine() = default;
+
+bool Sha256Engine::Update(std::string_view bytes) {
+  state_->ok = state_->ok && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) == 1;
+  return state_->ok;
+}
+
+std::optional<Sha256Engine::Digest> Sha256Engine::Finish() {
+  Digest digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+  if (!state_->ok || EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1 ||
+      length != digest.size()) {
     return std::nullopt;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return hex;
+  return digest;
 }
 
 }  // namespace q73::platform

@@ -2,16 +2,17 @@
 
 #include <bcrypt.h>
 
-#include "platform/file_system.h"
-#include "platform/sha256.h"
+#include "platform/sha256_engine.h"
 
 namespace q73::platform {
 
-namespace {
-
-class HashHandles {
- public:
-  ~HashHandles() {
+struct Sha256Engine::State {
+  State() {
+    ok = BCRYPT_SUCCESS(
+             BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+         BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+  }
+  ~State() {
     if (hash != nullptr) {
       BCryptDestroyHash(hash);
     }
@@ -21,46 +22,27 @@ class HashHandles {
   }
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
+  bool ok = false;
 };
 
-}  // namespace
+Sha256Engine::Sha256Engine() : state_(std::make_unique<State>()) {}
+Sha256Engine::~Sha256Engine() = default;
 
-std::optional<std::string> Sha256OfFile(const std::string& path) {
-  const UniqueHandle file = OpenForReading(path);
-  if (!file) {
+bool Sha256Engine::Update(std::string_view bytes) {
+  // BCryptHashData takes a ULONG count and a non-const pointer it only reads.
+  auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
+  state_->ok = state_->ok && BCRYPT_SUCCESS(BCryptHashData(state_->hash, data,
+                                                           static_cast<ULONG>(bytes.size()), 0));
+  return state_->ok;
+}
+
+std::optional<Sha256Engine::Digest> Sha256Engine::Finish() {
+  Digest digest{};
+  if (!state_->ok || !BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(),
+                                                      static_cast<ULONG>(digest.size()), 0))) {
     return std::nullopt;
   }
-  HashHandles handles;
-  if (!BCRYPT_SUCCESS(
-          BCryptOpenAlgorithmProvider(&handles.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
-      !BCRYPT_SUCCESS(
-          BCryptCreateHash(handles.algorithm, &handles.hash, nullptr, 0, nullptr, 0, 0))) {
-    return std::nullopt;
-  }
-  unsigned char block[64 * 1024];
-  for (;;) {
-    const std::ptrdiff_t count = ReadSome(file, block, sizeof block);
-    if (count < 0) {
-      return std::nullopt;
-    }
-    if (count == 0) {
-      break;
-    }
-    if (!BCRYPT_SUCCESS(BCryptHashData(handles.hash, block, static_cast<ULONG>(count), 0))) {
-      return std::nullopt;
-    }
-  }
-  unsigned char digest[32];
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(handles.hash, digest, sizeof digest, 0))) {
-    return std::nullopt;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 0x0F]);
-  }
-  return hex;
+  return digest;
 }
 
 }  // namespace q73::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace q73::platform {
@@ -13,5 +14,12 @@ std::string ComputerName();
 
 // Local time as ISO 8601 with the UTC offset: 2026-12-15T09:30:05+08:00.
 std::string LocalIsoTime(std::chrono::system_clock::time_point time);
+
+struct LocalTime {
+  std::tm fields{};
+  long offsetMinutes = 0;  // East of UTC.
+};
+// The system's own reading of a time in the local time zone.
+LocalTime ToLocalTime(std::chrono::system_clock::time_point time);
 
 }  // namespace q73::platform

@@ -254,7 +254,7 @@ RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const FlashToolSearc
 
   const std::optional<std::string> folder = RecordFolder(programFolder);
   if (!folder) {
-    burn.recordError = "系统没有给出用户的数据文件夹";
+    burn.recordError = kNoUserDataFolder;
     return burn;
   }
   burn.recordPath = RecordPath(*folder);

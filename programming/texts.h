@@ -18,5 +18,9 @@ inline constexpr std::string_view kToolSaid = "flashloader.exe 的最后输出:"
 
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
+// No burn yet on this computer: this, then the record's path.
+inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
+// Why there is no record folder at all.
+inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户的数据文件夹";
 
 }  // namespace q73::programming

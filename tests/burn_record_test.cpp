@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <thread>
 
 #include "platform/paths.h"
 #include "platform/sha256.h"
+#include "platform/system_identity.h"
 #include "tests/test_support.h"
 
 namespace q73::programming {
@@ -113,6 +115,27 @@ TEST(BurnRecord, TheSettingBesideTheProgramNamesTheRecordFolder) {
   EXPECT_EQ(recordFolder->substr(0, recordFolder->size() - 1), folder.Path("shared"));
   EXPECT_EQ(RecordPath(*recordFolder).rfind(*recordFolder + "burns-", 0), 0u);
 }
+
+#ifndef _WIN32
+TEST(LocalIsoTime, CarriesTheUtcOffset) {
+  // 2026-12-15 01:30:05 UTC. POSIX TZ rules need no time zone database.
+  const auto time = std::chrono::system_clock::from_time_t(1797298205);
+  const std::pair<const char*, const char*> cases[] = {
+      {"CST-8", "2026-12-15T09:30:05+08:00"},
+      {"NST+3:30", "2026-12-14T22:00:05-03:30"},
+      {"UTC0", "2026-12-15T01:30:05+00:00"},
+  };
+  {
+    test::EnvironmentGuard environment;
+    for (const auto& [zone, expected] : cases) {
+      environment.Set("TZ", zone);
+      tzset();
+      EXPECT_EQ(platform::LocalIsoTime(time), expected) << zone;
+    }
+  }
+  tzset();  // The zone this process had before.
+}
+#endif
 
 TEST(Sha256, OfAFileAndOfNothing) {
   test::ScratchFolder folder;

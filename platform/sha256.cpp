@@ -1,0 +1,40 @@
+#include "platform/sha256.h"
+
+#include "platform/file_system.h"
+#include "platform/sha256_engine.h"
+
+namespace q73::platform {
+
+std::optional<std::string> Sha256OfFile(const std::string& path) {
+  const UniqueHandle file = OpenForReading(path);
+  if (!file) {
+    return std::nullopt;
+  }
+  Sha256Engine engine;
+  char block[64 * 1024];
+  for (;;) {
+    const std::ptrdiff_t count = ReadSome(file, block, sizeof block);
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    if (!engine.Update(std::string_view(block, static_cast<size_t>(count)))) {
+      return std::nullopt;
+    }
+  }
+  const std::optional<Sha256Engine::Digest> digest = engine.Finish();
+  if (!digest) {
+    return std::nullopt;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : *digest) {
+    hex.push_back(kHex[byte >> 4]);
+    hex.push_back(kHex[byte & 0x0F]);
+  }
+  return hex;
+}
+
+}  // namespace q73::platform

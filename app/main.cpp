@@ -4,9 +4,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app/single_instance.h"
 #include "app/win32_main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  if (!q73::app::ClaimSingleInstance()) {
+    return 0;  // The running window has come to the front instead.
+  }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   // Restart support only: the restart manager may restart the program after an update.

@@ -11,6 +11,7 @@
 #include "platform/system_error.h"
 #include "programming/burn_record.h"
 #include "programming/flash_tool.h"
+#include "programming/recorded_burn.h"
 
 namespace q73::app {
 
@@ -68,6 +69,9 @@ MainWindow::MainWindow(MainWindowView& view, MainWindowFacts facts,
 
 MainWindow::~MainWindow() {
   mailbox_->Close();
+  if (burnThread_.joinable()) {
+    burnThread_.join();
+  }
 }
 
 std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
@@ -98,7 +102,7 @@ void MainWindow::BrowseForHexFile() {
   }
   // Only a file that is there: a name typed into the dialog is no HEX file to burn.
   if (!platform::IsExistingFile(*chosen)) {
-    view_.ShowMessage(std::string(kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
+    view_.ShowMessage(std::string(conversion::kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
     return;
   }
   SelectHexFile(*chosen);
@@ -112,49 +116,82 @@ void MainWindow::Burn() {
     view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
-  if (watchingTool_) {
-    view_.ShowMessage(std::string(kPreviousToolRunning), "", MessageIcon::kWarning);
-    return;
-  }
   if (view_.LogLineCount() > kLogLinesBeforeClear) {
     view_.ClearLog();
   }
-  const std::string hexPath = selectedHexPath_;
-  view_.AddLogLine(std::string(programming::kBurnStarted) + hexPath);
-  view_.ShowBurnStarted(FileNameOf(hexPath));
+  programming::BurnRequest request;
+  request.hexPath = selectedHexPath_;
+  request.parameterFile = request.hexPath == importedHexPath_ ? importedFrom_ : "";
+  request.programFolder = facts_.programFolder;
+  request.searchPath = facts_.searchPath;
+  request.wait = facts_.toolWait;
+  view_.AddLogLine(std::string(programming::kBurnStarted) + request.hexPath);
+  view_.ShowBurnStarted(FileNameOf(request.hexPath));
   burning_ = true;
-  const std::string parameterFile = hexPath == importedHexPath_ ? importedFrom_ : "";
-  std::thread([runner = runner_, mailbox = mailbox_, hexPath, parameterFile,
-               programFolder = facts_.programFolder,
-               tool = programming::FindFlashTool(facts_.programFolder, facts_.searchPath)] {
-    // The record is written before the window learns the outcome.
-    auto burn = std::make_shared<programming::RecordedBurn>(
-        programming::BurnAndRecord(*runner, tool, hexPath, parameterFile, programFolder));
+  burnStarted_ = std::chrono::steady_clock::now();
+  if (burnThread_.joinable()) {
+    burnThread_.join();  // The last burn has ended: its thread posted that as its last act.
+  }
+  burnThread_ = std::thread([runner = runner_, mailbox = mailbox_, request] {
+    std::shared_ptr<programming::RecordedBurn> burn;
     std::optional<programming::DayCounts> today;  // Nothing when the record cannot be read.
-    if (const auto records = programming::ReadBurnRecords(burn->recordPath)) {
-      today = programming::CountDay(*records, programming::Today());
+    try {
+      programming::BurnEvents events;
+      events.stillRunning = [&mailbox](const programming::RecordedBurn& sofar) {
+        mailbox->Post([sofar](MainWindow& window) { window.ShowStillRunning(sofar); });
+      };
+      // The record is written before the window learns the outcome.
+      burn = std::make_shared<programming::RecordedBurn>(
+          programming::BurnAndRecord(*runner, request, events));
+      if (const auto records = programming::ReadBurnRecords(burn->recordPath)) {
+        today = programming::CountDay(*records, programming::Today());
+      }
+    } catch (const std::exception& error) {
+      // Whatever escaped the burn itself: the window still learns that it ended, and why.
+      if (!burn) {
+        burn = std::make_shared<programming::RecordedBurn>();
+        burn->outcome.kind = programming::BurnOutcome::Kind::kInternalError;
+        burn->outcome.detail = error.what();
+        burn->record.hexPath = request.hexPath;
+      }
     }
     mailbox->Post(
         [burn, today](MainWindow& window) { window.FinishBurn(std::move(*burn), today); });
-  }).detach();
+  });
+}
+
+void MainWindow::LogRecordFailure(const programming::RecordedBurn& burn) {
+  if (burn.recordable() && !burn.recorded) {
+    view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
+                     burn.recordError + ")");
+  }
+}
+
+void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
+  const std::string line = programming::StillRunningLine(sofar.outcome.wait);
+  view_.AddLogLine(line);
+  LogRecordFailure(sofar);
+  view_.ShowBurnStillRunning(line);
 }
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<programming::DayCounts> today) {
   burning_ = false;
-  programming::BurnOutcome& outcome = burn.outcome;
-  if (outcome.stillRunning) {
-    Watch(std::move(outcome.stillRunning));  // Before any box: no burn starts meanwhile.
+  using Kind = programming::BurnOutcome::Kind;
+  const programming::BurnOutcome& outcome = burn.outcome;
+  if (outcome.kind == Kind::kAnotherProgrammer || outcome.kind == Kind::kHexFileUnavailable) {
+    // Nothing was started: no outcome to show, nothing recorded.
+    view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
+    view_.ShowBurnNotStarted();
+    view_.ShowMessage(outcome.detail, "", MessageIcon::kWarning);
+    return;
   }
   const std::string& hexPath = burn.record.hexPath;
   view_.AddLogLine(programming::BurnResultLine(outcome, hexPath));
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
-  if (!burn.recorded) {
-    view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
-                     burn.recordError + ")");
-  }
+  LogRecordFailure(burn);
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
                       today ? "今天成功 " + std::to_string(today->succeeded) + " 次\n今天失败 " +
                                   std::to_string(today->failed) + " 次"
@@ -164,7 +201,6 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
                           burn.recordError + std::string(kRecordFailedAdvice),
                       "", MessageIcon::kWarning);
   }
-  using Kind = programming::BurnOutcome::Kind;
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == Kind::kToolNotFound) {
     view_.ShowMessage(programming::MissingToolMessage(outcome, facts_.programFolder), tool,
@@ -174,19 +210,6 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     view_.ShowMessage(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
                       MessageIcon::kError);
   }
-}
-
-void MainWindow::Watch(std::unique_ptr<platform::RunningProcess> tool) {
-  watchingTool_ = true;
-  std::thread([mailbox = mailbox_, tool = std::move(tool)] {
-    std::optional<platform::ProcessEnd> end;
-    while (!(end = tool->Wait(std::chrono::hours(1)))) {
-    }
-    mailbox->Post([end = *end](MainWindow& window) {
-      window.watchingTool_ = false;
-      window.view_.AddLogLine(programming::WatchedToolEndedLine(end));
-    });
-  }).detach();
 }
 
 void MainWindow::OpenBurnRecord() {
@@ -202,7 +225,16 @@ void MainWindow::OpenBurnRecord() {
 }
 
 bool MainWindow::MayClose() {
-  return !(burning_ || watchingTool_) || view_.Confirm(std::string(kCloseWhileToolRuns));
+  if (!burning_) {
+    return true;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now() - burnStarted_)
+                           .count();
+  view_.ShowMessage(std::string(kToolStillWrites) + programming::SecondsText(seconds) +
+                        std::string(kCloseOnceItEnds),
+                    "", MessageIcon::kWarning);
+  return false;
 }
 
 void MainWindow::ImportParameterText() {

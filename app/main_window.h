@@ -2,16 +2,20 @@
 // import. It runs the same in the Windows program and in the tests, over a MainWindowView.
 //
 // All its methods run on the window's thread. A burn runs on a thread of its own and
-// reports back through the view's Post, so the window answers all the while; a tool that
-// outlives the wait is watched on another until it ends, and no burn starts meanwhile.
+// reports back through the view's Post, so the window answers all the while. The burn
+// follows its tool to the end, however long it takes; until then no other command runs and
+// the window does not close.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/main_window_view.h"
 #include "platform/process_runner.h"
+#include "programming/flash_tool.h"
 
 namespace q73::programming {
 struct RecordedBurn;
@@ -23,13 +27,15 @@ namespace q73::app {
 struct MainWindowFacts {
   std::string programFolder;  // Ends with a separator; empty when the system cannot tell.
   std::string searchPath;     // PATH
+  // How long a burn waits before it tells that the tool still runs.
+  std::chrono::milliseconds toolWait = programming::kFlashToolWait;
 };
 
 class MainWindow {
  public:
   MainWindow(MainWindowView& view, MainWindowFacts facts,
              std::shared_ptr<platform::ProcessRunner> runner);
-  // Threads still running report nowhere after this; the tool itself runs on.
+  // Reports nowhere after this; waits for a burn still under way to end.
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -40,8 +46,11 @@ class MainWindow {
   void BrowseForHexFile();
   // Converts a Sonavia parameter text file into dst_q73_parameters.hex, and selects it.
   void ImportParameterText();
-  // Whether the window may close now: when flashloader.exe still runs, the user is asked.
+  // Whether the window may close now: not while flashloader.exe runs, and the user is told
+  // why.
   bool MayClose();
+  // Whether a burn is under way, from the start until its tool has ended.
+  bool burning() const { return burning_; }
   // Opens this computer's burn record with the system's program for CSV files.
   void OpenBurnRecord();
 
@@ -51,8 +60,9 @@ class MainWindow {
   std::optional<std::string> ChooseFile(std::string_view proposedName, std::string_view filterLabel,
                                         std::string_view filterPattern);
   void SelectHexFile(const std::string& path);
+  void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
-  void Watch(std::unique_ptr<platform::RunningProcess> tool);
+  void LogRecordFailure(const programming::RecordedBurn& burn);
 
   MainWindowView& view_;
   const MainWindowFacts facts_;
@@ -64,7 +74,8 @@ class MainWindow {
   std::string importedHexPath_;
   std::string importedFrom_;
   bool burning_ = false;
-  bool watchingTool_ = false;  // A tool that outlived the wait still runs.
+  std::chrono::steady_clock::time_point burnStarted_;
+  std::thread burnThread_;
 };
 
 }  // namespace q73::app

@@ -39,11 +39,17 @@ class MainWindowView {
   // A burn of fileName has started: the commands are disabled, the progress area shows a
   // moving bar and the seconds that pass, the cursor and the taskbar show work going on.
   virtual void ShowBurnStarted(const std::string& fileName) = 0;
+  // The wait has run out and the tool still runs: the progress area says so in amber, the
+  // seconds go on counting, and the commands stay disabled. The window may not close or let
+  // a log-off or shut-down pass until the burn has ended.
+  virtual void ShowBurnStillRunning(const std::string& text) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
   // outcome at a glance, with today's counts (none when empty), until the next burn or
   // import.
   virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
                              const std::string& todayCounts) = 0;
+  // The burn did not start after all: the commands are enabled again, the area is empty.
+  virtual void ShowBurnNotStarted() = 0;
   // The progress area is hidden again.
   virtual void HideBurnOutcome() = 0;
 

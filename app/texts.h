@@ -7,14 +7,13 @@ namespace q73::app {
 
 inline constexpr std::string_view kErrorOccurred = "出错了";
 inline constexpr std::string_view kSelectHexFirst = "先选择Hex 文件";
-inline constexpr std::string_view kNoSuchFile = "找不到文件:";
-inline constexpr std::string_view kPreviousToolRunning =
-    "上一次的 flashloader.exe 仍在运行。\n\n请等它结束(消息框里会写出它的退出码)后再烧录,"
-    "以免两个程序同时写入助听器。";
-inline constexpr std::string_view kCloseWhileToolRuns =
-    "flashloader.exe "
-    "仍在运行。\n\n关闭本窗口后它会在后台继续运行,直到结束,但本程序不再显示它的结果。"
-    "\n\n仍要关闭吗?";
+// Closing while the tool runs: this, "75 秒", then the rest.
+inline constexpr std::string_view kToolStillWrites = "flashloader.exe 正在写入助听器,已运行 ";
+inline constexpr std::string_view kCloseOnceItEnds =
+    "。\n\n它结束后才能关闭本窗口,请不要取下设备。\n\n如果它一直不结束,可以在任务管理器中结束 "
+    "flashloader.exe:这会中断烧录,这个结果也会记入烧录记录。";
+// Why the window holds up a log-off or shut-down.
+inline constexpr std::string_view kShutdownBlocked = "flashloader.exe 正在写入助听器";
 inline constexpr std::string_view kRecordFailedAdvice =
     "\n\n本次烧录的结果见窗口和日志,但没有记入烧录记录。请检查记录文件夹(见使用说明)。";
 inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:";

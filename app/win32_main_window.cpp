@@ -9,6 +9,8 @@
 #include "app/about_box.h"
 #include "app/centred_icon.h"
 #include "app/resource.h"
+#include "app/single_instance.h"
+#include "app/texts.h"
 #include "app/window_placement.h"
 #include "platform/paths.h"
 #include "platform/utf16_win32.h"
@@ -27,6 +29,12 @@ constexpr RECT kProgressBarUnits{64, 46, 64 + 150, 46 + 10};
 constexpr RECT kElapsedUnits{220, 47, 220 + 90, 47 + 8};
 constexpr RECT kOutcomeUnits{17, 43, 17 + 228, 43 + 20};
 constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
+// While the tool runs on after the wait, the seconds go where the counts will be.
+constexpr RECT kElapsedBesideOutcomeUnits{250, 49, 250 + 63, 49 + 8};
+
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kRed = RGB(200, 0, 0);
+constexpr COLORREF kAmber = RGB(200, 110, 0);
 
 MainWindowFacts FactsOfThisProcess() {
   return {platform::ProgramFolder().value_or(""),
@@ -53,8 +61,10 @@ Win32MainWindow::~Win32MainWindow() {
   if (taskbar_ != nullptr) {
     taskbar_->Release();
   }
-  if (outcomeFont_ != nullptr) {
-    DeleteObject(outcomeFont_);
+  for (HFONT font : {outcomeFont_, stillRunningFont_}) {
+    if (font != nullptr) {
+      DeleteObject(font);
+    }
   }
 }
 
@@ -94,6 +104,7 @@ void Win32MainWindow::Initialise(HWND window) {
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   CreateProgressArea();
+  MarkAsTheWindow(window);
 }
 
 void Win32MainWindow::CreateProgressArea() {
@@ -110,11 +121,15 @@ void Win32MainWindow::CreateProgressArea() {
   outcome_ =
       create(L"Static", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, kOutcomeUnits);
   counts_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kCountsUnits);
-  // The outcome in large bold type: the dialog's font, twice as high.
+  // The outcome in large bold type: the dialog's font, twice as high; the longer text of a
+  // tool still running after the wait a little less large.
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)), sizeof(font), &font);
-  font.lfHeight *= 2;
   font.lfWeight = FW_BOLD;
+  const LONG height = font.lfHeight;
+  font.lfHeight = height * 5 / 4;
+  stillRunningFont_ = CreateFontIndirectW(&font);
+  font.lfHeight = height * 2;
   outcomeFont_ = CreateFontIndirectW(&font);
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
 }
@@ -126,6 +141,10 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       return TRUE;
     case WM_CLOSE:  // The close box, Alt+F4 and Close in the system menu.
       Close();
+      return TRUE;
+    case WM_QUERYENDSESSION:
+      // A log-off or shut-down waits while the tool writes the device.
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, logic_.burning() ? FALSE : TRUE);
       return TRUE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
@@ -297,9 +316,17 @@ void Win32MainWindow::SetBusy(bool busy) {
   }
 }
 
+void Win32MainWindow::PlaceElapsed(RECT units) {
+  MapDialogRect(window_, &units);
+  SetWindowPos(elapsed_, nullptr, units.left, units.top, units.right - units.left,
+               units.bottom - units.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
   burningFile_ = fileName;
   burnStart_ = GetTickCount64();
+  ShutdownBlockReasonCreate(window_, platform::Widen(kShutdownBlocked).c_str());
+  PlaceElapsed(kElapsedUnits);
   ShowWindow(outcome_, SW_HIDE);
   ShowWindow(counts_, SW_HIDE);
   SendMessageW(progressBar_, PBM_SETMARQUEE, TRUE, 50);
@@ -315,15 +342,38 @@ void Win32MainWindow::ShowElapsed() {
   SetWindowTextW(elapsed_, platform::Widen("已用 " + std::to_string(seconds) + " 秒").c_str());
 }
 
+void Win32MainWindow::ShowBurnStillRunning(const std::string& text) {
+  // The moving bar gives way to the warning; the seconds go on beside it.
+  SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
+  ShowWindow(progressBar_, SW_HIDE);
+  PlaceElapsed(kElapsedBesideOutcomeUnits);
+  shown_ = Shown::kStillRunning;
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
+  SetWindowTextW(outcome_, platform::Widen(text).c_str());
+  ShowWindow(outcome_, SW_SHOW);
+  FlashWindow(window_, TRUE);  // The technician may be looking elsewhere.
+}
+
+void Win32MainWindow::ShowBurnNotStarted() {
+  KillTimer(window_, kElapsedTimer);
+  SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
+  for (HWND control : {progressBar_, elapsed_, outcome_, counts_}) {
+    ShowWindow(control, SW_HIDE);
+  }
+  ShutdownBlockReasonDestroy(window_);
+  SetBusy(false);
+}
+
 void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
                                     const std::string& todayCounts) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
   ShowWindow(elapsed_, SW_HIDE);
-  succeeded_ = succeeded;
+  shown_ = succeeded ? Shown::kSucceeded : Shown::kFailed;
   std::string outcome = succeeded ? "烧录成功:" : "烧录失败:";
   outcome += fileName;
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
   SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
   ShowWindow(outcome_, SW_SHOW);
   std::string counts;
@@ -335,6 +385,7 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   }
   SetWindowTextW(counts_, platform::Widen(counts).c_str());
   ShowWindow(counts_, counts.empty() ? SW_HIDE : SW_SHOW);
+  ShutdownBlockReasonDestroy(window_);
   SetBusy(false);
 }
 
@@ -353,7 +404,7 @@ INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
   if (control != outcome_) {
     return FALSE;
   }
-  SetTextColor(dc, succeeded_ ? RGB(0, 128, 0) : RGB(200, 0, 0));
+  SetTextColor(dc, shown_ == Shown::kSucceeded ? kGreen : shown_ == Shown::kFailed ? kRed : kAmber);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }

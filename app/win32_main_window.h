@@ -33,8 +33,10 @@ class Win32MainWindow final : public MainWindowView {
   bool Confirm(const std::string& text) override;
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
   void ShowBurnStarted(const std::string& fileName) override;
+  void ShowBurnStillRunning(const std::string& text) override;
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
                      const std::string& todayCounts) override;
+  void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
   void HideBurnOutcome() override;
   void Post(std::function<void()> task) override;
@@ -48,6 +50,7 @@ class Win32MainWindow final : public MainWindowView {
   void Close();
   bool PaintMinimised();
   void SetBusy(bool busy);
+  void PlaceElapsed(RECT units);
   void ShowElapsed();
   INT_PTR ColourOutcome(HDC dc, HWND control);
 
@@ -61,9 +64,11 @@ class Win32MainWindow final : public MainWindowView {
   HWND outcome_ = nullptr;
   HWND counts_ = nullptr;
   HFONT outcomeFont_ = nullptr;
+  HFONT stillRunningFont_ = nullptr;
   bool busy_ = false;
   HWND focusBeforeBurn_ = nullptr;
-  bool succeeded_ = false;
+  enum class Shown { kSucceeded, kFailed, kStillRunning };
+  Shown shown_ = Shown::kFailed;
   std::string burningFile_;
   ULONGLONG burnStart_ = 0;
   ITaskbarList3* taskbar_ = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "programming/burn_record.h"
 #include "programming/flash_tool.h"
+#include "programming/recorded_burn.h"
 
 namespace q73::cli {
 
@@ -21,6 +22,8 @@ namespace {
 
 using platform::WriteError;
 using platform::WriteOut;
+
+constexpr std::string_view kWaitingForTheEnd = "正在等它结束……";
 
 std::string BesideThisProgram(std::string_view fileName) {
   return platform::ProgramFolder().value_or("") + std::string(fileName);
@@ -96,29 +99,48 @@ int RunRecords(const std::string& parameterFile) {
 
 int RunBurn(const std::string& hexFile, bool dryRun) {
   const std::string hexPath = FullPath(hexFile);
-  const programming::FlashToolSearch tool = programming::FindFlashTool(
-      platform::ProgramFolder().value_or(""), platform::EnvironmentVariable("PATH").value_or(""));
+  const std::string programFolder = platform::ProgramFolder().value_or("");
+  const std::string searchPath = platform::EnvironmentVariable("PATH").value_or("");
   if (dryRun) {
+    const programming::FlashToolSearch tool = programming::FindFlashTool(programFolder, searchPath);
     WriteOut((tool.path ? *tool.path : "找不到 " + std::string(programming::kFlashToolName)) +
              "\n" + programming::ComposeToolParameters(hexPath) + "\n");
     return tool.path ? kExitOk : kExitToolMissing;
   }
   WriteOut(std::string(programming::kBurnStarted) + hexPath + "\n");
-  platform::SystemProcessRunner runner;
-  programming::BurnTicker ticker;
-  if (platform::ErrorIsTerminal()) {
-    ticker = [](int seconds) {
+  const bool onTerminal = platform::ErrorIsTerminal();
+  bool ticked = false;
+  auto clearSeconds = [&] {
+    if (ticked) {
+      WriteError("\r" + std::string(40, ' ') + "\r");  // The seconds line goes.
+      ticked = false;
+    }
+  };
+  programming::BurnEvents events;
+  if (onTerminal) {
+    events.tick = [&](int seconds) {
       WriteError("\r" + std::string(programming::kFlashToolName) + " 已运行 " +
                  std::to_string(seconds) + " 秒");
+      ticked = true;
     };
   }
-  const std::string programFolder = platform::ProgramFolder().value_or("");
-  const programming::RecordedBurn burn =
-      programming::BurnAndRecord(runner, tool, hexPath, "", programFolder, ticker);
+  events.stillRunning = [&](const programming::RecordedBurn& sofar) {
+    clearSeconds();
+    WriteError(programming::StillRunningLine(sofar.outcome.wait) + ";" +
+               std::string(kWaitingForTheEnd) + "\n");
+  };
+  platform::SystemProcessRunner runner;
+  programming::BurnRequest request;
+  request.hexPath = hexPath;
+  request.programFolder = programFolder;
+  request.searchPath = searchPath;
+  const programming::RecordedBurn burn = programming::BurnAndRecord(runner, request, events);
+  clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
-  if (ticker && outcome.kind != programming::BurnOutcome::Kind::kToolNotFound &&
-      outcome.kind != programming::BurnOutcome::Kind::kLaunchFailed) {
-    WriteError("\r" + std::string(40, ' ') + "\r");  // The seconds line goes.
+  using Kind = programming::BurnOutcome::Kind;
+  if (outcome.kind == Kind::kAnotherProgrammer || outcome.kind == Kind::kHexFileUnavailable) {
+    WriteError(outcome.detail + "\n");
+    return outcome.kind == Kind::kAnotherProgrammer ? kExitAnotherProgrammer : kExitFailed;
   }
   WriteOut(programming::BurnResultLine(outcome, hexPath) + "\n");
   for (const std::string& line : programming::FailureLines(outcome)) {
@@ -128,7 +150,6 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
     WriteError(std::string(programming::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
                "\n");
   }
-  using Kind = programming::BurnOutcome::Kind;
   switch (outcome.kind) {
     case Kind::kSucceeded:
       return kExitOk;

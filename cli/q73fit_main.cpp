@@ -14,7 +14,7 @@
 
 namespace {
 
-int Run(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   using namespace q73::cli;
   CLI::App app{"q73fit: parameter import and burning for the Q73 hearing aid", "q73fit"};
   app.set_version_flag("--version", "q73fit 1.0.0.1");
@@ -72,6 +72,18 @@ int Run(int argc, char** argv) {
   if (*historyCommand)
     return RunHistory(todayOnly, json);
   return kExitUsage;
+}
+
+// Whatever escapes a command is a failure that says what, never a crash or another code.
+int Run(int argc, char** argv) {
+  try {
+    return RunCommand(argc, argv);
+  } catch (const std::exception& error) {
+    q73::platform::WriteError(std::string("q73fit: 内部错误:") + error.what() + "\n");
+  } catch (...) {
+    q73::platform::WriteError("q73fit: 内部错误\n");
+  }
+  return q73::cli::kExitFailed;
 }
 
 }  // namespace

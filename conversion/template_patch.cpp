@@ -85,6 +85,9 @@ FileResult PatchTemplateFile(const std::string& templatePath, const std::string&
     return read;  // The writer removes its temporary file.
   }
   if (!written || !output.Write(pending.data(), pending.size()) || !output.Commit()) {
+    if (output.error() == platform::FileHeldError()) {
+      return {false, std::string(kFileBeingBurnt) + outputPath + std::string(kWaitForTheBurn)};
+    }
     return FileFailure(kWriteFileFailed, outputPath, output.error());
   }
   return {true, {}};

@@ -14,6 +14,15 @@ namespace q73::platform {
 // is missing, unreadable or a directory.
 UniqueHandle OpenForReading(const std::string& path);
 
+// Opens path for reading and holds it: until the handle closes, nobody may change, replace
+// or remove the file. On Windows nobody may open it for writing or deleting; on POSIX, which
+// cannot forbid that, a shared lock keeps out MoveIntoPlace, the way our own writers replace
+// a file. Others may still read it. Nothing when it cannot be opened or held.
+UniqueHandle HoldForReading(const std::string& path);
+
+// Back to the start of a file open for reading.
+bool Rewind(const UniqueHandle& file);
+
 // Bytes read into buffer; 0 at the end of the file; -1 on a read error.
 std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size);
 
@@ -27,7 +36,8 @@ std::optional<NewFile> CreateFileBeside(const std::string& path);
 bool WriteAll(const UniqueHandle& file, const void* data, size_t size);
 // Until this returns true, the bytes may still be lost with the power.
 bool FlushToDisk(const UniqueHandle& file);
-// Puts from in place of to in one step: readers see the old file or the new one.
+// Puts from in place of to in one step: readers see the old file or the new one. Refused
+// with FileHeldError() while HoldForReading holds to.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
 

@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -34,7 +37,40 @@ void SyncDirectoryOf(const std::string& path) {
   }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
+
+UniqueHandle HoldForReading(const std::string& path) {
+  // A writer that is replacing the file holds an exclusive lock on the old one for a moment;
+  // once we hold ours, the name must still lead to the file we have open.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    UniqueHandle file = OpenForReading(path);
+    if (!file) {
+      return file;
+    }
+    if (flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        return {};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    struct stat held {
+    }, named{};
+    if (fstat(file.get(), &held) == 0 && stat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+      return file;
+    }
+  }
+  errno = EWOULDBLOCK;
+  return {};
+}
+
+bool Rewind(const UniqueHandle& file) {
+  return lseek(file.get(), 0, SEEK_SET) == 0;
+}
 
 UniqueHandle OpenForReading(const std::string& path) {
   UniqueHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -92,6 +128,11 @@ bool FlushToDisk(const UniqueHandle& file) {
 }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  // The file being replaced is locked against new holds until the new one is in place.
+  const UniqueHandle replaced(open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (replaced && flock(replaced.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return false;  // Held for a burn.
+  }
   if (rename(from.c_str(), to.c_str()) != 0) {
     return false;
   }

@@ -16,7 +16,53 @@ DWORD RequestSize(size_t size) {
   return size > kLargestRequest ? kLargestRequest : static_cast<DWORD>(size);
 }
 
+// A held file carries a shared lock on one byte far beyond any real end of file: a mark that
+// MoveIntoPlace can test for, which locks none of the bytes the file holds.
+OVERLAPPED HoldMark() {
+  OVERLAPPED mark{};
+  mark.Offset = 0xFFFFFFF0;
+  mark.OffsetHigh = 0x7FFFFFFF;
+  return mark;
+}
+
+bool IsHeld(const std::string& path) {
+  const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return false;  // Missing, or open for writing elsewhere: the move itself will tell.
+  }
+  OVERLAPPED mark = HoldMark();
+  if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                  &mark)) {
+    return GetLastError() == ERROR_LOCK_VIOLATION;
+  }
+  UnlockFileEx(file.get(), 0, 1, 0, &mark);
+  return false;
+}
+
 }  // namespace
+
+UniqueHandle HoldForReading(const std::string& path) {
+  // Others may read it too, the programmer among them; nobody may write, rename or delete it.
+  UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return file;
+  }
+  OVERLAPPED mark = HoldMark();
+  if (!LockFileEx(file.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &mark)) {
+    const DWORD error = GetLastError();
+    file.Reset();
+    SetLastError(error);
+  }
+  return file;
+}
+
+bool Rewind(const UniqueHandle& file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) != 0;
+}
 
 UniqueHandle OpenForReading(const std::string& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
@@ -70,6 +116,11 @@ bool FlushToDisk(const UniqueHandle& file) {
 }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (IsHeld(to)) {
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return false;
+  }
+  // A hold that begins now makes the move fail: it denies delete sharing.
   return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

@@ -1,7 +1,5 @@
 #include "platform/paths.h"
 
-#include <filesystem>
-
 namespace q73::platform {
 
 namespace {
@@ -49,16 +47,14 @@ std::optional<std::string> ProgramFolder() {
 }
 
 bool CreateFolders(const std::string& folder) {
-  std::error_code ignored;
-  const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
-  std::filesystem::create_directories(path, ignored);
-  return std::filesystem::is_directory(path, ignored);
-}
-
-bool IsExistingFile(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-  return std::filesystem::exists(file, ignored) && !std::filesystem::is_directory(file, ignored);
+  // Each folder on the way, from the top down; those that are there already stay.
+  for (size_t end = 1; end < folder.size(); ++end) {
+    if (IsSeparator(folder[end]) && !IsSeparator(folder[end - 1])) {
+      CreateFolder(folder.substr(0, end));
+    }
+  }
+  CreateFolder(folder);
+  return IsDirectory(folder);
 }
 
 bool IsAbsolutePath(std::string_view path) {

@@ -52,5 +52,7 @@ std::optional<std::string> UserDataHome();
 
 // Makes folder and the folders above it where they are missing; true when it exists.
 bool CreateFolders(const std::string& folder);
+// Makes the one folder; false when it could not be made, or is there already.
+bool CreateFolder(const std::string& folder);
 
 }  // namespace q73::platform

@@ -41,6 +41,15 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsExistingFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool CreateFolder(const std::string& folder) {
+  return mkdir(folder.c_str(), 0777) == 0;
+}
+
 bool IsRunnableFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -75,6 +84,10 @@ unsigned long LastSystemError() {
 
 unsigned long IsADirectoryError() {
   return EISDIR;
+}
+
+unsigned long FileHeldError() {
+  return EWOULDBLOCK;
 }
 
 std::string SystemErrorText(unsigned long code) {

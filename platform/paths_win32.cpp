@@ -45,6 +45,15 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsExistingFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool CreateFolder(const std::string& folder) {
+  return CreateDirectoryW(Widen(folder).c_str(), nullptr) != 0;
+}
+
 bool IsRunnableFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -81,6 +90,10 @@ unsigned long LastSystemError() {
 
 unsigned long IsADirectoryError() {
   return ERROR_DIRECTORY;  // "The directory name is invalid."
+}
+
+unsigned long FileHeldError() {
+  return ERROR_LOCK_VIOLATION;
 }
 
 std::string SystemErrorText(unsigned long code) {

@@ -1,6 +1,6 @@
 // Starts a program with no window of its own, captures what it writes, and watches it end.
 //
-//   StartResult started = runner.Start({program, arguments, workingFolder});
+//   StartResult started = runner.Start({program, arguments, workingFolder, outputFolder});
 //   if (!started.process) ... started.error says why;
 //   std::optional<ProcessEnd> end = started.process->Wait(30s);   // nothing: still running
 //   ... later, end = started.process->Wait(...) again, as often as needed.
@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/running_programs.h"
 
 namespace q73::platform {
 
@@ -18,6 +22,8 @@ struct ProcessRequest {
   std::string program;        // Full path of the program; no search is made.
   std::string arguments;      // Windows command-line text after the program's name.
   std::string workingFolder;  // Where it starts; empty: this process's current directory.
+  // Where the file that takes its output is made; empty: its output is not kept.
+  std::string outputFolder;
 };
 
 struct ProcessEnd {
@@ -33,14 +39,16 @@ struct ProcessEnd {
 
 class RunningProcess {
  public:
-  // The program is not ended with this object: it runs on until it ends by itself.
+  // The program is not ended with this object: it runs on until it ends by itself, and
+  // its output file stays until then.
   virtual ~RunningProcess() = default;
 
   // Waits at most `wait` for the program to end; how it ended, or nothing while it runs.
   virtual std::optional<ProcessEnd> Wait(std::chrono::milliseconds wait) = 0;
   virtual long long id() const = 0;
-  // The last non-empty line the program wrote to its standard output or error so far. Its
-  // output is read all the time, so a program that writes a lot never blocks on it.
+  // The last non-empty line the program wrote to its standard output or error so far. It
+  // writes into a file that is read as it grows, so it never waits for us, and its writes
+  // succeed whatever becomes of this process.
   virtual std::string LastOutputLine() = 0;
 };
 
@@ -53,14 +61,24 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   virtual StartResult Start(const ProcessRequest& request) = 0;
+  // The programs of this file name running on this computer, whoever started them.
+  virtual std::vector<RunningProgram> FindRunning(std::string_view fileName) = 0;
 };
 
 // The operating system's runner: CreateProcessW on Windows (no console window), posix_spawn
-// elsewhere (the arguments split by the Windows rules, no shell). The program gets this
-// process's environment; its standard output and error go to a pipe that we read.
+// elsewhere (the arguments split by the Windows rules, no shell, a process group of its own
+// so that a Ctrl+C meant for us does not reach it). The program gets this process's
+// environment; its standard output and error go to a new file in the output folder, which
+// is removed once the program has ended and its last line is read.
 class SystemProcessRunner final : public ProcessRunner {
  public:
   StartResult Start(const ProcessRequest& request) override;
+  std::vector<RunningProgram> FindRunning(std::string_view fileName) override {
+    return RunningProgramsNamed(fileName);
+  }
 };
+
+// The name of a new output file for program in folder: unique to this process and call.
+std::string NewOutputFilePath(const std::string& folder, const std::string& program);
 
 }  // namespace q73::platform

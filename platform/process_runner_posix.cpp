@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/output_tail.h"
+#include "platform/file_system.h"
+#include "platform/output_follower.h"
+#include "platform/paths.h"
 #include "platform/process_runner.h"
 #include "platform/unique_handle.h"
 #include "platform/windows_command_line.h"
@@ -44,33 +46,26 @@ ProcessEnd EndFromStatus(int status) {
   return end;
 }
 
-// Reads the program's output until it closes it; runs on a thread of its own, which owns
-// the pipe's read end and outlives the process object if it must.
-void ReadOutput(UniqueHandle pipe, std::shared_ptr<OutputTail> tail) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = read(pipe.get(), buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      break;
-    }
-    tail->Add(std::string_view(buffer, static_cast<size_t>(count)));
-  }
-  tail->End();
-}
-
 class PosixProcess final : public RunningProcess {
  public:
-  PosixProcess(pid_t pid, std::shared_ptr<OutputTail> tail) : pid_(pid), tail_(std::move(tail)) {
+  PosixProcess(pid_t pid, std::string outputPath) : pid_(pid), outputPath_(std::move(outputPath)) {
+    if (!outputPath_.empty()) {
+      follower_ = std::make_unique<OutputFollower>(outputPath_);
+    }
     pidfd_ = UniqueHandle(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd_) {
       // Kernels without pidfd: a thread blocks in waitpid, and reaps the child even when
-      // nobody waits for it any more.
+      // nobody waits for it any more. It ends with the child.
       auto status = std::make_shared<std::promise<int>>();
       reaped_ = status->get_future();
       std::thread([pid, status] { status->set_value(ReapChild(pid)); }).detach();
+    }
+  }
+
+  ~PosixProcess() override {
+    follower_.reset();
+    if (end_ && !outputPath_.empty()) {
+      RemoveFile(outputPath_);  // Read to its end; while the program runs it stays.
     }
   }
 
@@ -78,14 +73,16 @@ class PosixProcess final : public RunningProcess {
     if (!end_) {
       if (const std::optional<int> status = WaitForStatus(wait)) {
         end_ = EndFromStatus(*status);
-        tail_->WaitForEnd(500);  // Its last words may still be in the pipe.
+        if (follower_) {
+          follower_->Finish();  // Its last words are in the file now.
+        }
       }
     }
     return end_;
   }
 
   long long id() const override { return pid_; }
-  std::string LastOutputLine() override { return tail_->LastLine(); }
+  std::string LastOutputLine() override { return follower_ ? follower_->LastLine() : ""; }
 
  private:
   std::optional<int> WaitForStatus(std::chrono::milliseconds wait) {
@@ -111,24 +108,47 @@ class PosixProcess final : public RunningProcess {
   }
 
   pid_t pid_;
-  std::shared_ptr<OutputTail> tail_;
+  std::string outputPath_;
+  std::unique_ptr<OutputFollower> follower_;
   UniqueHandle pidfd_;
   std::future<int> reaped_;
   std::optional<ProcessEnd> end_;
 };
 
-// posix_spawn's file actions, released however the start ends.
-class FileActions {
+// posix_spawn's file actions and attributes, released however the start ends.
+class SpawnSettings {
  public:
-  FileActions() { posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  SpawnSettings() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+  posix_spawnattr_t* attributes() { return &attributes_; }
 
  private:
   posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
 };
+
+// A new file for the program's output, or nothing: then its output goes nowhere.
+UniqueHandle CreateOutputFile(const ProcessRequest& request, std::string& path) {
+  if (request.outputFolder.empty() || !CreateFolders(request.outputFolder)) {
+    return {};
+  }
+  path = NewOutputFilePath(request.outputFolder, request.program);
+  UniqueHandle file(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file) {
+    path.clear();
+  }
+  return file;
+}
 
 }  // namespace
 
@@ -141,30 +161,34 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   }
   argv.push_back(nullptr);
 
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    return {nullptr, static_cast<unsigned long>(errno)};
+  std::string outputPath;
+  UniqueHandle output = CreateOutputFile(request, outputPath);
+  SpawnSettings settings;
+  posix_spawn_file_actions_addopen(settings.actions(), 0, "/dev/null", O_RDONLY, 0);
+  if (output) {
+    posix_spawn_file_actions_adddup2(settings.actions(), output.get(), 1);
+    posix_spawn_file_actions_adddup2(settings.actions(), output.get(), 2);
+  } else {
+    posix_spawn_file_actions_addopen(settings.actions(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(settings.actions(), 1, 2);
   }
-  UniqueHandle readEnd(ends[0]);
-  UniqueHandle writeEnd(ends[1]);
-
-  FileActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
   if (!request.workingFolder.empty()) {
-    posix_spawn_file_actions_addchdir_np(actions.get(), request.workingFolder.c_str());
+    posix_spawn_file_actions_addchdir_np(settings.actions(), request.workingFolder.c_str());
   }
+  // A process group of its own: the terminal's Ctrl+C and hang-up are for us, not for it.
+  posix_spawnattr_setflags(settings.attributes(), POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(settings.attributes(), 0);
   pid_t pid = 0;
-  const int error =
-      posix_spawn(&pid, request.program.c_str(), actions.get(), nullptr, argv.data(), environ);
-  writeEnd.Reset();  // Only the program writes now: its end closes the pipe.
+  const int error = posix_spawn(&pid, request.program.c_str(), settings.actions(),
+                                settings.attributes(), argv.data(), environ);
+  output.Reset();  // Only the program writes it now.
   if (error != 0) {
+    if (!outputPath.empty()) {
+      RemoveFile(outputPath);
+    }
     return {nullptr, static_cast<unsigned long>(error)};
   }
-  auto tail = std::make_shared<OutputTail>();
-  std::thread(ReadOutput, std::move(readEnd), tail).detach();
-  return {std::make_unique<PosixProcess>(pid, std::move(tail)), 0};
+  return {std::make_unique<PosixProcess>(pid, std::move(outputPath)), 0};
 }
 
 }  // namespace q73::platform

@@ -1,9 +1,10 @@
 #include <windows.h>
 
 #include <memory>
-#include <thread>
 
-#include "platform/output_tail.h"
+#include "platform/file_system.h"
+#include "platform/output_follower.h"
+#include "platform/paths.h"
 #include "platform/process_runner.h"
 #include "platform/unique_handle.h"
 #include "platform/utf16_win32.h"
@@ -26,21 +27,21 @@ std::string ToUtf8(const std::string& bytes) {
   return Narrow(wide);
 }
 
-// Reads the program's output until every writer has closed it; runs on a thread of its own,
-// which owns the pipe's read end and outlives the process object if it must.
-void ReadOutput(UniqueHandle pipe, std::shared_ptr<OutputTail> tail) {
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(pipe.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    tail->Add(std::string_view(buffer, count));
-  }
-  tail->End();
-}
-
 class Win32Process final : public RunningProcess {
  public:
-  Win32Process(UniqueHandle process, DWORD id, std::shared_ptr<OutputTail> tail)
-      : process_(std::move(process)), id_(id), tail_(std::move(tail)) {}
+  Win32Process(UniqueHandle process, DWORD id, std::string outputPath)
+      : process_(std::move(process)), id_(id), outputPath_(std::move(outputPath)) {
+    if (!outputPath_.empty()) {
+      follower_ = std::make_unique<OutputFollower>(outputPath_);
+    }
+  }
+
+  ~Win32Process() override {
+    follower_.reset();
+    if (end_ && !outputPath_.empty()) {
+      RemoveFile(outputPath_);  // Read to its end; while the program runs it stays.
+    }
+  }
 
   std::optional<ProcessEnd> Wait(std::chrono::milliseconds wait) override {
     DWORD exitCode = 0;
@@ -48,33 +49,48 @@ class Win32Process final : public RunningProcess {
         WaitForSingleObject(process_.get(), static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0 &&
         GetExitCodeProcess(process_.get(), &exitCode)) {
       end_ = ProcessEnd{ProcessEnd::Kind::kExited, exitCode, 0};
-      tail_->WaitForEnd(500);  // Its last words may still be in the pipe.
+      if (follower_) {
+        follower_->Finish();  // Its last words are in the file now.
+      }
     }
     return end_;
   }
 
   long long id() const override { return id_; }
-  std::string LastOutputLine() override { return ToUtf8(tail_->LastLine()); }
+  std::string LastOutputLine() override { return follower_ ? ToUtf8(follower_->LastLine()) : ""; }
 
  private:
   UniqueHandle process_;
   DWORD id_;
-  std::shared_ptr<OutputTail> tail_;
+  std::string outputPath_;
+  std::unique_ptr<OutputFollower> follower_;
   std::optional<ProcessEnd> end_;
 };
+
+// A new file for the program's output, which it inherits; or NUL, and then no path.
+UniqueHandle CreateOutputFile(const ProcessRequest& request, SECURITY_ATTRIBUTES& inheritable,
+                              std::string& path) {
+  if (!request.outputFolder.empty() && CreateFolders(request.outputFolder)) {
+    path = NewOutputFilePath(request.outputFolder, request.program);
+    // Shared for reading (us), writing and deleting, so that nothing of ours stands in its way.
+    UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      return file;
+    }
+    path.clear();
+  }
+  return UniqueHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inheritable, OPEN_EXISTING, 0, nullptr));
+}
 
 }  // namespace
 
 StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-  HANDLE readHandle = nullptr;
-  HANDLE writeHandle = nullptr;
-  if (!CreatePipe(&readHandle, &writeHandle, &inheritable, 0)) {
-    return {nullptr, GetLastError()};
-  }
-  UniqueHandle readEnd(readHandle);
-  UniqueHandle writeEnd(writeHandle);
-  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);  // Ours alone.
+  std::string outputPath;
+  UniqueHandle output = CreateOutputFile(request, inheritable, outputPath);
   UniqueHandle nothingToRead(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          &inheritable, OPEN_EXISTING, 0, nullptr));
 
@@ -88,23 +104,24 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   startup.wShowWindow = SW_HIDE;
   startup.hStdInput = nothingToRead.get();
-  startup.hStdOutput = writeEnd.get();
-  startup.hStdError = writeEnd.get();
+  startup.hStdOutput = output.get();
+  startup.hStdError = output.get();
   PROCESS_INFORMATION process{};
-  // CREATE_NO_WINDOW: a console program gets no console window.
+  // CREATE_NO_WINDOW: a console program gets no console window, and no Ctrl+C of ours.
   const BOOL started = CreateProcessW(
       program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
   const DWORD error = GetLastError();
-  writeEnd.Reset();  // Only the program writes now: its end closes the pipe.
+  output.Reset();  // Only the program writes it now.
   if (!started) {
+    if (!outputPath.empty()) {
+      RemoveFile(outputPath);
+    }
     return {nullptr, error};
   }
   UniqueHandle thread(process.hThread);
-  auto tail = std::make_shared<OutputTail>();
-  std::thread(ReadOutput, std::move(readEnd), tail).detach();
   return {std::make_unique<Win32Process>(UniqueHandle(process.hProcess), process.dwProcessId,
-                                         std::move(tail)),
+                                         std::move(outputPath)),
           0};
 }
 

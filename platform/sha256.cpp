@@ -10,6 +10,10 @@ std::optional<std::string> Sha256OfFile(const std::string& path) {
   if (!file) {
     return std::nullopt;
   }
+  return Sha256Of(file);
+}
+
+std::optional<std::string> Sha256Of(const UniqueHandle& file) {
   Sha256Engine engine;
   char block[64 * 1024];
   for (;;) {

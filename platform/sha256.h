@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace q73::platform {
 
 // 64 lower-case hex digits, or nothing when the file cannot be read.
 std::optional<std::string> Sha256OfFile(const std::string& path);
+// The same of a file already open for reading, from where it stands to its end.
+std::optional<std::string> Sha256Of(const UniqueHandle& file);
 
 }  // namespace q73::platform

@@ -11,6 +11,8 @@ namespace q73::platform {
 std::string UserName();
 // This computer's name; empty if the system cannot tell.
 std::string ComputerName();
+// This process's id.
+long long CurrentProcessId();
 
 // Local time as ISO 8601 with the UTC offset: 2026-12-15T09:30:05+08:00.
 std::string LocalIsoTime(std::chrono::system_clock::time_point time);

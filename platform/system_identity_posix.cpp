@@ -23,6 +23,10 @@ std::string ComputerName() {
   return name;
 }
 
+long long CurrentProcessId() {
+  return getpid();
+}
+
 LocalTime ToLocalTime(std::chrono::system_clock::time_point time) {
   const time_t seconds = std::chrono::system_clock::to_time_t(time);
   LocalTime local;

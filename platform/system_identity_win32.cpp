@@ -17,6 +17,10 @@ std::string ComputerName() {
   return GetComputerNameW(name, &size) ? Narrow(name) : std::string();
 }
 
+long long CurrentProcessId() {
+  return GetCurrentProcessId();
+}
+
 LocalTime ToLocalTime(std::chrono::system_clock::time_point time) {
   const __time64_t seconds = std::chrono::system_clock::to_time_t(time);
   LocalTime local;

@@ -1,5 +1,7 @@
 #include "programming/burn_record.h"
 
+#include "programming/settings.h"
+
 #include "conversion/line_file.h"
 #include "conversion/parameter_import.h"
 #include "conversion/texts.h"
@@ -15,7 +17,8 @@ namespace q73::programming {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr size_t kColumnCount = 11;
+// Records written before 备注 was added have 11 columns.
+constexpr size_t kOldestColumnCount = 11;
 
 std::string ReadWholeFile(const std::string& path, bool& ok) {
   std::string text;
@@ -27,43 +30,26 @@ std::string ReadWholeFile(const std::string& path, bool& ok) {
   return text;
 }
 
-std::string Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t\r");
-  if (begin == std::string_view::npos) {
-    return {};
-  }
-  const size_t end = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(begin, end + 1 - begin));
+// The second line of an attempt whose tool ended after the wait.
+bool IsLateEnd(const BurnRecord& record) {
+  return record.note.find(kEndedAfterWaitMark) != std::string::npos;
+}
+
+bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later) {
+  return earlier.startTime == later.startTime && earlier.computer == later.computer &&
+         earlier.hexPath == later.hexPath;
 }
 
 bool IsSuccess(const BurnRecord& record) {
   return record.outcome == "成功";
 }
 
-std::optional<std::string> RecordFolderSetting(const std::string& programFolder) {
-  std::optional<std::string> folder;
-  conversion::ForEachLine(programFolder + std::string(kSettingsFileName),
-                          [&](std::string_view line) {
-                            if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-                              line.remove_prefix(kByteOrderMark.size());
-                            }
-                            const size_t equals = line.find('=');
-                            if (equals != std::string_view::npos &&
-                                Trimmed(line.substr(0, equals)) == kRecordFolderSetting) {
-                              const std::string value = Trimmed(line.substr(equals + 1));
-                              folder = value.empty() ? std::nullopt : std::optional(value);
-                            }
-                            return true;
-                          });
-  return folder;
-}
-
 }  // namespace
 
 const std::vector<std::string>& BurnRecordColumns() {
   static const std::vector<std::string> columns = {
-      "开始时间", "用时(毫秒)", "结果",     "退出码",   "HEX文件",     "SHA-256",
-      "参数文件", "用户",       "计算机名", "烧录工具", "工具最后输出"};
+      "开始时间", "用时(毫秒)", "结果",     "退出码",   "HEX文件",      "SHA-256",
+      "参数文件", "用户",       "计算机名", "烧录工具", "工具最后输出", "备注"};
   return columns;
 }
 
@@ -79,6 +65,9 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
       return "无法启动";
     case BurnOutcome::Kind::kToolFailed:
     case BurnOutcome::Kind::kKilled:
+    case BurnOutcome::Kind::kInternalError:
+    case BurnOutcome::Kind::kAnotherProgrammer:  // Never recorded: nothing was started.
+    case BurnOutcome::Kind::kHexFileUnavailable:
       break;
   }
   return "失败";
@@ -154,7 +143,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 }
 
 std::optional<std::string> RecordFolder(const std::string& programFolder) {
-  std::optional<std::string> folder = RecordFolderSetting(programFolder);
+  std::optional<std::string> folder = ReadSettings(programFolder).recordFolder;
   if (!folder) {
     return conversion::UserDataFolder();
   }
@@ -170,10 +159,11 @@ std::string RecordPath(const std::string& folder) {
 
 bool AppendBurnRecord(const std::string& path, const BurnRecord& record, std::string& error) {
   platform::CreateFolders(platform::DirectoryOf(path));
-  const std::string line = CsvLine(
-      {record.startTime, std::to_string(record.durationMs), record.outcome,
-       record.exitCode ? std::to_string(*record.exitCode) : "", record.hexPath, record.sha256,
-       record.parameterFile, record.user, record.computer, record.toolPath, record.lastOutputLine});
+  const std::string line =
+      CsvLine({record.startTime, std::to_string(record.durationMs), record.outcome,
+               record.exitCode ? std::to_string(*record.exitCode) : "", record.hexPath,
+               record.sha256, record.parameterFile, record.user, record.computer, record.toolPath,
+               record.lastOutputLine, record.note});
   const std::string header = std::string(kByteOrderMark) + CsvLine(BurnRecordColumns());
   unsigned long cause = 0;
   if (!platform::AppendLocked(path, header, line, cause)) {
@@ -193,10 +183,11 @@ std::optional<std::vector<BurnRecord>> ReadBurnRecords(const std::string& path) 
     text.erase(0, kByteOrderMark.size());
   }
   std::vector<BurnRecord> records;
-  for (const std::vector<std::string>& row : ParseCsv(text)) {
-    if (row.size() != kColumnCount || row == BurnRecordColumns()) {
-      continue;  // The header, or a line this program did not write.
+  for (std::vector<std::string>& row : ParseCsv(text)) {
+    if (row.size() < kOldestColumnCount || row[0] == BurnRecordColumns()[0]) {
+      continue;  // A header, or a line this program did not write.
     }
+    row.resize(BurnRecordColumns().size());
     BurnRecord record;
     record.startTime = row[0];
     record.durationMs = std::atoll(row[1].c_str());
@@ -211,6 +202,11 @@ std::optional<std::vector<BurnRecord>> ReadBurnRecords(const std::string& path) 
     record.computer = row[8];
     record.toolPath = row[9];
     record.lastOutputLine = row[10];
+    record.note = row[11];
+    if (IsLateEnd(record) && !records.empty() && SameAttempt(records.back(), record)) {
+      records.back() = std::move(record);  // The attempt's end replaces its time-out line.
+      continue;
+    }
     records.push_back(std::move(record));
   }
   return records;
@@ -228,38 +224,6 @@ DayCounts CountDay(const std::vector<BurnRecord>& records, std::string_view day)
 
 std::string Today() {
   return platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 10);
-}
-
-RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const FlashToolSearch& tool,
-                           const std::string& hexPath, const std::string& parameterFile,
-                           const std::string& programFolder, const BurnTicker& ticker) {
-  RecordedBurn burn;
-  const auto start = std::chrono::system_clock::now();
-  const auto started = std::chrono::steady_clock::now();
-  burn.record.startTime = platform::LocalIsoTime(start);
-  // The bytes as they are handed to the tool.
-  burn.record.sha256 = platform::Sha256OfFile(hexPath).value_or("");
-  burn.outcome = BurnHexFile(runner, tool, hexPath, kFlashToolWait, ticker);
-  burn.record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - started)
-                               .count();
-  burn.record.outcome = RecordedOutcome(burn.outcome);
-  burn.record.exitCode = burn.outcome.exitCode;
-  burn.record.hexPath = hexPath;
-  burn.record.parameterFile = parameterFile;
-  burn.record.user = platform::UserName();
-  burn.record.computer = platform::ComputerName();
-  burn.record.toolPath = burn.outcome.toolPath;
-  burn.record.lastOutputLine = burn.outcome.lastOutputLine;
-
-  const std::optional<std::string> folder = RecordFolder(programFolder);
-  if (!folder) {
-    burn.recordError = kNoUserDataFolder;
-    return burn;
-  }
-  burn.recordPath = RecordPath(*folder);
-  burn.recorded = AppendBurnRecord(burn.recordPath, burn.record, burn.recordError);
-  return burn;
 }
 
 }  // namespace q73::programming

@@ -13,13 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_runner.h"
 #include "programming/flash_tool.h"
 
 namespace q73::programming {
-
-inline constexpr std::string_view kSettingsFileName = "Q73_Fit.ini";
-inline constexpr std::string_view kRecordFolderSetting = "record_folder";
 
 struct BurnRecord {
   std::string startTime;  // Local ISO 8601 with the UTC offset.
@@ -33,6 +29,7 @@ struct BurnRecord {
   std::string computer;
   std::string toolPath;
   std::string lastOutputLine;
+  std::string note;  // 备注: "30 秒后结束" for the second line of a late end, and the like.
   bool operator==(const BurnRecord&) const = default;
 };
 
@@ -57,7 +54,8 @@ std::string RecordPath(const std::string& folder);
 // reason in error.
 bool AppendBurnRecord(const std::string& path, const BurnRecord& record, std::string& error);
 
-// The records in the file, oldest first; nothing read when it cannot be read.
+// The records in the file, oldest first, one per attempt: of an attempt that ended after
+// the wait, its later line. Nothing read when it cannot be read.
 std::optional<std::vector<BurnRecord>> ReadBurnRecords(const std::string& path);
 
 struct DayCounts {
@@ -68,18 +66,5 @@ struct DayCounts {
 DayCounts CountDay(const std::vector<BurnRecord>& records, std::string_view day);
 // Today's date, local: YYYY-MM-DD.
 std::string Today();
-
-// A burn as both front ends make it: the HEX file hashed as it is handed to the tool, the
-// tool run, and the attempt appended to the record before anyone is told the outcome.
-struct RecordedBurn {
-  BurnOutcome outcome;
-  BurnRecord record;
-  std::string recordPath;
-  bool recorded = false;
-  std::string recordError;  // When not recorded: why.
-};
-RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const FlashToolSearch& tool,
-                           const std::string& hexPath, const std::string& parameterFile,
-                           const std::string& programFolder, const BurnTicker& ticker = {});
 
 }  // namespace q73::programming

@@ -1,6 +1,7 @@
 #include "programming/flash_tool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/paths.h"
 #include "platform/system_error.h"
@@ -11,13 +12,6 @@ namespace q73::programming {
 namespace {
 
 const std::string kTool(kFlashToolName);
-
-std::string EndDescription(const platform::ProcessEnd& end) {
-  if (end.kind == platform::ProcessEnd::Kind::kKilledBySignal) {
-    return "被信号 " + std::to_string(end.signal) + " 终止";
-  }
-  return "退出码 " + std::to_string(end.exitCode);
-}
 
 }  // namespace
 
@@ -66,8 +60,10 @@ FlashToolSearch FindFlashTool(std::string_view programFolder, std::string_view s
 }
 
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& tool,
-                        std::string_view hexPath, std::chrono::milliseconds wait,
-                        const BurnTicker& ticker) {
+                        std::string_view hexPath, const std::string& outputFolder,
+                        std::chrono::milliseconds wait, const BurnWatch& watch) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
   BurnOutcome outcome;
   outcome.searchedFolders = tool.searchedFolders;
   if (!tool.path) {
@@ -78,31 +74,44 @@ BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& 
   outcome.wait = wait;
   // The tool starts in its own folder, where it may keep its settings; never in whatever
   // folder the file dialogs last showed.
-  platform::StartResult started =
-      runner.Start({*tool.path, ComposeToolParameters(hexPath), platform::DirectoryOf(*tool.path)});
-  if (!started.process) {
+  const Clock::time_point started = Clock::now();
+  platform::StartResult start = runner.Start({*tool.path, ComposeToolParameters(hexPath),
+                                              platform::DirectoryOf(*tool.path), outputFolder});
+  if (!start.process) {
     outcome.kind = BurnOutcome::Kind::kLaunchFailed;
-    outcome.launchError = started.error;
+    outcome.launchError = start.error;
     return outcome;
   }
+  platform::RunningProcess& process = *start.process;
+  // In steps of at most a second, so that whoever waits can see the time pass. A step
+  // takes its time even when the wait returns early without an end, so nothing spins.
   std::optional<platform::ProcessEnd> end;
-  if (!ticker) {
-    end = started.process->Wait(wait);
-  } else {
-    // In steps of a second, so that whoever waits can see the time pass.
-    using namespace std::chrono_literals;
-    for (auto waited = 0ms; !end && waited < wait; waited += 1s) {
-      end = started.process->Wait(std::min<std::chrono::milliseconds>(1s, wait - waited));
-      if (!end) {
-        ticker(static_cast<int>((waited + 1s) / 1s));
+  for (auto stepStart = started; !end;) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(stepStart - started);
+    const auto step = outcome.endedAfterWait ? 1000ms : std::clamp(wait - elapsed, 1ms, 1000ms);
+    end = process.Wait(step);
+    if (end) {
+      break;
+    }
+    std::this_thread::sleep_until(stepStart + step);
+    stepStart = Clock::now();
+    const auto waited = stepStart - started;
+    if (watch.tick) {
+      watch.tick(static_cast<int>(waited / 1s));
+    }
+    if (!outcome.endedAfterWait && waited >= wait) {
+      outcome.endedAfterWait = true;
+      outcome.kind = BurnOutcome::Kind::kStillRunning;
+      outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(waited);
+      outcome.lastOutputLine = process.LastOutputLine();
+      if (watch.stillRunning) {
+        watch.stillRunning(outcome);
       }
     }
   }
-  outcome.lastOutputLine = started.process->LastOutputLine();
-  if (!end) {
-    outcome.kind = BurnOutcome::Kind::kStillRunning;
-    outcome.stillRunning = std::move(started.process);
-  } else if (end->kind == platform::ProcessEnd::Kind::kKilledBySignal) {
+  outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  outcome.lastOutputLine = process.LastOutputLine();
+  if (end->kind == platform::ProcessEnd::Kind::kKilledBySignal) {
     outcome.kind = BurnOutcome::Kind::kKilled;
     outcome.signal = end->signal;
   } else {
@@ -124,13 +133,15 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
   std::string reason(kReason);
   switch (outcome.kind) {
     case BurnOutcome::Kind::kSucceeded:
+    case BurnOutcome::Kind::kStillRunning:  // Not an end: the burn follows it on.
+    case BurnOutcome::Kind::kAnotherProgrammer:
+    case BurnOutcome::Kind::kHexFileUnavailable:
       return {};
+    case BurnOutcome::Kind::kInternalError:
+      reason += std::string(kInternalErrorNote) + outcome.detail;
+      break;
     case BurnOutcome::Kind::kToolFailed:
       reason += kTool + " 返回了退出码 " + std::to_string(*outcome.exitCode);
-      break;
-    case BurnOutcome::Kind::kStillRunning:
-      reason += kTool + " 在 " + std::to_string(outcome.wait.count() / 1000) +
-                " 秒后仍在运行,没有等到它的结果";
       break;
     case BurnOutcome::Kind::kKilled:
       reason += kTool + " 被信号 " + std::to_string(outcome.signal) + " 终止";
@@ -168,8 +179,16 @@ std::string MissingToolMessage(const BurnOutcome& outcome, std::string_view prog
   return text + "\n请把 " + kTool + " 放在本程序所在的文件夹:\n" + std::string(programFolder);
 }
 
-std::string WatchedToolEndedLine(const platform::ProcessEnd& end) {
-  return "上一次的 " + kTool + " 已经结束," + EndDescription(end);
+std::string StillRunningLine(std::chrono::milliseconds wait) {
+  return kTool + " 在 " + std::to_string(wait.count() / 1000) + " 秒后仍在运行,请不要取下设备";
+}
+
+std::string EndedAfterWaitNote(std::chrono::milliseconds wait) {
+  return std::to_string(wait.count() / 1000) + std::string(kEndedAfterWaitMark);
+}
+
+std::string SecondsText(long long seconds) {
+  return std::to_string(seconds) + " 秒";
 }
 
 }  // namespace q73::programming

@@ -1,9 +1,9 @@
 // Burning a HEX file: running the programmer flashloader.exe on it and judging the outcome.
 //
-// The tool gets "    program <path> -v  ", starts in its own folder, and gets at most 30
-// seconds. Only an exit code of 0 within that time is success; any other code, a tool still
-// running, one killed by a signal, and a tool that could not be found or started are
-// failures. A tool still running is left to run, and handed back to be watched.
+// The tool gets "    program <path> -v  " and starts in its own folder. Only an exit code of
+// 0 is success; any other code, one killed by a signal, and a tool that could not be found
+// or started are failures. After 30 seconds whoever waits is told that the tool still runs,
+// and the burn follows it to its real end: a programmer is never left alone mid-write.
 #pragma once
 
 #include <chrono>
@@ -39,10 +39,14 @@ struct BurnOutcome {
   enum class Kind {
     kSucceeded,     // Exit code 0.
     kToolFailed,    // Another exit code.
-    kStillRunning,  // The wait ran out; the tool goes on running.
+    kStillRunning,  // So far: the wait ran out, and the tool goes on running.
     kKilled,        // A signal ended the tool.
     kToolNotFound,
     kLaunchFailed,  // Found but not started; launchError says why.
+    // Not started, and nothing to record: detail says why.
+    kAnotherProgrammer,   // Another flashloader.exe, or another burn of ours, is running.
+    kHexFileUnavailable,  // The HEX file is not there, or cannot be opened and held.
+    kInternalError,       // Something unforeseen in our own program; detail says what.
   };
   Kind kind = Kind::kToolNotFound;
   std::optional<std::uint32_t> exitCode;  // Only when the tool exited.
@@ -51,19 +55,33 @@ struct BurnOutcome {
   std::string toolPath;
   std::vector<std::string> searchedFolders;
   std::chrono::milliseconds wait{0};
-  std::string lastOutputLine;  // What the tool wrote last; empty if nothing.
-  // kStillRunning: the tool, to be watched until it ends.
-  std::unique_ptr<platform::RunningProcess> stillRunning;
+  std::chrono::milliseconds duration{0};  // From the tool's start to its end.
+  bool endedAfterWait = false;            // It was still running when the wait ran out.
+  std::string lastOutputLine;             // What the tool wrote last; empty if nothing.
+  std::string detail;
 
   bool succeeded() const { return kind == Kind::kSucceeded; }
+  // Whether flashloader.exe was started (it may still have failed).
+  bool started() const {
+    return kind == Kind::kSucceeded || kind == Kind::kToolFailed || kind == Kind::kStillRunning ||
+           kind == Kind::kKilled;
+  }
 };
 
-// Called about once a second while the tool runs, with the seconds since it started.
-using BurnTicker = std::function<void(int seconds)>;
+// What the one who waits for a burn hears while the tool runs.
+struct BurnWatch {
+  // About once a second, with the seconds since the tool started.
+  std::function<void(int seconds)> tick;
+  // Once, when the wait has run out and the tool still runs; the burn then waits on.
+  std::function<void(const BurnOutcome& sofar)> stillRunning;
+};
 
+// Runs the tool and follows it to its end. Its output goes into a file in outputFolder
+// (nothing kept when empty).
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& tool,
-                        std::string_view hexPath, std::chrono::milliseconds wait = kFlashToolWait,
-                        const BurnTicker& ticker = {});
+                        std::string_view hexPath, const std::string& outputFolder,
+                        std::chrono::milliseconds wait = kFlashToolWait,
+                        const BurnWatch& watch = {});
 
 // The log line that reports an outcome: "完成烧录:" with the path, or the failure line.
 std::string BurnResultLine(const BurnOutcome& outcome, std::string_view hexPath);
@@ -75,7 +93,11 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome);
 // The box for a tool that could not be found: where the program looked, where to put it.
 std::string MissingToolMessage(const BurnOutcome& outcome, std::string_view programFolder);
 
-// How a tool that outlived the wait ended, for the log.
-std::string WatchedToolEndedLine(const platform::ProcessEnd& end);
+// The log line when the wait has run out and the tool still runs: the device must stay.
+std::string StillRunningLine(std::chrono::milliseconds wait);
+// The record's note for an end that came after the wait: "30 秒后结束".
+std::string EndedAfterWaitNote(std::chrono::milliseconds wait);
+// Seconds as the user reads them: "75 秒".
+std::string SecondsText(long long seconds);
 
 }  // namespace q73::programming

@@ -16,6 +16,21 @@ inline constexpr std::string_view kReason = "原因:";
 // The tool's own last words, on failure.
 inline constexpr std::string_view kToolSaid = "flashloader.exe 的最后输出:";
 
+// Another programmer runs: this, "进程号 N,已运行 M 秒", ")。", and the advice.
+inline constexpr std::string_view kAnotherProgrammerRuns =
+    "没有开始烧录:另一个 flashloader.exe 正在运行(";
+// The lock is taken, but no flashloader.exe shows (yet): this, and the advice.
+inline constexpr std::string_view kAnotherBurnOfOurs =
+    "没有开始烧录:另一个 Q73_Fit 窗口或 q73fit 正在烧录。";
+inline constexpr std::string_view kWaitForTheOtherProgrammer =
+    "\n请等它结束后再烧录,以免两个程序同时写入助听器。";
+
+// In the record's 备注 of an attempt's second line: its tool ended after the wait.
+inline constexpr std::string_view kEndedAfterWaitMark = " 秒后结束";
+
+// Something unforeseen inside our own program ended the burn: this, then what.
+inline constexpr std::string_view kInternalErrorNote = "本程序内部出错:";
+
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
 // No burn yet on this computer: this, then the record's path.

@@ -96,7 +96,7 @@ with open(record, encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f))
 assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
 last = rows[-1]
-assert len(last) == 11, last
+assert len(last) >= 12, last
 assert last[2] == "成功" and last[3] == "0", last
 assert last[4] == path, (last[4], path)
 assert last[5] == digest, (last[5], digest)
@@ -117,6 +117,50 @@ FLASHSIM_RUN_MS=1500 script -qec "$q73fit_station burn $work/out.hex" /dev/null 
   fail "slow burn on a terminal: $(cat "$work/tty")"
 grep -q "flashloader.exe 已运行 1 秒" "$work/tty" || fail "no seconds on a terminal: $(cat "$work/tty")"
 grep -q "完成烧录:$work/out.hex" "$work/tty" || fail "slow burn on a terminal: $(cat "$work/tty")"
+
+# One programmer per computer, a late end followed to the real outcome, and the file being
+# burnt left alone: a burn whose tool takes longer than the 30 seconds q73fit waits.
+cp "$work/out.hex" "$work/slow.hex"
+slow_before=$(cat "$work/slow.hex")
+FLASHSIM_RUN_MS=33000 "$q73fit_station" burn "$work/slow.hex" >"$work/slow.out" 2>"$work/slow.err" &
+slow_pid=$!
+sleep 1
+expect_status 5 "a second burn while the first one's tool runs" "$q73fit_station" burn "$work/out.hex"
+grep -q "^没有开始烧录:另一个 flashloader.exe 正在运行(进程号 [0-9]*,已运行 [0-9]* 秒)。" "$work/err" ||
+  fail "exit 5 names the other programmer: $(cat "$work/err")"
+grep -q "烧录:" "$work/out" && grep -q "完成烧录" "$work/out" && fail "a refused burn says it finished"
+expect_status 1 "an import onto the file being burnt" "$q73fit" import "$example" --template "$template" --output "$work/slow.hex"
+grep -qx "文件正在烧录,不能替换:$work/slow.hex" "$work/err" || fail "import refused: $(cat "$work/err")"
+[ "$(cat "$work/slow.hex")" = "$slow_before" ] || fail "the file being burnt was changed"
+wait "$slow_pid"
+slow_status=$?
+[ "$slow_status" -eq 0 ] || fail "the slow burn: exit $slow_status; $(cat "$work/slow.err")"
+grep -q "^flashloader.exe 在 30 秒后仍在运行,请不要取下设备" "$work/slow.err" ||
+  fail "the slow burn says at 30 s that the tool still runs: $(cat "$work/slow.err")"
+grep -qx "完成烧录:$work/slow.hex" "$work/slow.out" || fail "the slow burn's real end: $(cat "$work/slow.out")"
+python3 - "$record" "$work/slow.hex" <<'PY' ||
+import csv, sys
+record, path = sys.argv[1:]
+with open(record, encoding="utf-8-sig", newline="") as f:
+    rows = [row for row in csv.reader(f) if row[4] == path]
+assert [row[2] for row in rows] == ["超时", "成功"], rows
+assert rows[0][0] == rows[1][0] and rows[1][11] == "30 秒后结束", rows
+assert int(rows[1][1]) >= 33000, rows
+PY
+  fail "the slow burn's two lines in the record: $(cat "$record")"
+expect_status 0 "history after a late end" "$q73fit_station" history --json
+python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; slow=[r for r in rows if r["hex_file"].endswith("slow.hex")]; assert len(slow)==1 and slow[0]["outcome"]=="成功", slow' "$work/out" ||
+  fail "history counts the late attempt once, as its end: $(cat "$work/out")"
+
+# q73fit ended in the middle of a burn: the tool writes on and finishes its work.
+rm -f "$work/image.txt"
+FLASHSIM_RUN_MS=2000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/out.hex" >/dev/null 2>&1 &
+burn_pid=$!
+sleep 0.5
+kill -9 "$burn_pid"
+wait "$burn_pid" 2>/dev/null
+for _ in $(seq 50); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
+[ -s "$work/image.txt" ] || fail "the tool did not finish after q73fit was killed"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

@@ -40,7 +40,8 @@ class FakeMainWindowView : public app::MainWindowView {
   std::vector<std::string> questions;
   std::vector<app::OpenFileRequest> fileDialogs;
   bool commandsEnabled = true;
-  // The progress area: "" (hidden), "burning a.hex", "succeeded a.hex" or "failed a.hex".
+  // The progress area: "" (hidden), "burning a.hex", "still running: <text>",
+  // "succeeded a.hex" or "failed a.hex".
   std::string progressArea;
   std::string todayCounts;
   std::vector<std::string> opened;  // Files opened with the system's program.
@@ -74,6 +75,13 @@ class FakeMainWindowView : public app::MainWindowView {
   void ShowBurnStarted(const std::string& fileName) override {
     commandsEnabled = false;
     progressArea = "burning " + fileName;
+  }
+  void ShowBurnStillRunning(const std::string& text) override {
+    progressArea = "still running: " + text;
+  }
+  void ShowBurnNotStarted() override {
+    commandsEnabled = true;
+    progressArea.clear();
   }
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
                      const std::string& counts) override {

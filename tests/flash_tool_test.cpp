@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "platform/paths.h"
 #include "tests/test_support.h"
@@ -37,6 +38,8 @@ class FlashToolTest : public ::testing::Test {
   std::string Dir(const std::string& name) const {
     return folder.Path(name) + platform::kPathSeparator;
   }
+  // Where the tool's output file goes.
+  std::string Out() const { return Dir("out"); }
   // Places the simulator as flashloader.exe in the named folder and returns its path.
   FlashToolSearch PlaceTool(const std::string& name) const {
     const std::string path = Dir(name) + "flashloader.exe";
@@ -84,12 +87,17 @@ TEST_F(FlashToolTest, SucceedsOnlyWhenTheToolExitsWithZero) {
       {"1", Kind::kToolFailed, {"原因:flashloader.exe 返回了退出码 1"}},
       {"255", Kind::kToolFailed, {"原因:flashloader.exe 返回了退出码 255"}},
   };
+  const std::string said = "flashloader.exe 的最后输出:programming " + hexPath;
   for (const Case& c : cases) {
     environment.Set("FLASHSIM_EXIT_CODE", c.exitCode);
-    const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
+    const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
     EXPECT_EQ(outcome.kind, c.kind) << c.exitCode;
     EXPECT_EQ(outcome.exitCode, static_cast<std::uint32_t>(std::stoul(c.exitCode)));
-    EXPECT_EQ(FailureLines(outcome), c.failureLines) << c.exitCode;
+    std::vector<std::string> lines = c.failureLines;
+    if (!lines.empty()) {
+      lines.push_back(said);
+    }
+    EXPECT_EQ(FailureLines(outcome), lines) << c.exitCode;
   }
   BurnOutcome outcome;
   outcome.kind = Kind::kSucceeded;
@@ -101,7 +109,7 @@ TEST_F(FlashToolTest, SucceedsOnlyWhenTheToolExitsWithZero) {
 TEST_F(FlashToolTest, AFailedBurnGivesTheToolsLastOutputLine) {
   const FlashToolSearch tool = PlaceTool("bin");
   test::WriteBytes(hexPath, ":10B000000102030405060708090A0B0C0D0E0F10B9\n:00000001FF\n");
-  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
   EXPECT_EQ(outcome.kind, Kind::kToolFailed);
   const std::string said = hexPath + ":1: 校验和错误:应为 B8,实为 B9";
   EXPECT_EQ(outcome.lastOutputLine, said);
@@ -114,9 +122,10 @@ TEST_F(FlashToolTest, OutputIsReadAsItComesSoAToolThatWritesALotNeverBlocks) {
   const FlashToolSearch tool = PlaceTool("bin");
   environment.Set("FLASHSIM_CHATTER", "100000");  // About 1.5 MB, far more than a pipe holds.
   environment.Set("FLASHSIM_EXIT_CODE", "3");
-  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
   EXPECT_EQ(outcome.kind, Kind::kToolFailed);
-  EXPECT_EQ(outcome.lastOutputLine, "progress 100000");
+  // All of it read: the last line is what it said after the 100000th.
+  EXPECT_EQ(outcome.lastOutputLine, "programming " + hexPath);
 }
 
 TEST_F(FlashToolTest, TheToolStartsInItsOwnFolder) {
@@ -124,7 +133,7 @@ TEST_F(FlashToolTest, TheToolStartsInItsOwnFolder) {
   environment.Set("FLASHSIM_CWD", folder.Path("cwd.txt"));
   const auto previous = platform::CurrentDirectory();
   std::filesystem::current_path(folder.root() / "work");
-  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
   std::filesystem::current_path(test::FsPath(*previous));
   EXPECT_TRUE(outcome.succeeded());
   std::string ranIn = test::ReadBytes(folder.Path("cwd.txt"));
@@ -136,7 +145,8 @@ TEST_F(FlashToolTest, TheToolStartsInItsOwnFolder) {
 
 TEST_F(FlashToolTest, NoToolFailsAtOnceAndSaysWhereItLooked) {
   const auto start = std::chrono::steady_clock::now();
-  BurnOutcome outcome = BurnHexFile(runner, FindFlashTool(Dir("app"), Dir("bin")), hexPath, 20s);
+  BurnOutcome outcome =
+      BurnHexFile(runner, FindFlashTool(Dir("app"), Dir("bin")), hexPath, Out(), 20s);
   EXPECT_EQ(outcome.kind, Kind::kToolNotFound);
   EXPECT_EQ(FailureLines(outcome), std::vector<std::string>{"原因:找不到 flashloader.exe,查找过:" +
                                                             Dir("app") + "; " + Dir("bin")});
@@ -144,7 +154,7 @@ TEST_F(FlashToolTest, NoToolFailsAtOnceAndSaysWhereItLooked) {
   EXPECT_NE(box.find("    " + Dir("bin") + "\n"), std::string::npos) << box;
   EXPECT_EQ(box.substr(box.rfind('\n') + 1), Dir("app")) << box;
 
-  outcome = BurnHexFile(runner, {Dir("bin") + "flashloader.exe", {}}, hexPath, 20s);
+  outcome = BurnHexFile(runner, {Dir("bin") + "flashloader.exe", {}}, hexPath, Out(), 20s);
   EXPECT_EQ(outcome.kind, Kind::kLaunchFailed);
   EXPECT_EQ(outcome.exitCode, std::nullopt);
   ASSERT_EQ(FailureLines(outcome).size(), 1u);
@@ -153,32 +163,94 @@ TEST_F(FlashToolTest, NoToolFailsAtOnceAndSaysWhereItLooked) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST_F(FlashToolTest, AToolThatOutlivesTheWaitFailsAndIsHandedBackToBeWatched) {
+TEST_F(FlashToolTest, AToolThatOutlivesTheWaitIsToldOfAndFollowedToItsEnd) {
   const FlashToolSearch tool = PlaceTool("bin");
   environment.Set("FLASHSIM_RUN_MS", "3000");
   environment.Set("FLASHSIM_EXIT_CODE", "7");
-  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 1000ms);
-  EXPECT_EQ(outcome.kind, Kind::kStillRunning);
-  EXPECT_EQ(outcome.exitCode, std::nullopt);
-  EXPECT_EQ(FailureLines(outcome),
-            std::vector<std::string>{"原因:flashloader.exe 在 1 秒后仍在运行,没有等到它的结果"});
-  ASSERT_NE(outcome.stillRunning, nullptr);
-  EXPECT_TRUE(test::IsProcessRunning(outcome.stillRunning->id()));
-  const std::optional<platform::ProcessEnd> end = outcome.stillRunning->Wait(20s);
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->exitCode, 7u);
-  EXPECT_EQ(WatchedToolEndedLine(*end), "上一次的 flashloader.exe 已经结束,退出码 7");
-  EXPECT_EQ(outcome.stillRunning->Wait(0ms), end);  // Ended stays ended.
+  std::vector<int> seconds;
+  std::vector<BurnOutcome> told;
+  std::vector<platform::RunningProgram> runningWhenTold;
+  BurnWatch watch;
+  watch.tick = [&](int second) { seconds.push_back(second); };
+  watch.stillRunning = [&](const BurnOutcome& sofar) {
+    told.push_back(sofar);
+    runningWhenTold = runner.FindRunning("flashloader.exe");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 1000ms, watch);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, Kind::kStillRunning);
+  EXPECT_EQ(told[0].exitCode, std::nullopt);
+  EXPECT_EQ(runningWhenTold.size(), 1u);
+  EXPECT_EQ(StillRunningLine(told[0].wait), "flashloader.exe 在 1 秒后仍在运行,请不要取下设备");
+  // The real end, after the wait: the tool's own exit code, and the seconds all along.
+  EXPECT_EQ(outcome.kind, Kind::kToolFailed);
+  EXPECT_EQ(outcome.exitCode, 7u);
+  EXPECT_TRUE(outcome.endedAfterWait);
+  EXPECT_GE(outcome.duration, 3s);
+  EXPECT_EQ(EndedAfterWaitNote(outcome.wait), "1 秒后结束");
+  ASSERT_GE(seconds.size(), 2u);
+  EXPECT_EQ(seconds[0], 1);
+  EXPECT_EQ(seconds[1], 2);
+  EXPECT_TRUE(runner.FindRunning("flashloader.exe").empty());
+  EXPECT_EQ(test::ListFolder(folder.root() / "out"), "");  // Its output file is gone.
 }
 
-TEST_F(FlashToolTest, ATickerSeesEachSecondOfTheWait) {
-  const FlashToolSearch tool = PlaceTool("bin");
-  environment.Set("FLASHSIM_RUN_MS", "2500");
-  std::vector<int> seconds;
+// A process whose wait fails at once, as a wait on a broken handle does.
+struct Impatience {
+  int waits = 0;
+  bool ended = false;
+};
+class ImpatientProcess : public platform::RunningProcess {
+ public:
+  explicit ImpatientProcess(Impatience& state) : state_(state) {}
+  std::optional<platform::ProcessEnd> Wait(std::chrono::milliseconds) override {
+    ++state_.waits;
+    return state_.ended ? std::optional<platform::ProcessEnd>(platform::ProcessEnd{})
+                        : std::nullopt;
+  }
+  long long id() const override { return 1; }
+  std::string LastOutputLine() override { return {}; }
+
+ private:
+  Impatience& state_;
+};
+
+TEST(BurnHexFile, FollowsAToolWithoutSpinningWhenItsWaitFailsAtOnce) {
+  class Runner : public platform::ProcessRunner {
+   public:
+    platform::StartResult Start(const platform::ProcessRequest&) override {
+      return {std::make_unique<ImpatientProcess>(state), 0};
+    }
+    std::vector<platform::RunningProgram> FindRunning(std::string_view) override { return {}; }
+    Impatience state;
+  } runner;
+  BurnWatch watch;
+  watch.tick = [&](int seconds) { runner.state.ended = seconds >= 3; };
   const BurnOutcome outcome =
-      BurnHexFile(runner, tool, hexPath, 20s, [&](int second) { seconds.push_back(second); });
+      BurnHexFile(runner, {"flashloader.exe", {}}, "a.hex", "", 1500ms, watch);
   EXPECT_TRUE(outcome.succeeded());
-  EXPECT_EQ(seconds, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(outcome.endedAfterWait);
+  // A wait a second or so over three seconds, not thousands.
+  EXPECT_LE(runner.state.waits, 6);
+}
+
+TEST_F(FlashToolTest, TheToolsOutputGoesToAFileSoItsWritesSucceedWhateverBecomesOfUs) {
+  const FlashToolSearch tool = PlaceTool("bin");
+  environment.Set("FLASHSIM_RUN_MS", "1500");
+  environment.Set("FLASHSIM_IMAGE", folder.Path("image.txt"));
+  {
+    platform::StartResult started =
+        runner.Start({*tool.path, ComposeToolParameters(hexPath), Dir("bin"), Out()});
+    ASSERT_TRUE(started.process);
+  }  // We let go of it at once, as a window that closed or crashed would.
+  // The simulator writes a line after its wait and stops without programming if that fails.
+  for (int i = 0; i < 200 && !test::Exists(folder.Path("image.txt")); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(test::Exists(folder.Path("image.txt")));
 }
 
 TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
@@ -187,7 +259,7 @@ TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
   const std::string blankPath = folder.Path("my hex") + platform::kPathSeparator + "a b.hex";
   test::WriteBytes(blankPath, ":00000001FF\n");
   environment.Set("FLASHSIM_ARGS", folder.Path("args.txt"));
-  EXPECT_EQ(BurnHexFile(runner, tool, blankPath, 20s).kind, Kind::kSucceeded);
+  EXPECT_EQ(BurnHexFile(runner, tool, blankPath, Out(), 20s).kind, Kind::kSucceeded);
   EXPECT_EQ(test::ReadBytes(folder.Path("args.txt")), "program\n" + blankPath + "\n-v\n");
 }
 
@@ -195,10 +267,12 @@ TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
 TEST_F(FlashToolTest, AToolKilledByASignalFails) {
   const FlashToolSearch tool = PlaceTool("bin");
   environment.Set("FLASHSIM_SIGNAL", "9");
-  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, 20s);
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
   EXPECT_EQ(outcome.kind, Kind::kKilled);
   EXPECT_EQ(outcome.signal, 9);
-  EXPECT_EQ(FailureLines(outcome), std::vector<std::string>{"原因:flashloader.exe 被信号 9 终止"});
+  EXPECT_EQ(FailureLines(outcome),
+            (std::vector<std::string>{"原因:flashloader.exe 被信号 9 终止",
+                                      "flashloader.exe 的最后输出:programming " + hexPath}));
 }
 #endif
 

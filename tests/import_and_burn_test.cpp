@@ -76,7 +76,8 @@ TEST(ImportAndBurn, TheDeviceHoldsTheExampleValuesAtTheSixSections) {
   test::EnvironmentGuard environment;
   environment.Set("FLASHSIM_IMAGE", image);
   platform::SystemProcessRunner runner;
-  const programming::BurnOutcome burn = programming::BurnHexFile(runner, {tool, {}}, output);
+  const programming::BurnOutcome burn =
+      programming::BurnHexFile(runner, {tool, {}}, output, folder.Path(""));
   ASSERT_TRUE(burn.succeeded()) << testing::PrintToString(programming::FailureLines(burn));
 
   const auto memory = ReadImage(image);

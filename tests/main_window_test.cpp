@@ -6,12 +6,18 @@
 
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "app/centred_icon.h"
+#include "conversion/parameter_import.h"
+#include "platform/machine_lock.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/text_decoding.h"
 #include "programming/burn_record.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
@@ -30,36 +36,57 @@ using Box = test::FakeMainWindowView::Message;
 
 const char kFailureLine[] = "烧录出错,请重试,或者手动运行flashloader.exe";
 
-// Records what the window asks to run and answers as told: a start error, or a tool that
-// ends as scripted, at once or, when it outlives the wait, once the test releases it.
+// Records what the window asks to run and answers as told: a start error, a start that
+// throws, or a tool that ends as scripted, at once or, when it is held, once the test
+// releases it. It tells of the programmers running on the computer as scripted too.
 class FakeRunner : public platform::ProcessRunner {
  public:
   struct Script {
     std::optional<unsigned long> startError;
+    bool startThrows = false;
     platform::ProcessEnd end;
     std::string output;
-    bool outlivesTheWait = false;
+    bool heldUntilReleased = false;
   };
 
   platform::StartResult Start(const platform::ProcessRequest& request) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     requests.push_back(request);
+    if (script.startThrows) {
+      throw std::runtime_error("boom");
+    }
     if (script.startError) {
       return {nullptr, *script.startError};
     }
+    released_ = std::make_shared<Released>();
     return {std::make_unique<Process>(script, released_), 0};
   }
+  std::vector<platform::RunningProgram> FindRunning(std::string_view name) override {
+    EXPECT_EQ(name, "flashloader.exe");
+    return running;
+  }
 
-  // Lets a tool that outlived the wait end.
+  // Lets the held tool end.
   void Release() {
+    std::shared_ptr<Released> released;
     {
-      const std::lock_guard<std::mutex> lock(released_->mutex);
-      released_->done = true;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      released = released_;
     }
-    released_->changed.notify_all();
+    {
+      const std::lock_guard<std::mutex> lock(released->mutex);
+      released->done = true;
+    }
+    released->changed.notify_all();
+  }
+  size_t started() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return requests.size();
   }
 
   std::vector<platform::ProcessRequest> requests;
   Script script;
+  std::vector<platform::RunningProgram> running;
 
  private:
   struct Released {
@@ -72,11 +99,8 @@ class FakeRunner : public platform::ProcessRunner {
     Process(Script script, std::shared_ptr<Released> released)
         : script_(std::move(script)), released_(std::move(released)) {}
     std::optional<platform::ProcessEnd> Wait(std::chrono::milliseconds wait) override {
-      if (script_.outlivesTheWait && waits_++ == 0) {
-        return std::nullopt;  // The burn's own wait runs out.
-      }
       std::unique_lock<std::mutex> lock(released_->mutex);
-      if (script_.outlivesTheWait &&
+      if (script_.heldUntilReleased &&
           !released_->changed.wait_for(lock, wait, [this] { return released_->done; })) {
         return std::nullopt;
       }
@@ -88,8 +112,8 @@ class FakeRunner : public platform::ProcessRunner {
    private:
     Script script_;
     std::shared_ptr<Released> released_;
-    int waits_ = 0;
   };
+  std::mutex mutex_;
   std::shared_ptr<Released> released_ = std::make_shared<Released>();
 };
 
@@ -133,7 +157,8 @@ class MainWindowTest : public ::testing::Test {
   std::string hexFile = folder.Path("a.hex");
   std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
   test::FakeMainWindowView view;
-  MainWindow window{view, {Dir(), ""}, runner};
+  // A short wait, so that a tool can outlive it in a test.
+  MainWindow window{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
 };
 
 TEST_F(MainWindowTest, BurnWithoutAPathOnlySaysSo) {
@@ -226,29 +251,193 @@ TEST_F(MainWindowTest, BurnWithoutAToolSaysWhereItLookedAndWhereToPutIt) {
             std::string::npos);
 }
 
-TEST_F(MainWindowTest, AToolThatOutlivesTheWaitIsWatchedAndBlocksTheNextBurn) {
+// The record as it lies on disk: its physical lines, after the header.
+std::vector<std::vector<std::string>> RecordLines(const std::string& path) {
+  std::vector<std::vector<std::string>> rows = programming::ParseCsv(test::ReadBytes(path));
+  if (!rows.empty()) {
+    rows.erase(rows.begin());
+  }
+  return rows;
+}
+
+TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
   Browse(hexFile);
-  runner->script.outlivesTheWait = true;
-  EXPECT_TRUE(window.MayClose());  // Nothing runs yet: no question.
+  runner->script.heldUntilReleased = true;
+  struct Case {
+    unsigned exitCode;
+    std::vector<std::string> endLines;
+    const char* progressArea;
+    const char* outcome;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {0, {"完成烧录:" + hexFile}, "succeeded a.hex", "成功", "今天成功 1 次\n今天失败 0 次"},
+      {3,
+       {kFailureLine, "原因:flashloader.exe 返回了退出码 3"},
+       "failed a.hex",
+       "失败",
+       "今天成功 1 次\n今天失败 1 次"},
+  };
+  size_t physicalLines = 0;
+  for (const Case& c : cases) {
+    runner->script.end = {platform::ProcessEnd::Kind::kExited, c.exitCode, 0};
+    Log().clear();
+    window.Burn();
+    // The wait runs out: the device must stay, nothing is failed, nothing may start.
+    const std::string stillRunning = "flashloader.exe 在 1 秒后仍在运行,请不要取下设备";
+    ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }))
+        << c.exitCode << testing::PrintToString(Log());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, stillRunning}));
+    EXPECT_EQ(view.progressArea, "still running: " + stillRunning);
+    EXPECT_FALSE(view.commandsEnabled);
+    const size_t dialogs = view.fileDialogs.size();
+    window.Burn();
+    window.BrowseForHexFile();
+    window.ImportParameterText();
+    EXPECT_EQ(runner->started(), physicalLines / 2 + 1);
+    EXPECT_EQ(view.fileDialogs.size(), dialogs);
+    // Closing is refused with the reason, as a log-off would be.
+    EXPECT_TRUE(window.burning());
+    EXPECT_FALSE(window.MayClose());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("flashloader.exe 正在写入助听器,已运行 1 秒。", 0), 0u)
+        << view.messages[0].text;
+    view.messages.clear();
+    // Its time-out line is on the record already.
+    ++physicalLines;
+    ASSERT_EQ(RecordLines(record).size(), physicalLines);
+    EXPECT_EQ(RecordLines(record).back()[2], "超时");
+
+    runner->Release();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+    std::vector<std::string> expected = {"烧录:" + hexFile, stillRunning};
+    expected.insert(expected.end(), c.endLines.begin(), c.endLines.end());
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(view.progressArea, c.progressArea);
+    EXPECT_EQ(view.todayCounts, c.counts);
+    EXPECT_FALSE(window.burning());
+    EXPECT_TRUE(window.MayClose());
+    EXPECT_TRUE(view.messages.empty());
+    // A second line for the same attempt, which its readers take as its outcome.
+    ++physicalLines;
+    const auto lines = RecordLines(record);
+    ASSERT_EQ(lines.size(), physicalLines);
+    EXPECT_EQ(lines[physicalLines - 1][0], lines[physicalLines - 2][0]);  // 开始时间
+    EXPECT_EQ(lines[physicalLines - 1][11], "1 秒后结束");
+    const auto records = programming::ReadBurnRecords(record);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), physicalLines / 2);
+    EXPECT_EQ(records->back().outcome, c.outcome);
+    EXPECT_EQ(records->back().exitCode, c.exitCode);
+    EXPECT_GE(records->back().durationMs, 1000);
+  }
+}
+
+TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  Browse(hexFile);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string logLine;
+  };
+  // The lock held by a thread of its own, as another process of ours holds it for the whole
+  // burn (on Windows the lock belongs to the thread that took it).
+  std::promise<void> taken, letGo;
+  std::thread otherBurn;
+  const Case cases[] = {
+      {"a flashloader.exe that someone started",
+       [&] {
+         runner->running = {{4242, std::chrono::seconds(75)}};
+       },
+       "没有开始烧录:另一个 flashloader.exe 正在运行(进程号 4242,已运行 75 秒)。"},
+      {"another burn of ours that holds the lock",
+       [&] {
+         runner->running.clear();
+         otherBurn = std::thread([&] {
+           const auto held = platform::MachineLock::TryTake("flashloader");
+           taken.set_value();
+           letGo.get_future().wait();
+         });
+         taken.get_future().wait();
+       },
+       "没有开始烧录:另一个 Q73_Fit 窗口或 q73fit 正在烧录。"},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    Log().clear();
+    view.messages.clear();
+    BurnToTheEnd();
+    EXPECT_TRUE(runner->requests.empty()) << c.what;
+    EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, c.logLine})) << c.what;
+    ASSERT_EQ(view.messages.size(), 1u) << c.what;
+    EXPECT_EQ(view.messages[0].text,
+              c.logLine + "\n请等它结束后再烧录,以免两个程序同时写入助听器。");
+    EXPECT_EQ(view.progressArea, "") << c.what;
+    EXPECT_FALSE(test::Exists(record)) << c.what;  // Nothing was attempted.
+  }
+  letGo.set_value();
+  otherBurn.join();
+}
+
+TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  Browse(hexFile);
+  runner->script.startThrows = true;
   BurnToTheEnd();
-  EXPECT_EQ(Log(),
-            (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
-                                      "原因:flashloader.exe 在 30 秒后仍在运行,没有等到它的结果"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
+                                             "原因:本程序内部出错:boom"}));
+  EXPECT_EQ(view.progressArea, "failed a.hex");
+  const auto records = programming::ReadBurnRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(records->at(0).outcome, "失败");
+  EXPECT_EQ(records->at(0).note, "本程序内部出错:boom");
 
-  window.Burn();  // Not while the previous tool still writes.
-  EXPECT_EQ(runner->requests.size(), 1u);
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text.rfind("上一次的 flashloader.exe 仍在运行。", 0), 0u);
-  EXPECT_FALSE(window.MayClose());  // Asked, and answered no.
-  ASSERT_EQ(view.questions.size(), 1u);
-  EXPECT_EQ(view.questions[0].rfind("flashloader.exe 仍在运行。", 0), 0u);
+  // A settings file saved in the ANSI code page naming a Chinese folder: read as such, and
+  // the record goes there.
+  runner->script.startThrows = false;
+  const std::string gbkFolder = "\xBC\xC7\xC2\xBC";  // 记录 in GBK
+  test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + Dir() + gbkFolder + "\r\n");
+  const std::string decoded = Dir() + platform::AnsiToUtf8(gbkFolder) + platform::kPathSeparator;
+#ifdef _WIN32
+  if (GetACP() == 936) {
+    EXPECT_EQ(decoded, Dir() + "记录\\");
+  }
+#endif
+  BurnToTheEnd();
+  EXPECT_EQ(Log().back(), "完成烧录:" + hexFile);
+  const auto there = programming::ReadBurnRecords(programming::RecordPath(decoded));
+  ASSERT_TRUE(there);
+  EXPECT_EQ(there->size(), 1u);
+}
 
+TEST_F(MainWindowTest, AnImportCannotReplaceTheFileThatABurnProgramsNow) {
+  Import("\"mem0:" + Values(100) + "\"");
+  const std::string burnt = test::ReadBytes(Output());
+  runner->script.heldUntilReleased = true;
+  window.Burn();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));  // Still running.
+  // Another import, as a second window or q73fit would make it, of other values.
+  const std::string other = folder.Path("other.txt");
+  test::WriteBytes(other, "\"mem0:7 " + Values(100).substr(2) + "\"");  // Its first value 7.
+  const conversion::ImportResult refused = conversion::ImportParameterFile(
+      {other, Dir() + "q73_parameters.hex", Output()}, [](const auto&) {});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "文件正在烧录,不能替换:" + Output() +
+                               "\nflashloader.exe 正在使用它。请等烧录结束后再导入,文件保持原样。");
+  EXPECT_EQ(test::ReadBytes(Output()), burnt);
   runner->Release();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
-  EXPECT_EQ(Log()[3], "上一次的 flashloader.exe 已经结束,退出码 0");
-  EXPECT_TRUE(window.MayClose());
-  BurnToTheEnd();
-  EXPECT_EQ(runner->requests.size(), 2u);
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  // Once the burn has ended, the file is free again.
+  EXPECT_TRUE(conversion::ImportParameterFile({other, Dir() + "q73_parameters.hex", Output()},
+                                              [](const auto&) {})
+                  .ok);
+  EXPECT_NE(test::ReadBytes(Output()), burnt);
 }
 
 TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
@@ -266,18 +455,12 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
   runner->script.output = "no device";
   BurnToTheEnd();
   Browse(hexFile);  // Not from this run's import: no parameter file.
-  runner->script.outlivesTheWait = true;
-  BurnToTheEnd();
-  runner->Release();
-  ASSERT_TRUE(
-      view.RunPostedUntil([&] { return Log().back().find("已经结束") != std::string::npos; }));
-  runner->script.outlivesTheWait = false;
   std::filesystem::remove(folder.root() / "flashloader.exe");
   BurnToTheEnd();
 
   const auto records = programming::ReadBurnRecords(record);
   ASSERT_TRUE(records);
-  ASSERT_EQ(records->size(), 4u);
+  ASSERT_EQ(records->size(), 3u);
   struct Expected {
     const char* outcome;
     std::optional<std::uint32_t> exitCode;
@@ -290,10 +473,9 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
   const Expected expected[] = {
       {"成功", 0u, Output(), folder.Path("params.txt"), tool, ""},
       {"失败", 1u, Output(), folder.Path("params.txt"), tool, "no device"},
-      {"超时", std::nullopt, hexFile, "", tool, "no device"},
       {"找不到工具", std::nullopt, hexFile, "", "", ""},
   };
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     const programming::BurnRecord& line = (*records)[i];
     EXPECT_EQ(line.outcome, expected[i].outcome) << i;
     EXPECT_EQ(line.exitCode, expected[i].exitCode) << i;
@@ -305,7 +487,7 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
     EXPECT_EQ(line.startTime.substr(0, 10), programming::Today()) << i;
     EXPECT_FALSE(line.computer.empty()) << i;
   }
-  EXPECT_EQ(view.todayCounts, "今天成功 1 次\n今天失败 3 次");
+  EXPECT_EQ(view.todayCounts, "今天成功 1 次\n今天失败 2 次");
 
   view.messages.clear();
   window.OpenBurnRecord();

@@ -4,7 +4,9 @@
 //
 // It reads the HEX file and writes the memory image it would program to the file named by
 // FLASHSIM_IMAGE, one line per data record: the address as 8 hex digits, a blank, the
-// bytes as hex digits. It exits 0, or non-zero with the reason on stderr when the command
+// bytes as hex digits. Before it programs, it says so on stdout and checks that this write
+// succeeded, as a careful programmer does; when it did not, it stops with exit code 9 and
+// programs nothing. It exits 0, or non-zero with the reason on stderr when the command
 // line or the HEX file is wrong. For the failure cases:
 //   FLASHSIM_ARGS=FILE      write the arguments received to FILE, one per line, first
 //   FLASHSIM_RUN_MS=N       keep running N milliseconds before doing anything else
@@ -92,6 +94,10 @@ int Simulate(const std::vector<std::string>& arguments) {
       WriteError(hexFile + ":" + std::to_string(problem.line) + ": " + problem.message + "\n");
     }
     return 1;
+  }
+  const std::string programming = "programming " + hexFile + "\n";
+  if (std::fputs(programming.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return 9;  // Whoever reads our output is gone: better not write the device half-way.
   }
   if (const auto imageFile = EnvironmentVariable("FLASHSIM_IMAGE")) {
     if (!WriteImage(*imageFile, image)) {

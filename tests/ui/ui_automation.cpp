@@ -671,7 +671,6 @@ int wmain(int argc, wchar_t** argv) {
           L"the record names a failure with exit code 1 and a success with 0");
   }
 
-
   // The log: 9 lines; a Burn makes 11, the next clears it first and leaves 2.
   Click(main, 1003);
   Check(ChooseInFileDialog(main, output), L"Browse: the output chosen again");

@@ -1,0 +1,44 @@
+#include "programming/one_programmer.h"
+
+#include "programming/flash_tool.h"
+#include "programming/texts.h"
+
+namespace q73::programming {
+
+namespace {
+
+constexpr std::string_view kLockName = "flashloader";
+
+std::string Describe(const platform::RunningProgram& program) {
+  std::string text = "进程号 " + std::to_string(program.id);
+  if (program.runningFor) {
+    text += ",已运行 " + SecondsText(program.runningFor->count());
+  }
+  return text;
+}
+
+}  // namespace
+
+ProgrammerSeat TakeProgrammerSeat(platform::ProcessRunner& runner) {
+  ProgrammerSeat seat;
+  platform::MachineLock::Attempt attempt = platform::MachineLock::TryTake(kLockName);
+  // A lock the system cannot give leaves the look at the running processes to guard.
+  seat.lock = std::move(attempt.lock);
+  const std::vector<platform::RunningProgram> running = runner.FindRunning(kFlashToolName);
+  if (!running.empty()) {
+    seat.refusal = std::string(kAnotherProgrammerRuns) + Describe(running.front()) + ")。";
+    if (running.size() > 1) {
+      seat.refusal +=
+          "\n还有 " + std::to_string(running.size() - 1) + " 个 flashloader.exe 在运行。";
+    }
+    seat.refusal += kWaitForTheOtherProgrammer;
+  } else if (attempt.heldElsewhere) {
+    seat.refusal = std::string(kAnotherBurnOfOurs) + std::string(kWaitForTheOtherProgrammer);
+  }
+  if (!seat.taken()) {
+    seat.lock.reset();
+  }
+  return seat;
+}
+
+}  // namespace q73::programming

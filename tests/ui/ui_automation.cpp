@@ -4,10 +4,10 @@
 //
 //   ui_automation.exe STATION_FOLDER
 //   ui_automation.exe --appears      only: the window appears, then 退出 closes it
-//   ui_automation.exe --slow-burn    only: a burn of several seconds (the simulator is told to
-//                                    take its time): the window answers throughout, the
-//                                    commands are off and on again, closing asks first; Enter
-//                                    and Escape end nothing; then 退出
+//   ui_automation.exe --late-burn STATION_FOLDER
+//                                    only: a burn whose tool takes 40 seconds (the simulator
+//                                    is told to take its time), past the 30 the window waits;
+//                                    Enter and Escape end nothing; then 退出
 //   ui_automation.exe --import-elsewhere PARAMS
 //                                    only: with the program's folder read-only, the import of
 //                                    PARAMS goes to %LOCALAPPDATA%\Q73_Fit, is logged and
@@ -20,6 +20,7 @@
 
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -410,65 +411,178 @@ bool KeysHandled(HWND main, WPARAM key) {
   return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, 10000);
 }
 
-// A burn of several seconds, the simulator told to take its time: the window answers all
-// the while, shows the burn and keeps its commands off until the end.
-void SlowBurn(HWND main) {
+// Runs a program of the station and waits for it; its exit code, or -1.
+int RunAndWait(const std::wstring& commandLine, int milliseconds) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  std::wstring line = commandLine;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return -1;
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+int CountProcesses(const wchar_t* name) {
+  int count = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    count += _wcsicmp(entry.szExeFile, name) == 0;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+int CountMainWindows(const std::wstring& caption) {
+  int count = 0;
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, L"#32770", caption.c_str())) != nullptr) {
+    ++count;
+  }
+  return count;
+}
+
+// Asks the script that runs this test for a screenshot, and waits until it is taken.
+void Screenshot(const std::wstring& station, const std::wstring& name) {
+  const std::wstring request = station + L"\\shoot-" + name;
+  CloseHandle(CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  Check(WaitUntil([&] { return GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES; },
+                  20000),
+        L"screenshot " + name + L" taken");
+}
+
+std::wstring FindRecord(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\burns-*.csv").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return L"";
+  FindClose(search);
+  return folder + L"\\" + found.cFileName;
+}
+
+// A burn whose tool takes 40 seconds, longer than the 30 the window waits before it says so:
+// the window answers all the while, tells at 30 s that the device must stay, refuses to close
+// and to start a second programmer, keeps the file being burnt as it is, and shows the real
+// outcome at the end. The station's Q73_Fit.ini is in the ANSI code page and names a Chinese
+// folder for the record.
+void LateBurn(HWND main, const std::wstring& station, const std::wstring& caption) {
   Check(KeysHandled(main, VK_RETURN) && IsWindow(main), L"Enter does not end the program");
   Check(KeysHandled(main, VK_ESCAPE) && IsWindow(main), L"Escape does not end the program");
 
-  // The HEX file chosen by Browse: the simulator's program folder holds a valid one.
-  wchar_t folder[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, folder);
-  Click(main, 1003);
-  Check(ChooseInFileDialog(main, std::wstring(folder) + L"\\good.hex"), L"Browse: good.hex");
+  const std::wstring output = station + L"\\dst_q73_parameters.hex";
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
+  Check(WaitUntil([&] { return LogCount(main) >= 1; }, 10000), L"Import logs its line");
+  const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, 1000);
   HWND browse = GetDlgItem(main, 1003);
   const std::vector<HWND> children = Children(main);
   HWND progressBar = children.size() > 6 ? children[6] : nullptr;
+  HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
+  const int before = LogCount(main);
 
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 1; }, 5000),
-        L"the 烧录: line is there while the tool runs", LogLine(main, 0));
+  const DWORD started = GetTickCount();
+  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000),
+        L"the 烧录: line is there while the tool runs", LogLine(main, before));
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, 5000),
+        L"one flashloader.exe runs");
   Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
   Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse),
         L"烧录 and 浏览... are disabled during the burn");
 
-  // Closing asks first; No keeps the window.
+  // Closing is refused with a box that says why; the window stays.
   PostMessageW(main, WM_CLOSE, 0, 0);
-  HWND question = WaitForDialog(main, L"Q73_Fit");
-  bool asks = false;
-  for (HWND child : question ? Children(question) : std::vector<HWND>{}) {
-    asks = asks || Text(child).rfind(L"flashloader.exe 仍在运行。", 0) == 0;
+  HWND box = WaitForDialog(main, L"Q73_Fit");
+  bool says = false;
+  for (HWND child : box ? Children(box) : std::vector<HWND>{}) {
+    says = says || Text(child).rfind(L"flashloader.exe 正在写入助听器,已运行 ", 0) == 0;
   }
-  Check(asks, L"closing during the burn asks first");
-  if (question) {
-    PostMessageW(question, WM_COMMAND, IDNO, 0);
-    WaitUntil([&] { return !IsWindow(question); }, 10000);
-  }
+  Check(says, L"closing during the burn is refused with the reason");
+  if (box)
+    CloseDialog(box);
+  // Under Wine a box closed from outside leaves its loop only at its next message, up to 2 s
+  // later: the measure of the window's thread starts after that.
+  WaitUntil([&] { return Answers(main); }, 5000);
+  Sleep(2500);
+  Check(IsWindow(main) && IsWindowVisible(main), L"the window stays after the close request");
+
+  // A second start of the program leaves one window.
+  Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", 15000) == 0,
+        L"a second Q73_Fit.exe ends by itself");
+  Check(CountMainWindows(caption) == 1, L"one main window after a second start");
+
+  // q73fit while the window's tool runs: refused with exit code 5, no second programmer.
+  Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\"",
+                   15000) == 5,
+        L"q73fit.exe burn exits 5 while the window's tool runs");
+  Check(CountProcesses(L"flashloader.exe") == 1, L"and starts no second flashloader.exe");
+  // Nor can q73fit replace the file being burnt.
+  Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" import \"" + station +
+                       L"\\short.txt\" --output \"" + output + L"\"",
+                   15000) == 1,
+        L"q73fit.exe import onto the file being burnt fails");
+  Check(ReadFileBytes(output) == burntBytes, L"the file being burnt is unchanged");
 
   // Until the tool ends, the window's thread answers within 100 ms every time.
   int asked = 0, unanswered = 0;
-  while (LogCount(main) < 2 && asked < 400) {
-    if (!Answers(main))
+  std::wstring when;
+  while (GetTickCount() - started < 33000) {
+    if (!Answers(main)) {
       ++unanswered;
+      when += std::to_wstring(GetTickCount() - started) + L" ms; ";
+    }
     ++asked;
     Sleep(50);
   }
-  Check(asked >= 20 && unanswered == 0, L"the window answered within 100 ms throughout the burn: " +
-                                            std::to_wstring(asked) + L" times asked, " +
-                                            std::to_wstring(unanswered) + L" not answered");
-  Check(WaitUntil([&] { return LogCount(main) == 2; }, 40000) &&
-            LogLine(main, 1).rfind(L"完成烧录:", 0) == 0,
-        L"the burn ends with 完成烧录:", LogLine(main, 1));
+  Check(asked >= 100 && unanswered == 0,
+        L"the window answered within 100 ms throughout: " + std::to_wstring(asked) +
+            L" times asked, " + std::to_wstring(unanswered) + L" not answered",
+        when);
+  // At 33 s: the amber warning, no failure, the commands still off.
+  const std::wstring amber = L"flashloader.exe 在 30 秒后仍在运行,请不要取下设备";
+  Check(LogCount(main) == before + 2 && LogLine(main, before + 1) == amber,
+        L"at 33 s the log says the tool still runs and the device must stay",
+        LogLine(main, before + 1));
+  Check(IsWindowVisible(outcome) && Text(outcome) == amber, L"the outcome area says so too",
+        Text(outcome));
+  Check(IsWindowVisible(elapsed) && Text(elapsed).rfind(L"已用 3", 0) == 0,
+        L"the seconds go on counting", Text(elapsed));
+  Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse), L"the commands stay disabled");
+  Screenshot(station, L"late-burn-amber");
+
+  Check(WaitUntil([&] { return LogCount(main) == before + 3; }, 30000) &&
+            LogLine(main, before + 2) == L"完成烧录:" + output,
+        L"the real end is told: 完成烧录:", LogLine(main, before + 2));
   Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
         L"烧录 and 浏览... are enabled again after the burn");
-  Check(!IsWindowVisible(progressBar) && IsWindowVisible(outcome) &&
-            Text(outcome) == L"烧录成功:good.hex",
-        L"the outcome shows at a glance", Text(outcome));
-  Check(IsWindowVisible(counts) && Text(counts).rfind(L"今天成功 ", 0) == 0,
-        L"today's counts show beside it", Text(counts));
+  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
+        L"the outcome shows green at a glance", Text(outcome));
+  std::wstring shown = counts ? Text(counts) : L"";
+  std::erase(shown, L'\r');
+  Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
+        L"today's counts count the late success once", shown);
+  Screenshot(station, L"late-burn-succeeded");
+  Check(WaitUntil([&] { return !ReadFileBytes(station + L"\\image.txt").empty(); }, 5000),
+        L"the tool's writes after the close request succeeded: it programmed the device");
+
+  // The record, in the folder the ANSI settings file names: two lines for the attempt.
+  const std::string record = ReadFileBytes(FindRecord(station + L"\\记录"));
+  Check(record.find(",超时,,") != std::string::npos &&
+            record.find(",成功,0,") != std::string::npos &&
+            record.find("30 秒后结束") != std::string::npos,
+        L"the record in 记录\\ holds the time-out line and the real end");
 
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
@@ -515,13 +629,13 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
   }
-  if (argc != 2) {
-    std::printf("usage: ui_automation STATION_FOLDER | --appears | --slow-burn\n");
+  const bool lateBurn = argc == 3 && std::wstring(argv[1]) == L"--late-burn";
+  if (argc != 2 && !lateBurn) {
+    std::printf("usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
-  const bool slowBurn = std::wstring(argv[1]) == L"--slow-burn";
-  const std::wstring station = argv[1];
+  const std::wstring station = argv[lateBurn ? 2 : 1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
 
@@ -533,8 +647,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
-  if (slowBurn) {
-    SlowBurn(main);
+  if (lateBurn) {
+    LateBurn(main, station, caption);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
   }

@@ -17,7 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp "$bin/Q73_Fit.exe" "$bin/q73_parameters.hex" "$bin/ui_automation.exe" "$station/"
+cp "$bin/Q73_Fit.exe" "$bin/q73fit.exe" "$bin/q73_parameters.hex" "$bin/ui_automation.exe" "$station/"
 cp "$bin/flashsim.exe" "$station/flashloader.exe"
 cp "$example" "$station/Q72parameters.txt"
 # Section 2 with 99 values: its first value removed.
@@ -46,10 +46,27 @@ ended() {
 }
 ended 退出 || status=1
 
-# A second run with a tool that takes 4 seconds: the window answers throughout, Enter and
-# Escape end nothing, and 退出 then ends it.
-FLASHSIM_RUN_MS=4000 wine Q73_Fit.exe &
+# A second run with a tool that takes 40 seconds, past the 30 the window waits, and a
+# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder. The test
+# asks for screenshots by making a file shoot-NAME in the station; they go into
+# build/screenshots.
+shots=$(cd "$here/../.." && pwd)/build/screenshots
+mkdir -p "$shots"
+printf 'record_folder=%s\\记录\r\n' "$(winepath -w "$station")" | iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
+(
+  while :; do
+    for request in "$station"/shoot-*; do
+      [ -e "$request" ] || continue
+      import -window root "$shots/${request##*/shoot-}.png" 2>/dev/null
+      rm -f "$request"
+    done
+    sleep 0.2
+  done
+) &
+shooter_pid=$!
+FLASHSIM_RUN_MS=40000 FLASHSIM_IMAGE="$(winepath -w "$station")\image.txt" wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --slow-burn || status=1
-ended "the slow burn" || status=1
+wine ui_automation.exe --late-burn "$(winepath -w "$station")" || status=1
+ended "the late burn" || status=1
+kill "$shooter_pid" 2>/dev/null
 exit $status

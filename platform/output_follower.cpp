@@ -36,6 +36,15 @@ void OutputFollower::Stop(bool& how) {
 }
 
 void OutputFollower::Follow() {
+  try {
+    FollowFile();
+  } catch (...) {
+    // Nothing here may end the program: the tool's last line is only a help to the user.
+  }
+  tail_.End();
+}
+
+void OutputFollower::FollowFile() {
   const UniqueHandle file = OpenForReading(path_);
   char buffer[4096];
   for (;;) {
@@ -57,7 +66,6 @@ void OutputFollower::Follow() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, kPollInterval, [this] { return stopping_ || finishing_; });
   }
-  tail_.End();
 }
 
 }  // namespace q73::platform

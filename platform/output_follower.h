@@ -29,6 +29,7 @@ class OutputFollower {
 
  private:
   void Follow();
+  void FollowFile();
   void Stop(bool& how);
 
   std::string path_;

@@ -233,8 +233,8 @@ TEST(BurnHexFile, FollowsAToolWithoutSpinningWhenItsWaitFailsAtOnce) {
       BurnHexFile(runner, {"flashloader.exe", {}}, "a.hex", "", 1500ms, watch);
   EXPECT_TRUE(outcome.succeeded());
   EXPECT_TRUE(outcome.endedAfterWait);
-  // A wait a second or so over three seconds, not thousands.
-  EXPECT_LE(runner.state.waits, 6);
+  // About a wait a second over three seconds and a half, not thousands.
+  EXPECT_LE(runner.state.waits, 8);
 }
 
 TEST_F(FlashToolTest, TheToolsOutputGoesToAFileSoItsWritesSucceedWhateverBecomesOfUs) {

@@ -9,8 +9,10 @@
 #include "conversion/texts.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
-#include "programming/burn_record.h"
 #include "programming/flash_tool.h"
+#include "programming/record_days.h"
+#include "programming/record_file.h"
+#include "programming/record_location.h"
 #include "programming/recorded_burn.h"
 
 namespace q73::app {
@@ -69,8 +71,10 @@ MainWindow::MainWindow(MainWindowView& view, MainWindowFacts facts,
 
 MainWindow::~MainWindow() {
   mailbox_->Close();
-  if (burnThread_.joinable()) {
-    burnThread_.join();
+  for (std::thread* thread : {&startThread_, &burnThread_}) {
+    if (thread->joinable()) {
+      thread->join();
+    }
   }
 }
 
@@ -143,9 +147,7 @@ void MainWindow::Burn() {
       // The record is written before the window learns the outcome.
       burn = std::make_shared<programming::RecordedBurn>(
           programming::BurnAndRecord(*runner, request, events));
-      if (const auto records = programming::ReadBurnRecords(burn->recordPath)) {
-        today = programming::CountDay(*records, programming::Today());
-      }
+      today = programming::CountDay(burn->recordPath, programming::Today());
     } catch (const std::exception& error) {
       // Whatever escaped the burn itself: the window still learns that it ended, and why.
       if (!burn) {
@@ -160,17 +162,20 @@ void MainWindow::Burn() {
   });
 }
 
-void MainWindow::LogRecordFailure(const programming::RecordedBurn& burn) {
+void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
   if (burn.recordable() && !burn.recorded) {
     view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
                      burn.recordError + ")");
+  } else if (burn.pending) {
+    view_.AddLogLine(std::string(programming::kRecordKeptBeside) +
+                     programming::PendingPath(burn.recordPath));
   }
 }
 
 void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
   const std::string line = programming::StillRunningLine(sofar.outcome.wait);
   view_.AddLogLine(line);
-  LogRecordFailure(sofar);
+  LogRecordState(sofar);
   view_.ShowBurnStillRunning(line);
 }
 
@@ -191,7 +196,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
-  LogRecordFailure(burn);
+  LogRecordState(burn);
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
                       today ? "今天成功 " + std::to_string(today->succeeded) + " 次\n今天失败 " +
                                   std::to_string(today->failed) + " 次"
@@ -213,15 +218,33 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
 }
 
 void MainWindow::OpenBurnRecord() {
-  const std::optional<std::string> folder = programming::RecordFolder(facts_.programFolder);
-  const std::string path = folder ? programming::RecordPath(*folder) : "";
-  if (path.empty() || !platform::IsExistingFile(path)) {
+  const std::string path = programming::LocateRecord(facts_.programFolder).recordPath();
+  if (path.empty() || (!platform::IsExistingFile(path) &&
+                       !platform::IsExistingFile(programming::PendingPath(path)))) {
     view_.ShowMessage(std::string(programming::kNoRecordYet) + path, "", MessageIcon::kNone);
     return;
   }
-  if (!view_.OpenWithSystem(path)) {
-    view_.ShowMessage(std::string(kCannotOpenRecord) + path, "", MessageIcon::kWarning);
+  // A copy: the program that shows it may hold it as long as it likes.
+  std::string error;
+  const std::optional<std::string> copy = programming::CopyRecordForViewing(path, error);
+  if (!copy || !view_.OpenWithSystem(*copy)) {
+    view_.ShowMessage(std::string(kCannotOpenRecord) + path + (copy ? "" : "\n" + error), "",
+                      MessageIcon::kWarning);
   }
+}
+
+void MainWindow::Start() {
+  // Where the record goes, told once: finding out may touch a network folder, so not on the
+  // window's thread.
+  startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder] {
+    std::string line;
+    try {
+      line = programming::RecordLocationLine(programming::LocateRecord(programFolder));
+    } catch (const std::exception& error) {
+      line = std::string(programming::kRecordAt) + error.what();
+    }
+    mailbox->Post([line](MainWindow& window) { window.view_.AddLogLine(line); });
+  });
 }
 
 bool MainWindow::MayClose() {

@@ -51,8 +51,10 @@ class MainWindow {
   bool MayClose();
   // Whether a burn is under way, from the start until its tool has ended.
   bool burning() const { return burning_; }
-  // Opens this computer's burn record with the system's program for CSV files.
+  // Opens a copy of this computer's burn record with the system's program for CSV files.
   void OpenBurnRecord();
+  // Once the window shows: the log tells where the burn record goes.
+  void Start();
 
  private:
   class Mailbox;
@@ -62,7 +64,7 @@ class MainWindow {
   void SelectHexFile(const std::string& path);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
-  void LogRecordFailure(const programming::RecordedBurn& burn);
+  void LogRecordState(const programming::RecordedBurn& burn);
 
   MainWindowView& view_;
   const MainWindowFacts facts_;
@@ -75,6 +77,7 @@ class MainWindow {
   std::string importedFrom_;
   bool burning_ = false;
   std::chrono::steady_clock::time_point burnStarted_;
+  std::thread startThread_;
   std::thread burnThread_;
 };
 

@@ -105,6 +105,7 @@ void Win32MainWindow::Initialise(HWND window) {
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   CreateProgressArea();
   MarkAsTheWindow(window);
+  logic_.Start();
 }
 
 void Win32MainWindow::CreateProgressArea() {

@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 
 #include "cli/exit_codes.h"
 #include "conversion/intel_hex_reader.h"
@@ -11,9 +15,13 @@
 #include "conversion/parameter_text_file.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
-#include "programming/burn_record.h"
 #include "programming/flash_tool.h"
+#include "programming/record_days.h"
+#include "programming/record_file.h"
+#include "programming/record_format.h"
+#include "programming/record_location.h"
 #include "programming/recorded_burn.h"
 
 namespace q73::cli {
@@ -149,6 +157,9 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
   if (!burn.recorded) {
     WriteError(std::string(programming::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
                "\n");
+  } else if (burn.pending) {
+    WriteError(std::string(programming::kRecordKeptBeside) +
+               programming::PendingPath(burn.recordPath) + "\n");
   }
   switch (outcome.kind) {
     case Kind::kSucceeded:
@@ -195,64 +206,171 @@ std::string JsonString(std::string_view text) {
   return json + "\"";
 }
 
+// One JSON object per attempt, a member per column of the record.
 std::string JsonLine(const programming::BurnRecord& record) {
-  return "{\"start_time\":" + JsonString(record.startTime) +
-         ",\"duration_ms\":" + std::to_string(record.durationMs) +
-         ",\"outcome\":" + JsonString(record.outcome) +
-         ",\"exit_code\":" + (record.exitCode ? std::to_string(*record.exitCode) : "null") +
-         ",\"hex_file\":" + JsonString(record.hexPath) +
-         ",\"sha256\":" + JsonString(record.sha256) +
-         ",\"parameter_file\":" + JsonString(record.parameterFile) +
-         ",\"user\":" + JsonString(record.user) + ",\"computer\":" + JsonString(record.computer) +
-         ",\"tool\":" + JsonString(record.toolPath) +
-         ",\"tool_last_output\":" + JsonString(record.lastOutputLine) + "}\n";
+  std::string line = "{";
+  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+    const std::string value = column.get(record);
+    line += (line.size() > 1 ? "," : "") + JsonString(column.jsonName) + ":" +
+            (!column.numeric ? JsonString(value)
+             : value.empty() ? "null"
+                             : value);
+  }
+  return line + "}\n";
 }
 
+// A readable line per attempt: its time and outcome, then each other column that has a
+// value, under its name.
 std::string TableLine(const programming::BurnRecord& record) {
-  std::string line = record.startTime + "  " + record.outcome + "  " +
-                     (record.exitCode ? "退出码 " + std::to_string(*record.exitCode) : "无退出码") +
-                     "  " + std::to_string(record.durationMs) + " ms  " + record.hexPath;
-  if (!record.sha256.empty()) {
-    line += "  SHA-256 " + record.sha256;
-  }
-  if (!record.parameterFile.empty()) {
-    line += "  参数文件 " + record.parameterFile;
-  }
-  line += "  " + record.user + "@" + record.computer;
-  if (!record.lastOutputLine.empty()) {
-    line += "  工具输出: " + record.lastOutputLine;
+  std::string line = record.startTime + "  " + record.outcome;
+  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+    const std::string value = column.get(record);
+    if (!value.empty() && column.name != programming::RecordColumns()[0].name &&
+        column.get(record) != record.outcome) {
+      line += "  " + std::string(column.name) + " " + value;
+    }
   }
   return line + "\n";
 }
 
+// Output in large pieces: a five-year record is a million lines.
+class BufferedOut {
+ public:
+  ~BufferedOut() { Flush(); }
+  void Add(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 256 * 1024) {
+      Flush();
+    }
+  }
+  void Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+long long OrderOf(const programming::BurnRecord& record) {
+  return programming::StartSeconds(record.startTime).value_or(0);
+}
+
+// The records of the computers' files merged in time order, as they are read.
+bool MergeRecords(const std::vector<std::string>& recordPaths,
+                  const std::function<void(const programming::BurnRecord&)>& emit,
+                  size_t& skipped) {
+  std::vector<std::unique_ptr<programming::RecordReader>> readers;
+  std::vector<std::optional<programming::BurnRecord>> heads;
+  for (const std::string& path : recordPaths) {
+    readers.push_back(std::make_unique<programming::RecordReader>(path));
+    heads.push_back(readers.back()->Next());
+  }
+  for (;;) {
+    size_t earliest = heads.size();
+    for (size_t i = 0; i < heads.size(); ++i) {
+      if (heads[i] &&
+          (earliest == heads.size() || OrderOf(*heads[i]) < OrderOf(*heads[earliest]))) {
+        earliest = i;
+      }
+    }
+    if (earliest == heads.size()) {
+      break;
+    }
+    emit(*heads[earliest]);
+    heads[earliest] = readers[earliest]->Next();
+  }
+  bool ok = true;
+  for (const auto& reader : readers) {
+    skipped += reader->skipped();
+    ok = ok && !reader->readFailed();
+  }
+  return ok;
+}
+
+// Today's records of the computers' files, from each file's tail, in time order.
+bool TodaysRecords(const std::vector<std::string>& recordPaths,
+                   const std::function<void(const programming::BurnRecord&)>& emit,
+                   size_t& skipped) {
+  const std::string today = programming::Today();
+  std::vector<programming::BurnRecord> records;
+  bool ok = true;
+  for (const std::string& path : recordPaths) {
+    const size_t before = records.size();
+    const programming::BackwardRead read =
+        programming::ForEachRecordBackward(path, [&](const programming::BurnRecord& record) {
+          const std::string_view date = std::string_view(record.startTime).substr(0, today.size());
+          if (date == today) {
+            records.push_back(record);
+          }
+          return date >= today;
+        });
+    std::reverse(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
+    skipped += read.skipped;
+    ok = ok && !read.readFailed;
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
+  for (const programming::BurnRecord& record : records) {
+    emit(record);
+  }
+  return ok;
+}
+
+// Every computer's record in the folder: burns-*.csv, and the pending files whose record is
+// not there (yet).
+std::vector<std::string> RecordsInFolder(const std::string& folder) {
+  std::set<std::string> paths;
+  for (const std::string& name : platform::FilesIn(folder)) {
+    constexpr std::string_view kPending = ".pending.csv";
+    if (!name.starts_with("burns-") || !name.ends_with(".csv")) {
+      continue;
+    }
+    paths.insert(folder + (name.ends_with(kPending)
+                               ? name.substr(0, name.size() - kPending.size()) + ".csv"
+                               : name));
+  }
+  return {paths.begin(), paths.end()};
+}
+
 }  // namespace
 
-int RunHistory(bool todayOnly, bool json) {
-  const std::optional<std::string> folder =
-      programming::RecordFolder(platform::ProgramFolder().value_or(""));
-  if (!folder) {
+int RunHistory(const HistoryOptions& options) {
+  const programming::RecordLocation location =
+      programming::LocateRecord(platform::ProgramFolder().value_or(""));
+  if (!location.problem.empty()) {
+    WriteError(programming::RecordLocationLine(location) + "\n");
+  }
+  if (location.folder.empty()) {
     WriteError(std::string(programming::kNoUserDataFolder) + "\n");
     return kExitFailed;
   }
-  const std::string path = programming::RecordPath(*folder);
-  if (!platform::IsExistingFile(path)) {
-    WriteError(std::string(programming::kNoRecordYet) + path + "\n");
+  std::vector<std::string> paths =
+      options.allComputers ? RecordsInFolder(location.folder) : std::vector{location.recordPath()};
+  std::erase_if(paths, [](const std::string& path) {
+    return !platform::IsExistingFile(path) &&
+           !platform::IsExistingFile(programming::PendingPath(path));
+  });
+  if (paths.empty()) {
+    WriteError(std::string(programming::kNoRecordYet) + location.recordPath() + "\n");
     return kExitOk;
   }
-  const auto records = programming::ReadBurnRecords(path);
-  if (!records) {
-    WriteError(std::string(conversion::kReadFileFailed) + path + "\n");
+  BufferedOut out;
+  auto emit = [&](const programming::BurnRecord& record) {
+    out.Add(options.json ? JsonLine(record) : TableLine(record));
+  };
+  size_t skipped = 0;
+  const bool ok =
+      options.todayOnly ? TodaysRecords(paths, emit, skipped) : MergeRecords(paths, emit, skipped);
+  out.Flush();
+  if (skipped > 0) {
+    WriteError(std::string(programming::kLinesSkipped) + std::to_string(skipped) +
+               std::string(programming::kLinesSkippedEnd) + "\n");
+  }
+  if (!ok) {
+    WriteError(std::string(conversion::kReadFileFailed) + location.recordPath() + "\n");
     return kExitFailed;
   }
-  const std::string today = programming::Today();
-  std::string text;
-  for (const programming::BurnRecord& record : *records) {
-    if (todayOnly && record.startTime.compare(0, today.size(), today) != 0) {
-      continue;
-    }
-    text += json ? JsonLine(record) : TableLine(record);
-  }
-  WriteOut(text);
   return kExitOk;
 }
 

@@ -16,7 +16,13 @@ int RunImport(const ImportOptions& options);
 int RunRecords(const std::string& parameterFile);
 int RunBurn(const std::string& hexFile, bool dryRun);
 int RunCheck(const std::string& hexFile);
-// The burn record of this computer, all of it or today's, as a table or as JSON lines.
-int RunHistory(bool todayOnly, bool json);
+struct HistoryOptions {
+  bool todayOnly = false;
+  bool json = false;
+  bool allComputers = false;  // Every burns-*.csv in the record folder, merged in time order.
+};
+// The burn record of this computer (or of all), all of it or today's, as a table or as JSON
+// lines.
+int RunHistory(const HistoryOptions& options);
 
 }  // namespace q73::cli

@@ -46,12 +46,13 @@ int RunCommand(int argc, char** argv) {
   CLI::App* checkCommand = app.add_subcommand("check", "Check that a file is valid Intel HEX");
   checkCommand->add_option("HEX", checkFile, "HEX file to check")->required();
 
-  bool todayOnly = false;
-  bool json = false;
+  HistoryOptions history;
   CLI::App* historyCommand =
       app.add_subcommand("history", "Print this computer's burn record: every burn attempt");
-  historyCommand->add_flag("--today", todayOnly, "Only today's attempts");
-  historyCommand->add_flag("--json", json, "One JSON object per line instead of a table");
+  historyCommand->add_flag("--today", history.todayOnly, "Only today's attempts");
+  historyCommand->add_flag("--json", history.json, "One JSON object per line instead of a table");
+  historyCommand->add_flag("--all", history.allComputers,
+                           "Every computer's record in the record folder, in time order");
 
   try {
     app.parse(argc, argv);
@@ -70,7 +71,7 @@ int RunCommand(int argc, char** argv) {
   if (*checkCommand)
     return RunCheck(checkFile);
   if (*historyCommand)
-    return RunHistory(todayOnly, json);
+    return RunHistory(history);
   return kExitUsage;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/unique_handle.h"
 
@@ -25,6 +27,20 @@ bool Rewind(const UniqueHandle& file);
 
 // Bytes read into buffer; 0 at the end of the file; -1 on a read error.
 std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size);
+// The same from a place in the file, wherever reading stands.
+std::ptrdiff_t ReadAt(const UniqueHandle& file, std::uint64_t offset, void* buffer, size_t size);
+std::optional<std::uint64_t> FileSize(const UniqueHandle& file);
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // In the system's own units.
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// The names of the files (not folders) in folder, in no particular order.
+std::vector<std::string> FilesIn(const std::string& folder);
 
 struct NewFile {
   UniqueHandle handle;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -93,6 +94,51 @@ std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size) {
       return count;
     }
   }
+}
+
+std::ptrdiff_t ReadAt(const UniqueHandle& file, std::uint64_t offset, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t count = pread(file.get(), buffer, size, static_cast<off_t>(offset));
+    if (count >= 0 || errno != EINTR) {
+      return count;
+    }
+  }
+}
+
+std::optional<std::uint64_t> FileSize(const UniqueHandle& file) {
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{
+      static_cast<std::uint64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) {
+    return names;
+  }
+  while (const dirent* entry = readdir(directory)) {
+    struct stat info {};
+    const std::string name = entry->d_name;
+    const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      names.push_back(name);
+    }
+  }
+  closedir(directory);
+  return names;
 }
 
 std::optional<NewFile> CreateFileBeside(const std::string& path) {

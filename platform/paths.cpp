@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/system_error.h"
+
 namespace q73::platform {
 
 namespace {
@@ -46,15 +48,23 @@ std::optional<std::string> ProgramFolder() {
   return DirectoryOf(*program);
 }
 
-bool CreateFolders(const std::string& folder) {
+bool CreateFolders(const std::string& folder, unsigned long* error) {
   // Each folder on the way, from the top down; those that are there already stay.
-  for (size_t end = 1; end < folder.size(); ++end) {
-    if (IsSeparator(folder[end]) && !IsSeparator(folder[end - 1])) {
-      CreateFolder(folder.substr(0, end));
+  unsigned long lastError = 0;
+  for (size_t end = 1; end <= folder.size(); ++end) {
+    if (end == folder.size() || (IsSeparator(folder[end]) && !IsSeparator(folder[end - 1]))) {
+      if (!CreateFolder(folder.substr(0, end))) {
+        lastError = LastSystemError();
+      }
     }
   }
-  CreateFolder(folder);
-  return IsDirectory(folder);
+  if (IsDirectory(folder)) {
+    return true;
+  }
+  if (error != nullptr) {
+    *error = lastError;
+  }
+  return false;
 }
 
 bool IsAbsolutePath(std::string_view path) {

@@ -50,8 +50,12 @@ std::optional<std::string> EnvironmentVariable(const std::string& name);
 // ~/.local/share elsewhere; ending with a separator. Nothing if the system cannot tell.
 std::optional<std::string> UserDataHome();
 
+// The folder for temporary files (%TEMP%, $TMPDIR or /tmp), ending with a separator.
+std::string TemporaryFolder();
+
 // Makes folder and the folders above it where they are missing; true when it exists.
-bool CreateFolders(const std::string& folder);
+// Otherwise error, when given, says why the last folder could not be made.
+bool CreateFolders(const std::string& folder, unsigned long* error = nullptr);
 // Makes the one folder; false when it could not be made, or is there already.
 bool CreateFolder(const std::string& folder);
 

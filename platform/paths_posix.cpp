@@ -41,6 +41,14 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string TemporaryFolder() {
+  std::string folder = EnvironmentVariable("TMPDIR").value_or("/tmp");
+  if (folder.empty() || !IsAbsolutePath(folder)) {
+    folder = "/tmp";
+  }
+  return folder.back() == '/' ? folder : folder + "/";
+}
+
 bool IsExistingFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

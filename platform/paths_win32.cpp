@@ -45,6 +45,12 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 2] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 2, folder);  // Ends with a backslash.
+  return length > 0 && length <= MAX_PATH + 1 ? Narrow(std::wstring_view(folder, length)) : "";
+}
+
 bool IsExistingFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

@@ -11,6 +11,9 @@
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "programming/one_programmer.h"
+#include "programming/record_file.h"
+#include "programming/record_location.h"
+#include "programming/tool_identity.h"
 
 namespace q73::programming {
 
@@ -34,7 +37,10 @@ void Record(RecordedBurn& burn) {
     burn.recorded = false;
     return;
   }
-  burn.recorded = AppendBurnRecord(burn.recordPath, burn.record, burn.recordError);
+  const AppendResult appended = AppendBurnRecord(burn.recordPath, burn.record);
+  burn.recorded = appended.ok;
+  burn.pending = appended.pending;
+  burn.recordError = appended.error;
 }
 
 void StartRecord(RecordedBurn& burn, const BurnRequest& request,
@@ -45,9 +51,8 @@ void StartRecord(RecordedBurn& burn, const BurnRequest& request,
   burn.record.note = request.note;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
-  if (const std::optional<std::string> folder = RecordFolder(request.programFolder)) {
-    burn.recordPath = RecordPath(*folder);
-  } else {
+  burn.recordPath = LocateRecord(request.programFolder).recordPath();
+  if (burn.recordPath.empty()) {
     burn.recordError = kNoUserDataFolder;
   }
 }
@@ -89,6 +94,11 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     }
   };
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
+  if (tool.path) {
+    const ToolIdentity identity = IdentifyTool(*tool.path);
+    burn.record.toolSha256 = identity.sha256;
+    burn.record.toolVersion = identity.version;
+  }
   const BurnOutcome outcome =
       BurnHexFile(runner, tool, request.hexPath, conversion::UserDataFolder().value_or(""),
                   request.wait, watch);

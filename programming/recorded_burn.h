@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/process_runner.h"
-#include "programming/burn_record.h"
 #include "programming/flash_tool.h"
+#include "programming/record_format.h"
 
 namespace q73::programming {
 
@@ -35,6 +35,7 @@ struct RecordedBurn {
   BurnRecord record;  // The attempt's (last) line.
   std::string recordPath;
   bool recorded = false;
+  bool pending = false;     // Recorded in the pending file: another program held the record.
   std::string recordError;  // When the line could not be written: why.
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const {

@@ -31,6 +31,22 @@ inline constexpr std::string_view kEndedAfterWaitMark = " 秒后结束";
 // Something unforeseen inside our own program ended the burn: this, then what.
 inline constexpr std::string_view kInternalErrorNote = "本程序内部出错:";
 
+// The record's outcome for a success; the others are in record_format.cpp.
+inline constexpr std::string_view kOutcomeSucceeded = "成功";
+
+// At start-up: where the record goes.
+inline constexpr std::string_view kRecordAt = "烧录记录:";
+// record_folder in Q73_Fit.ini names a folder that cannot be made: this, the setting, why.
+inline constexpr std::string_view kRecordFolderUnusable =
+    "Q73_Fit.ini 中的 record_folder 不能使用:";
+// The record is held by another program: this, then the pending file's path.
+inline constexpr std::string_view kRecordKeptBeside =
+    "烧录记录正被另一个程序打开(例如表格软件),这一行先记在旁边:";
+// q73fit history: lines of the record it could not read: this, the count, kLinesSkippedEnd.
+inline constexpr std::string_view kLinesSkipped = "烧录记录中有 ";
+inline constexpr std::string_view kLinesSkippedEnd =
+    " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
+
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
 // No burn yet on this computer: this, then the record's path.

@@ -96,7 +96,8 @@ with open(record, encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f))
 assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
 last = rows[-1]
-assert len(last) >= 12, last
+assert len(last) == 14, last
+assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本"], rows[0]
 assert last[2] == "成功" and last[3] == "0", last
 assert last[4] == path, (last[4], path)
 assert last[5] == digest, (last[5], digest)
@@ -161,6 +162,40 @@ kill -9 "$burn_pid"
 wait "$burn_pid" 2>/dev/null
 for _ in $(seq 50); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
 [ -s "$work/image.txt" ] || fail "the tool did not finish after q73fit was killed"
+
+# Every station: history --all merges each computer's record (and a pending file) in the
+# record folder in time order; a torn line is skipped and said so; a formula comes back as
+# the text it was.
+folder=$(dirname "$record")
+cp "$record" "$work/record.before"
+python3 - "$folder" <<'PY'
+import os, sys
+folder = sys.argv[1]
+header = "\ufeff开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,烧录工具,工具最后输出,备注,工具SHA-256,工具版本\r\n"
+def line(time, outcome, computer, output=""):
+    return f"{time},1000,{outcome},0,C:\\x.hex,ab,,tech,{computer},C:\\f.exe,{output},,,\r\n"
+with open(os.path.join(folder, "burns-OTHER.csv"), "w", encoding="utf-8", newline="") as f:
+    f.write(header + line("2020-01-01T08:00:00+08:00", "成功", "OTHER")
+            + line("2020-01-03T08:00:00+08:00", "失败", "OTHER") + '2020-01-04T08:00:00+08:00,1,"torn')
+with open(os.path.join(folder, "burns-THIRD.pending.csv"), "w", encoding="utf-8", newline="") as f:
+    f.write(header + line("2020-01-02T08:00:00+01:00", "成功", "THIRD", "'=1+1"))
+PY
+expect_status 0 "history --all" "$q73fit_station" history --all --json
+python3 - "$work/out" <<'PY' || fail "history --all: $(cat "$work/out")"
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+assert [r["computer"] for r in rows[:3]] == ["OTHER", "THIRD", "OTHER"], rows[:3]
+assert rows[1]["tool_last_output"] == "=1+1", rows[1]
+assert {"note", "tool_sha256", "tool_version"} <= rows[-1].keys(), rows[-1]
+assert len(rows[-1]["tool_sha256"]) == 64, rows[-1]
+starts = [r["start_time"] for r in rows[3:]]
+assert starts == sorted(starts), starts
+PY
+grep -q "^烧录记录中有 1 行读不出" "$work/err" || fail "history --all says it skipped the torn line: $(cat "$work/err")"
+expect_status 0 "history --all --today" "$q73fit_station" history --all --today
+grep -q "OTHER" "$work/out" && fail "history --all --today shows older burns: $(cat "$work/out")"
+grep -q "成功" "$work/out" || fail "history --all --today: $(cat "$work/out")"
+cmp -s "$record" "$work/record.before" || fail "history changed the record"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

@@ -18,7 +18,8 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
-#include "programming/burn_record.h"
+#include "programming/record_days.h"
+#include "programming/record_file.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -120,6 +121,8 @@ class FakeRunner : public platform::ProcessRunner {
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
+    // The user's own data folder (where the tool's output file goes) is this test's.
+    environment.Set("XDG_DATA_HOME", folder.Path("data"));
     test::WriteBytes(Dir() + "q73_parameters.hex",
                      test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
     test::CopyProgram(test::SimulatorPath(), Dir() + "flashloader.exe");
@@ -153,6 +156,7 @@ class MainWindowTest : public ::testing::Test {
     return text;
   }
 
+  test::EnvironmentGuard environment;
   test::ScratchFolder folder;
   std::string hexFile = folder.Path("a.hex");
   std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
@@ -251,13 +255,29 @@ TEST_F(MainWindowTest, BurnWithoutAToolSaysWhereItLookedAndWhereToPutIt) {
             std::string::npos);
 }
 
-// The record as it lies on disk: its physical lines, after the header.
+// The record as it lies on disk: the fields of its physical lines, after the header.
 std::vector<std::vector<std::string>> RecordLines(const std::string& path) {
-  std::vector<std::vector<std::string>> rows = programming::ParseCsv(test::ReadBytes(path));
-  if (!rows.empty()) {
-    rows.erase(rows.begin());
+  std::vector<std::vector<std::string>> rows;
+  const std::string text = test::ReadBytes(path);
+  for (size_t start = text.find('\n'); start != std::string::npos && start + 1 < text.size();) {
+    const size_t end = text.find('\n', start + 1);
+    rows.push_back(*programming::SplitCsvLine(text.substr(start + 1, end - start - 2)));
+    start = end;
   }
   return rows;
+}
+
+// The record as its readers see it: an attempt a record.
+std::optional<std::vector<programming::BurnRecord>> ReadRecords(const std::string& path) {
+  programming::RecordReader reader(path);
+  if (!reader.opened()) {
+    return std::nullopt;
+  }
+  std::vector<programming::BurnRecord> records;
+  while (auto record = reader.Next()) {
+    records.push_back(*record);
+  }
+  return records;
 }
 
 TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
@@ -326,7 +346,7 @@ TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
     ASSERT_EQ(lines.size(), physicalLines);
     EXPECT_EQ(lines[physicalLines - 1][0], lines[physicalLines - 2][0]);  // 开始时间
     EXPECT_EQ(lines[physicalLines - 1][11], "1 秒后结束");
-    const auto records = programming::ReadBurnRecords(record);
+    const auto records = ReadRecords(record);
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), physicalLines / 2);
     EXPECT_EQ(records->back().outcome, c.outcome);
@@ -392,7 +412,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
                                              "原因:本程序内部出错:boom"}));
   EXPECT_EQ(view.progressArea, "failed a.hex");
-  const auto records = programming::ReadBurnRecords(record);
+  const auto records = ReadRecords(record);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ(records->at(0).outcome, "失败");
@@ -411,7 +431,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
 #endif
   BurnToTheEnd();
   EXPECT_EQ(Log().back(), "完成烧录:" + hexFile);
-  const auto there = programming::ReadBurnRecords(programming::RecordPath(decoded));
+  const auto there = ReadRecords(programming::RecordPath(decoded));
   ASSERT_TRUE(there);
   EXPECT_EQ(there->size(), 1u);
 }
@@ -458,7 +478,7 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
   std::filesystem::remove(folder.root() / "flashloader.exe");
   BurnToTheEnd();
 
-  const auto records = programming::ReadBurnRecords(record);
+  const auto records = ReadRecords(record);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 3u);
   struct Expected {
@@ -489,26 +509,55 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
   }
   EXPECT_EQ(view.todayCounts, "今天成功 1 次\n今天失败 2 次");
 
+  // What opens is a copy, so that the program showing it never holds the live record.
   view.messages.clear();
   window.OpenBurnRecord();
   EXPECT_TRUE(view.messages.empty());
-  EXPECT_EQ(view.opened, std::vector<std::string>{record});
+  ASSERT_EQ(view.opened.size(), 1u);
+  EXPECT_EQ(view.opened[0].rfind(platform::TemporaryFolder() + "burns-", 0), 0u) << view.opened[0];
+  EXPECT_EQ(ReadRecords(view.opened[0]), ReadRecords(record));
+  std::filesystem::remove(test::FsPath(view.opened[0]));
 }
 
 TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
-  // The record folder's name is taken by a file: nothing can be written there.
-  test::WriteBytes(folder.Path("records"), "not a folder");
+  // The record's name is taken by a folder: nothing can be written there.
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  std::filesystem::create_directories(test::FsPath(record));
   Browse(hexFile);
   BurnToTheEnd();
   ASSERT_EQ(Log().size(), 3u);
   EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
-  EXPECT_EQ(Log()[2].rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u) << Log()[2];
+  EXPECT_EQ(Log()[2].rfind("烧录记录写入失败:" + record, 0), 0u) << Log()[2];
   EXPECT_EQ(view.progressArea, "succeeded a.hex");
   EXPECT_EQ(view.todayCounts, "");  // No record to count from.
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kWarning);
-  EXPECT_EQ(view.messages[0].text.rfind("烧录记录写入失败:" + folder.Path("records"), 0), 0u);
-  EXPECT_EQ(test::ReadBytes(folder.Path("records")), "not a folder");
+  EXPECT_EQ(view.messages[0].text.rfind("烧录记录写入失败:" + record, 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(record)));
+}
+
+TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 1; }));
+  EXPECT_EQ(Log()[0], "烧录记录:" + programming::RecordPath(folder.Path("records") +
+                                                            platform::kPathSeparator));
+  // A setting that cannot be used: the record goes into the user's data folder, and the
+  // line says so.
+  test::WriteBytes(folder.Path("blocker"), "a file where a folder would be");
+  const std::string unusable = folder.Path("blocker") + platform::kPathSeparator + "records";
+  test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + unusable + "\n");
+  MainWindow second{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  second.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  const std::string userRecord =
+      programming::RecordPath(conversion::UserDataFolder().value_or("?"));
+  EXPECT_EQ(Log()[1].rfind("烧录记录:" + userRecord +
+                               "(Q73_Fit.ini 中的 record_folder 不能使用:" + unusable + "(",
+                           0),
+            0u)
+      << Log()[1];
+  EXPECT_TRUE(Log()[1].ends_with(",记录改写在用户的数据文件夹里)")) << Log()[1];
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {

@@ -77,10 +77,12 @@ TEST(DecodeText, ReadsEachWayPeopleSaveText) {
       {"UTF-16 little-endian", std::string("\xFF\xFE\xB0\x8B\x55\x5F\x0D\x00\x0A\x00", 10),
        "记录\r\n"},
       {"UTF-16 big-endian", std::string("\xFE\xFF\x8B\xB0\x5F\x55", 6), "记录"},
-      {"UTF-16 with a character beyond the first plane",
-       std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
+      {"UTF-16 with a character beyond the first plane", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+       "\xF0\x9F\x98\x80"},
       {"UTF-16 cut in half a unit", std::string("\xFF\xFE\x41\x00\x42", 5), "A\xEF\xBF\xBD"},
-      {"a lone surrogate", std::string("\xFF\xFE\x00\xD8\x41\x00", 6), "\xEF\xBF\xBD" "A"},
+      {"a lone surrogate", std::string("\xFF\xFE\x00\xD8\x41\x00", 6),
+       "\xEF\xBF\xBD"
+       "A"},
       {"ANSI (GBK) is not UTF-8", "\xBC\xC7\xC2\xBC", AnsiToUtf8("\xBC\xC7\xC2\xBC")},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,55 @@
+// A file that several processes append to: opened for reading and appending, made when
+// missing, and held under an exclusive lock of ours until the object ends. What is in the
+// file is never rewritten. Readers are not locked out: the lock is a mark beyond any real
+// end of file, not a lock on the bytes.
+//
+//   LockedFile record = LockedFile::Open(path);
+//   if (!record.ok()) ... record.heldElsewhere(): another program keeps it from us
+//   record.Append(bytes) && record.Flush()
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/unique_handle.h"
+
+namespace q73::platform {
+
+class LockedFile {
+ public:
+  enum class IfMissing { kCreate, kFail };
+  // Opens path and waits for the lock.
+  static LockedFile Open(const std::string& path, IfMissing ifMissing = IfMissing::kCreate);
+
+  LockedFile(LockedFile&&) noexcept = default;
+  LockedFile& operator=(LockedFile&&) noexcept = default;
+  ~LockedFile();
+
+  bool ok() const { return static_cast<bool>(file_); }
+  // Not opened because another program has the file open in a way that keeps writers out,
+  // as a spreadsheet program does (Windows).
+  bool heldElsewhere() const { return heldElsewhere_; }
+  // The OS error code of the last failure.
+  unsigned long error() const { return error_; }
+
+  std::optional<std::uint64_t> Size();
+  // The last byte of the file, or nothing when it is empty or cannot be read.
+  std::optional<char> LastByte();
+  // The whole file, or nothing when it cannot be read.
+  std::optional<std::string> ReadAll();
+  bool Append(std::string_view bytes);
+  // Until this returns true, what was appended may still be lost with the power.
+  bool Flush();
+
+ private:
+  LockedFile() = default;
+  bool Fail();
+
+  UniqueHandle file_;
+  bool heldElsewhere_ = false;
+  unsigned long error_ = 0;
+};
+
+}  // namespace q73::platform

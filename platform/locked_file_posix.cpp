@@ -1,0 +1,84 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_system.h"
+#include "platform/locked_file.h"
+
+namespace q73::platform {
+
+LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
+  LockedFile opened;
+  const int create = ifMissing == IfMissing::kCreate ? O_CREAT : 0;
+  opened.file_ = UniqueHandle(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | create, 0666));
+  if (!opened.file_) {
+    opened.error_ = static_cast<unsigned long>(errno);
+    return opened;
+  }
+  while (flock(opened.file_.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      opened.Fail();
+      break;
+    }
+  }
+  return opened;
+}
+
+LockedFile::~LockedFile() = default;  // Closing the file lets the lock go.
+
+bool LockedFile::Fail() {
+  error_ = static_cast<unsigned long>(errno);
+  file_.Reset();
+  return false;
+}
+
+std::optional<std::uint64_t> LockedFile::Size() {
+  struct stat info {};
+  if (!file_ || fstat(file_.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<char> LockedFile::LastByte() {
+  const std::optional<std::uint64_t> size = Size();
+  char byte = 0;
+  if (!size || *size == 0 || pread(file_.get(), &byte, 1, static_cast<off_t>(*size - 1)) != 1) {
+    return std::nullopt;
+  }
+  return byte;
+}
+
+std::optional<std::string> LockedFile::ReadAll() {
+  if (!file_) {
+    return std::nullopt;
+  }
+  std::string bytes;
+  char block[64 * 1024];
+  for (off_t offset = 0;;) {
+    const ssize_t count = pread(file_.get(), block, sizeof block, offset);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      return bytes;
+    }
+    bytes.append(block, static_cast<size_t>(count));
+    offset += count;
+  }
+}
+
+bool LockedFile::Append(std::string_view bytes) {
+  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
+}
+
+bool LockedFile::Flush() {
+  return file_ && (FlushToDisk(file_) || Fail());
+}
+
+}  // namespace q73::platform

@@ -1,0 +1,113 @@
+#include <windows.h>
+
+#include "platform/file_system.h"
+#include "platform/locked_file.h"
+#include "platform/utf16_win32.h"
+
+namespace q73::platform {
+
+namespace {
+
+// The lock: one byte far beyond any real end of file, so that readers can read all the
+// while (LockFileEx locks keep other handles from reading the bytes they cover).
+OVERLAPPED LockMark() {
+  OVERLAPPED mark{};
+  mark.Offset = 0xFFFFFFE0;
+  mark.OffsetHigh = 0x7FFFFFFF;
+  return mark;
+}
+
+}  // namespace
+
+LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
+  LockedFile opened;
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end, whatever others
+  // wrote meanwhile.
+  opened.file_ =
+      UniqueHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               ifMissing == IfMissing::kCreate ? OPEN_ALWAYS : OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!opened.file_) {
+    opened.error_ = GetLastError();
+    opened.heldElsewhere_ =
+        opened.error_ == ERROR_SHARING_VIOLATION || opened.error_ == ERROR_LOCK_VIOLATION;
+    return opened;
+  }
+  OVERLAPPED mark = LockMark();
+  if (!LockFileEx(opened.file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &mark)) {
+    opened.Fail();
+  }
+  return opened;
+}
+
+LockedFile::~LockedFile() {
+  if (file_) {
+    OVERLAPPED mark = LockMark();
+    UnlockFileEx(file_.get(), 0, 1, 0, &mark);
+  }
+}
+
+bool LockedFile::Fail() {
+  error_ = GetLastError();
+  file_.Reset();
+  return false;
+}
+
+std::optional<std::uint64_t> LockedFile::Size() {
+  LARGE_INTEGER size{};
+  if (!file_ || !GetFileSizeEx(file_.get(), &size)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<char> LockedFile::LastByte() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size || *size == 0) {
+    return std::nullopt;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>((*size - 1) & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>((*size - 1) >> 32);
+  char byte = 0;
+  DWORD count = 0;
+  if (!ReadFile(file_.get(), &byte, 1, &count, &at) || count != 1) {
+    return std::nullopt;
+  }
+  return byte;
+}
+
+std::optional<std::string> LockedFile::ReadAll() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size) {
+    return std::nullopt;
+  }
+  std::string bytes;
+  char block[64 * 1024];
+  for (std::uint64_t offset = 0; offset < *size;) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    if (!ReadFile(file_.get(), block, sizeof block, &count, &at)) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    bytes.append(block, count);
+    offset += count;
+  }
+  return bytes;
+}
+
+bool LockedFile::Append(std::string_view bytes) {
+  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
+}
+
+bool LockedFile::Flush() {
+  return file_ && (FlushToDisk(file_) || Fail());
+}
+
+}  // namespace q73::platform

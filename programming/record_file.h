@@ -1,0 +1,80 @@
+// The burn record on disk: burns-<computer>.csv, appended to under a lock, and read from
+// the start or from the end.
+//
+// When another program holds the record so that nothing can be written to it (a spreadsheet
+// program that has it open), the line goes into burns-<computer>.pending.csv beside it, and
+// the next append that can open the record moves those lines in first, in order. Readers
+// read the pending lines after the record's.
+//
+// A line that cannot be read (torn by a full disk or a power cut, say) is skipped; nothing
+// after it is lost, since every record is one physical line and an append first ends a line
+// left unfinished.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/unique_handle.h"
+#include "programming/record_format.h"
+
+namespace q73::programming {
+
+// burns-<computer>.csv in folder (which ends with a separator).
+std::string RecordPath(const std::string& folder);
+// burns-<computer>.pending.csv beside the record.
+std::string PendingPath(const std::string& recordPath);
+
+struct AppendResult {
+  bool ok = false;       // In the record, or kept in the pending file.
+  bool pending = false;  // Kept in the pending file: the record is held by another program.
+  std::string error;     // When not ok: the system's reason.
+};
+// Appends a record; the file and its folder are made when missing.
+AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record);
+
+// Reads a record and then its pending file, first line to last, one record per attempt.
+class RecordReader {
+ public:
+  explicit RecordReader(const std::string& recordPath);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Whether the record or its pending file is there to be read.
+  bool opened() const { return opened_; }
+  std::optional<BurnRecord> Next();
+  // Lines that could not be read, so far; false when a read failed.
+  size_t skipped() const { return skipped_; }
+  bool readFailed() const { return readFailed_; }
+
+ private:
+  class Lines;
+  std::optional<BurnRecord> NextLine();
+
+  std::string paths_[2];
+  size_t current_ = 0;
+  std::unique_ptr<Lines> lines_;
+  std::optional<BurnRecord> held_;  // Read, but its attempt may have a later line.
+  bool opened_ = false;
+  bool readFailed_ = false;
+  size_t skipped_ = 0;
+};
+
+struct BackwardRead {
+  bool opened = false;  // The record or its pending file was there.
+  bool readFailed = false;
+  size_t skipped = 0;
+};
+// Calls visit with each attempt's record from the last to the first (pending lines first),
+// until visit returns false. Reads only as much of the file as it must.
+BackwardRead ForEachRecordBackward(const std::string& recordPath,
+                                   const std::function<bool(const BurnRecord&)>& visit);
+
+// A copy of the record with its pending lines, for viewing, in the temporary folder and
+// named with the time, so that a program that opens it never holds the live record.
+// The copy's path, or nothing with the reason in error.
+std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, std::string& error);
+
+}  // namespace q73::programming

@@ -1,0 +1,60 @@
+#include "programming/record_location.h"
+
+#include "conversion/parameter_import.h"
+#include "platform/paths.h"
+#include "platform/system_error.h"
+#include "programming/record_file.h"
+#include "programming/settings.h"
+#include "programming/texts.h"
+
+namespace q73::programming {
+
+namespace {
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != platform::kPathSeparator && folder.back() != '/') {
+    folder.push_back(platform::kPathSeparator);
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::string RecordLocation::recordPath() const {
+  return folder.empty() ? std::string() : RecordPath(folder);
+}
+
+RecordLocation LocateRecord(const std::string& programFolder) {
+  RecordLocation location;
+  const std::optional<std::string> setting = ReadSettings(programFolder).recordFolder;
+  const std::string userFolder = conversion::UserDataFolder().value_or("");
+  if (!setting) {
+    location.folder = userFolder;
+    return location;
+  }
+  // Relative to the program, not to whatever the current folder is.
+  const std::string folder =
+      WithSeparator(platform::IsAbsolutePath(*setting) ? *setting : programFolder + *setting);
+  unsigned long error = 0;
+  if (platform::CreateFolders(folder, &error)) {
+    location.folder = folder;
+    return location;
+  }
+  location.problem =
+      std::string(kRecordFolderUnusable) + *setting + "(" + platform::SystemErrorText(error) + ")";
+  location.folder = userFolder;
+  return location;
+}
+
+std::string RecordLocationLine(const RecordLocation& location) {
+  if (location.folder.empty()) {
+    return std::string(kRecordAt) + std::string(kNoUserDataFolder);
+  }
+  std::string line = std::string(kRecordAt) + location.recordPath();
+  if (!location.problem.empty()) {
+    line += "(" + location.problem + ",记录改写在用户的数据文件夹里)";
+  }
+  return line;
+}
+
+}  // namespace q73::programming

@@ -1,0 +1,22 @@
+// Where the burn record goes: the folder that record_folder in Q73_Fit.ini names (relative
+// to the program's folder), else the user's own data folder for the program. A setting
+// that cannot be used (the folder cannot be made) is not silently dropped: the location
+// says why, and the record goes into the user's data folder meanwhile.
+#pragma once
+
+#include <string>
+
+namespace q73::programming {
+
+struct RecordLocation {
+  std::string folder;   // Ends with a separator; empty when no folder can be told.
+  std::string problem;  // When the setting could not be used: why.
+  std::string recordPath() const;
+};
+
+RecordLocation LocateRecord(const std::string& programFolder);
+
+// For the log at start-up: "烧录记录:" and the record's path, and the problem if any.
+std::string RecordLocationLine(const RecordLocation& location);
+
+}  // namespace q73::programming

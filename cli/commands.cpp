@@ -211,10 +211,12 @@ std::string JsonLine(const programming::BurnRecord& record) {
   std::string line = "{";
   for (const programming::RecordColumn& column : programming::RecordColumns()) {
     const std::string value = column.get(record);
-    line += (line.size() > 1 ? "," : "") + JsonString(column.jsonName) + ":" +
-            (!column.numeric ? JsonString(value)
-             : value.empty() ? "null"
-                             : value);
+    if (line.size() > 1) {
+      line += ',';
+    }
+    line += JsonString(column.jsonName);
+    line += ':';
+    line += !column.numeric ? JsonString(value) : value.empty() ? "null" : value;
   }
   return line + "}\n";
 }
@@ -227,7 +229,10 @@ std::string TableLine(const programming::BurnRecord& record) {
     const std::string value = column.get(record);
     if (!value.empty() && column.name != programming::RecordColumns()[0].name &&
         column.get(record) != record.outcome) {
-      line += "  " + std::string(column.name) + " " + value;
+      line += "  ";
+      line += column.name;
+      line += ' ';
+      line += value;
     }
   }
   return line + "\n";

@@ -1,7 +1,6 @@
 #include "programming/record_file.h"
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "platform/atomic_file_writer.h"
@@ -297,11 +296,15 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
       bytes += "\r\n";
     }
   }
-  const platform::LocalTime now = platform::ToLocalTime(std::chrono::system_clock::now());
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.fields.tm_year + 1900,
-                now.fields.tm_mon + 1, now.fields.tm_mday, now.fields.tm_hour, now.fields.tm_min,
-                now.fields.tm_sec);
+  // -20261215-093005, from 2026-12-15T09:30:05+08:00.
+  std::string stamp = "-";
+  for (const char c : platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 19)) {
+    if (c == 'T') {
+      stamp += '-';
+    } else if (c >= '0' && c <= '9') {
+      stamp += c;
+    }
+  }
   const std::string copy =
       platform::TemporaryFolder() + platform::FileStem(recordPath) + stamp + ".csv";
   platform::AtomicFileWriter writer;

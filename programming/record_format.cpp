@@ -131,7 +131,10 @@ bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later) {
 std::string RecordHeader() {
   std::string line(kByteOrderMark);
   for (const RecordColumn& column : RecordColumns()) {
-    line += (&column == &RecordColumns().front() ? "" : ",") + std::string(column.name);
+    if (&column != &RecordColumns().front()) {
+      line += ',';
+    }
+    line += column.name;
   }
   return line + "\r\n";
 }

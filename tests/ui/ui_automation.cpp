@@ -22,6 +22,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,9 @@
 #include <vector>
 
 namespace {
+
+// The log's first line says where the burn record goes; the commands' lines follow it.
+constexpr int kFirst = 1;
 
 int passed = 0;
 int failed = 0;
@@ -482,7 +486,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return LogCount(main) >= 1; }, 10000), L"Import logs its line");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 1; }, 10000), L"Import logs its line");
   const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, 1000);
   HWND browse = GetDlgItem(main, 1003);
@@ -599,18 +603,18 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
 
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == 1; }, 10000), L"Import logs one line");
-  Check(LogLine(main, 0) == L"生成了参数的HEX文件:" + output,
-        L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, 0));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 1; }, 10000), L"Import logs one line");
+  Check(LogLine(main, kFirst + 0) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, kFirst + 0));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the per-user file",
         Text(GetDlgItem(main, 1002)));
   Check(
       ReadFileBytes(output).find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
       L"Import: the per-user dst_q73_parameters.hex holds section 0");
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 3; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, 2) == L"完成烧录:" + output, L"log: 完成烧录: with the per-user file",
-        LogLine(main, 2));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 3; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 2) == L"完成烧录:" + output,
+        L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 2));
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
@@ -669,7 +673,9 @@ int wmain(int argc, wchar_t** argv) {
   focus.cbSize = sizeof(focus);
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &focus);
   Check(focus.hwndFocus == GetDlgItem(main, 1000), L"the keyboard focus starts on 烧录");
-  Check(LogCount(main) == 0, L"the log starts empty");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+            LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
+        L"the log starts with where the burn record goes", LogLine(main, 0));
 
   // About, through the system menu's command.
   PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
@@ -687,7 +693,7 @@ int wmain(int argc, wchar_t** argv) {
         L"Burn without a path: 先选择Hex 文件");
   if (box)
     CloseDialog(box);
-  Check(LogCount(main) == 0, L"Burn without a path leaves the log alone");
+  Check(LogCount(main) == kFirst + 0, L"Burn without a path leaves the log alone");
 
   // Browse.
   Click(main, 1003);
@@ -698,24 +704,25 @@ int wmain(int argc, wchar_t** argv) {
 
   // A failing tool: the simulator refuses the invalid HEX file, and the log says why.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 4; }, 40000),
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000),
         L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
-  Check(LogLine(main, 0) == L"烧录:" + bad, L"log: 烧录: with the path", LogLine(main, 0));
-  Check(LogLine(main, 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
-        L"log: the failure line", LogLine(main, 1));
-  Check(LogLine(main, 2) == L"原因:flashloader.exe 返回了退出码 1", L"log: the reason",
-        LogLine(main, 2));
-  Check(LogLine(main, 3).rfind(L"flashloader.exe 的最后输出:", 0) == 0 &&
-            LogLine(main, 3).find(L"校验和错误") != std::wstring::npos,
-        L"log: what the tool said last", LogLine(main, 3));
+  Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
+        LogLine(main, kFirst + 0));
+  Check(LogLine(main, kFirst + 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
+        L"log: the failure line", LogLine(main, kFirst + 1));
+  Check(LogLine(main, kFirst + 2) == L"原因:flashloader.exe 返回了退出码 1", L"log: the reason",
+        LogLine(main, kFirst + 2));
+  Check(LogLine(main, kFirst + 3).rfind(L"flashloader.exe 的最后输出:", 0) == 0 &&
+            LogLine(main, kFirst + 3).find(L"校验和错误") != std::wstring::npos,
+        L"log: what the tool said last", LogLine(main, kFirst + 3));
 
   // Import the example.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == 5; }, 10000), L"Import logs one line");
-  Check(LogLine(main, 4) == L"生成了参数的HEX文件:" + output,
-        L"log: 生成了参数的HEX文件: with the path", LogLine(main, 4));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 5; }, 10000), L"Import logs one line");
+  Check(LogLine(main, kFirst + 4) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
   const std::string imported = ReadFileBytes(output);
   Check(imported.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
@@ -723,10 +730,11 @@ int wmain(int argc, wchar_t** argv) {
 
   // Burn the import's output with the simulator.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == 7; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, 5) == L"烧录:" + output, L"log: 烧录: with the output", LogLine(main, 5));
-  Check(LogLine(main, 6) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
-        LogLine(main, 6));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 7; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 5) == L"烧录:" + output, L"log: 烧录: with the output",
+        LogLine(main, kFirst + 5));
+  Check(LogLine(main, kFirst + 6) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, kFirst + 6));
   // Today's counts beside the outcome, from the record: the failure above and this success.
   HWND counts = Children(main).size() > 9 ? Children(main)[9] : nullptr;
   std::wstring shown = counts ? Text(counts) : L"";
@@ -741,10 +749,10 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == 9; }, 10000),
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 9; }, 10000),
         L"the import still logs its line, and one for the section");
-  Check(LogLine(main, 8) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
-        L"log: mem2 kept the template's values", LogLine(main, 8));
+  Check(LogLine(main, kFirst + 8) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
+        L"log: mem2 kept the template's values", LogLine(main, kFirst + 8));
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
         L"section 2 keeps the template's lines");
@@ -786,15 +794,67 @@ int wmain(int argc, wchar_t** argv) {
           L"the record names a failure with exit code 1 and a success with 0");
   }
 
-  // The log: 9 lines; a Burn makes 11, the next clears it first and leaves 2.
+  // The log: 10 lines; a Burn makes 12, the next clears it first and leaves 2.
   Click(main, 1003);
   Check(ChooseInFileDialog(main, output), L"Browse: the output chosen again");
-  for (int expected : {11, 2}) {
+  for (int expected : {kFirst + 11, 2}) {
     Click(main, 1000);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
           std::to_wstring(LogCount(main)));
   }
+
+  // The record held by another program as a spreadsheet holds it (others may read, nobody
+  // may write): two burns wait beside it, and the next burn after it is let go moves them in.
+  const std::wstring recordPath = FindRecord(station + L"\\records");
+  std::wstring pendingPath = recordPath;
+  pendingPath.replace(pendingPath.size() - 4, 4, L".pending.csv");
+  auto lines = [](const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  const int recordLines = lines(ReadFileBytes(recordPath));
+  HANDLE spreadsheet = CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  Check(spreadsheet != INVALID_HANDLE_VALUE, L"a helper holds the record as a spreadsheet does");
+  for (int burn = 1; burn <= 3; ++burn) {
+    if (burn == 3) {
+      CloseHandle(spreadsheet);
+    }
+    const int logged = LogCount(main);
+    Click(main, 1000);
+    Check(WaitUntil(
+              [&] {
+                return LogCount(main) >= logged + 2 &&
+                       LogLine(main, logged + 1) == L"完成烧录:" + output;
+              },
+              40000),
+          L"burn " + std::to_wstring(burn) + L" while the record is held succeeds");
+    const bool keptBeside =
+        WaitUntil([&] { return LogCount(main) == logged + 3; }, 2000) &&
+        LogLine(main, logged + 2) ==
+            L"烧录记录正被另一个程序打开(例如表格软件),这一行先记在旁边:" + pendingPath;
+    Check(keptBeside == (burn < 3),
+          burn < 3 ? L"the log says the line is kept beside the record"
+                   : L"once let go, the line goes into the record",
+          LogLine(main, logged + 2));
+  }
+  Check(GetFileAttributesW(pendingPath.c_str()) == INVALID_FILE_ATTRIBUTES,
+        L"the pending file is gone");
+  const std::string record = ReadFileBytes(recordPath);
+  Check(lines(record) == recordLines + 3, L"the record holds the three burns",
+        std::to_wstring(lines(record) - recordLines));
+  size_t previous = 0;
+  bool inOrder = true;
+  for (size_t at = record.size(), line = 0; line < 4 && at > 0; ++line) {
+    const size_t start = record.rfind('\n', at - 2) + 1;
+    const size_t time = start;  // Each line starts with its start time.
+    if (previous != 0 && record.compare(time, 25, record, previous, 25) > 0) {
+      inOrder = false;
+    }
+    previous = time;
+    at = start;
+  }
+  Check(inOrder, L"in the order they were burnt");
 
   // 退出 ends the program.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);

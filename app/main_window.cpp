@@ -198,9 +198,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   }
   LogRecordState(burn);
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
-                      today ? "今天成功 " + std::to_string(today->succeeded) + " 次\n今天失败 " +
-                                  std::to_string(today->failed) + " 次"
-                            : "");
+                      today ? TodayCountsText(today->succeeded, today->failed) : "");
   if (!burn.recorded) {
     view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
                           burn.recordError + std::string(kRecordFailedAdvice),

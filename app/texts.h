@@ -1,6 +1,7 @@
 // The window's own texts and the settings of its file dialogs, as the user sees them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace q73::app {
@@ -17,6 +18,17 @@ inline constexpr std::string_view kShutdownBlocked = "flashloader.exe 正在写�
 inline constexpr std::string_view kRecordFailedAdvice =
     "\n\n本次烧录的结果见窗口和日志,但没有记入烧录记录。请检查记录文件夹(见使用说明)。";
 inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:";
+
+// The progress area: the seconds a burn has taken, its outcome, today's counts.
+inline std::string ElapsedText(long long seconds) {
+  return "已用 " + std::to_string(seconds) + " 秒";
+}
+inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
+inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
+inline std::string TodayCountsText(int succeeded, int failed) {
+  return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +
+         " 次";
+}
 // After a section shown as 格式不对: "mem2" and this.
 inline constexpr std::string_view kSectionKeptTemplate =
     " 格式不对(不是 100 个数值),该区保留了模板中的值";

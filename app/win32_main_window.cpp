@@ -340,7 +340,7 @@ void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
 
 void Win32MainWindow::ShowElapsed() {
   const ULONGLONG seconds = (GetTickCount64() - burnStart_) / 1000;
-  SetWindowTextW(elapsed_, platform::Widen("已用 " + std::to_string(seconds) + " 秒").c_str());
+  SetWindowTextW(elapsed_, platform::Widen(ElapsedText(static_cast<long long>(seconds))).c_str());
 }
 
 void Win32MainWindow::ShowBurnStillRunning(const std::string& text) {
@@ -372,7 +372,7 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   ShowWindow(progressBar_, SW_HIDE);
   ShowWindow(elapsed_, SW_HIDE);
   shown_ = succeeded ? Shown::kSucceeded : Shown::kFailed;
-  std::string outcome = succeeded ? "烧录成功:" : "烧录失败:";
+  std::string outcome(succeeded ? kBurnSucceeded : kBurnFailedShort);
   outcome += fileName;
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
   SetWindowTextW(outcome_, platform::Widen(outcome).c_str());

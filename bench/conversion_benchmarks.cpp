@@ -136,4 +136,5 @@ BENCHMARK(BM_ExtractMemorySections_Example);
 BENCHMARK(BM_CollectParameterRecords_MillionCommas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildParameterRecords);
 BENCHMARK(BM_PatchTemplateFile)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+// The record's benchmarks are in record_benchmarks.cpp; one main for both.
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/exit_codes.h"
+#include "cli/texts.h"
 #include "conversion/intel_hex_reader.h"
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_conversion.h"
@@ -30,8 +31,6 @@ namespace {
 
 using platform::WriteError;
 using platform::WriteOut;
-
-constexpr std::string_view kWaitingForTheEnd = "正在等它结束……";
 
 std::string BesideThisProgram(std::string_view fileName) {
   return platform::ProgramFolder().value_or("") + std::string(fileName);
@@ -111,8 +110,8 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
   const std::string searchPath = platform::EnvironmentVariable("PATH").value_or("");
   if (dryRun) {
     const programming::FlashToolSearch tool = programming::FindFlashTool(programFolder, searchPath);
-    WriteOut((tool.path ? *tool.path : "找不到 " + std::string(programming::kFlashToolName)) +
-             "\n" + programming::ComposeToolParameters(hexPath) + "\n");
+    WriteOut((tool.path ? *tool.path : std::string(kNoTool)) + "\n" +
+             programming::ComposeToolParameters(hexPath) + "\n");
     return tool.path ? kExitOk : kExitToolMissing;
   }
   WriteOut(std::string(programming::kBurnStarted) + hexPath + "\n");
@@ -127,15 +126,14 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
   programming::BurnEvents events;
   if (onTerminal) {
     events.tick = [&](int seconds) {
-      WriteError("\r" + std::string(programming::kFlashToolName) + " 已运行 " +
-                 std::to_string(seconds) + " 秒");
+      WriteError("\r" + ToolRunsForText(seconds));
       ticked = true;
     };
   }
   events.stillRunning = [&](const programming::RecordedBurn& sofar) {
     clearSeconds();
-    WriteError(programming::StillRunningLine(sofar.outcome.wait) + ";" +
-               std::string(kWaitingForTheEnd) + "\n");
+    WriteError(programming::StillRunningLine(sofar.outcome.wait) + std::string(kWaitingForTheEnd) +
+               "\n");
   };
   platform::SystemProcessRunner runner;
   programming::BurnRequest request;
@@ -174,9 +172,18 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
 
 namespace {
 
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
+// text as a JSON string, appended to json. Runs that need no escape are copied whole: a
+// five-year record is a quarter of a gigabyte.
+void AppendJsonString(std::string_view text, std::string& json) {
+  json += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      continue;
+    }
+    json.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"':
         json += "\\\"";
@@ -193,32 +200,34 @@ std::string JsonString(std::string_view text) {
       case '\t':
         json += "\\t";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          json += escaped;
-        } else {
-          json += c;
-        }
+      default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        json += escaped;
+      }
     }
   }
-  return json + "\"";
+  json.append(text.data() + run, text.size() - run);
+  json += '"';
 }
 
-// One JSON object per attempt, a member per column of the record.
-std::string JsonLine(const programming::BurnRecord& record) {
-  std::string line = "{";
+// One JSON object per attempt, a member per column of the record, appended to out.
+void AppendJsonLine(const programming::BurnRecord& record, std::string& out) {
+  out += '{';
   for (const programming::RecordColumn& column : programming::RecordColumns()) {
-    const std::string value = column.get(record);
-    if (line.size() > 1) {
-      line += ',';
+    if (&column != &programming::RecordColumns().front()) {
+      out += ',';
     }
-    line += JsonString(column.jsonName);
-    line += ':';
-    line += !column.numeric ? JsonString(value) : value.empty() ? "null" : value;
+    AppendJsonString(column.jsonName, out);
+    out += ':';
+    const std::string value = column.get(record);
+    if (!column.numeric) {
+      AppendJsonString(value, out);
+    } else {
+      out += value.empty() ? "null" : value;
+    }
   }
-  return line + "}\n";
+  out += "}\n";
 }
 
 // A readable line per attempt: its time and outcome, then each other column that has a
@@ -242,8 +251,9 @@ std::string TableLine(const programming::BurnRecord& record) {
 class BufferedOut {
  public:
   ~BufferedOut() { Flush(); }
-  void Add(const std::string& text) {
-    buffer_ += text;
+  // Where the next output goes; written out once a piece is large.
+  std::string& buffer() { return buffer_; }
+  void Added() {
     if (buffer_.size() >= 256 * 1024) {
       Flush();
     }
@@ -362,7 +372,12 @@ int RunHistory(const HistoryOptions& options) {
   }
   BufferedOut out;
   auto emit = [&](const programming::BurnRecord& record) {
-    out.Add(options.json ? JsonLine(record) : TableLine(record));
+    if (options.json) {
+      AppendJsonLine(record, out.buffer());
+    } else {
+      out.buffer() += TableLine(record);
+    }
+    out.Added();
   };
   size_t skipped = 0;
   const bool ok =

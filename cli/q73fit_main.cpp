@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/texts.h"
 #include "platform/console.h"
 
 #ifdef _WIN32
@@ -80,9 +81,9 @@ int Run(int argc, char** argv) {
   try {
     return RunCommand(argc, argv);
   } catch (const std::exception& error) {
-    q73::platform::WriteError(std::string("q73fit: 内部错误:") + error.what() + "\n");
+    q73::platform::WriteError(std::string(q73::cli::kInternalError) + error.what() + "\n");
   } catch (...) {
-    q73::platform::WriteError("q73fit: 内部错误\n");
+    q73::platform::WriteError(std::string(q73::cli::kInternalError) + "\n");
   }
   return q73::cli::kExitFailed;
 }

@@ -4,6 +4,7 @@
 
 #include "conversion/hex_digit.h"
 #include "conversion/line_file.h"
+#include "conversion/texts.h"
 
 namespace q73::conversion {
 
@@ -25,22 +26,22 @@ void IntelHexReader::AddLine(std::string_view line) {
   ++lineNumber_;
   if (sawEnd_) {
     if (!line.empty() && !reportedAfterEnd_) {
-      Problem("结束记录之后还有内容");
+      Problem(std::string(kHexAfterEnd));
       reportedAfterEnd_ = true;
     }
     return;
   }
   if (line.empty()) {
-    Problem("空行");
+    Problem(std::string(kHexEmptyLine));
     return;
   }
   if (line[0] != ':') {
-    Problem("记录不以冒号开头");
+    Problem(std::string(kHexNoColon));
     return;
   }
   const std::string_view digits = line.substr(1);
   if (digits.size() % 2 != 0) {
-    Problem("十六进制位数为奇数");
+    Problem(std::string(kHexOddDigits));
     return;
   }
   std::vector<std::uint8_t> bytes;
@@ -49,19 +50,18 @@ void IntelHexReader::AddLine(std::string_view line) {
     const int high = HexDigitValue(digits[i]);
     const int low = HexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) {
-      Problem("含有非十六进制字符");
+      Problem(std::string(kHexNotHex));
       return;
     }
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
   if (bytes.size() < 5) {
-    Problem("记录太短");
+    Problem(std::string(kHexTooShort));
     return;
   }
   const size_t count = bytes[0];
   if (bytes.size() != count + 5) {
-    Problem("字节数不符:记录声明 " + std::to_string(count) + " 个数据字节,实有 " +
-            std::to_string(bytes.size() - 5) + " 个");
+    Problem(HexCountMismatch(count, bytes.size() - 5));
     return;
   }
   unsigned sum = 0;
@@ -70,8 +70,7 @@ void IntelHexReader::AddLine(std::string_view line) {
   }
   if ((sum & 0xFF) != 0) {
     unsigned withoutChecksum = sum - bytes.back();
-    Problem("校验和错误:应为 " + Hex2(0x100 - (withoutChecksum & 0xFF)) + ",实为 " +
-            Hex2(bytes.back()));
+    Problem(HexChecksumMismatch(Hex2(0x100 - (withoutChecksum & 0xFF)), Hex2(bytes.back())));
     return;
   }
   const std::uint32_t offset = (static_cast<std::uint32_t>(bytes[1]) << 8) | bytes[2];
@@ -83,14 +82,14 @@ void IntelHexReader::AddLine(std::string_view line) {
       return;
     case 0x01:
       if (count != 0) {
-        Problem("结束记录不应带数据");
+        Problem(std::string(kHexEndWithData));
       }
       sawEnd_ = true;
       return;
     case 0x02:
     case 0x04: {
       if (count != 2) {
-        Problem("扩展地址记录应有 2 个数据字节");
+        Problem(std::string(kHexExtendedSize));
         return;
       }
       const std::uint32_t value = (static_cast<std::uint32_t>(data[0]) << 8) | data[1];
@@ -100,18 +99,18 @@ void IntelHexReader::AddLine(std::string_view line) {
     case 0x03:
     case 0x05:
       if (count != 4) {
-        Problem("起始地址记录应有 4 个数据字节");
+        Problem(std::string(kHexStartSize));
       }
       return;
     default:
-      Problem("未知的记录类型 " + Hex2(type));
+      Problem(HexUnknownType(Hex2(type)));
   }
 }
 
 HexImage IntelHexReader::Finish() {
   if (!sawEnd_) {
     ++lineNumber_;
-    Problem("缺少结束记录 :00000001FF");
+    Problem(std::string(kHexNoEnd));
   }
   return std::move(image_);
 }

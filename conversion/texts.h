@@ -30,6 +30,28 @@ inline constexpr std::string_view kWaitForTheBurn =
     "\nflashloader.exe 正在使用它。请等烧录结束后再导入,文件保持原样。";
 inline constexpr std::string_view kHexFileGenerated = "生成了参数的HEX文件:";
 
+// What the Intel HEX reader finds wrong with a line.
+inline constexpr std::string_view kHexAfterEnd = "结束记录之后还有内容";
+inline constexpr std::string_view kHexEmptyLine = "空行";
+inline constexpr std::string_view kHexNoColon = "记录不以冒号开头";
+inline constexpr std::string_view kHexOddDigits = "十六进制位数为奇数";
+inline constexpr std::string_view kHexNotHex = "含有非十六进制字符";
+inline constexpr std::string_view kHexTooShort = "记录太短";
+inline constexpr std::string_view kHexEndWithData = "结束记录不应带数据";
+inline constexpr std::string_view kHexExtendedSize = "扩展地址记录应有 2 个数据字节";
+inline constexpr std::string_view kHexStartSize = "起始地址记录应有 4 个数据字节";
+inline constexpr std::string_view kHexNoEnd = "缺少结束记录 :00000001FF";
+inline std::string HexCountMismatch(size_t declared, size_t actual) {
+  return "字节数不符:记录声明 " + std::to_string(declared) + " 个数据字节,实有 " +
+         std::to_string(actual) + " 个";
+}
+inline std::string HexChecksumMismatch(std::string_view expected, std::string_view actual) {
+  return "校验和错误:应为 " + std::string(expected) + ",实为 " + std::string(actual);
+}
+inline std::string HexUnknownType(std::string_view type) {
+  return "未知的记录类型 " + std::string(type);
+}
+
 inline std::string MissingQuoteMessage(int section) {
   return "参数文件格式不对:含有 " + SectionKey(section) + " 的一段没有双引号,读不出数值";
 }

@@ -141,21 +141,21 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
       reason += std::string(kInternalErrorNote) + outcome.detail;
       break;
     case BurnOutcome::Kind::kToolFailed:
-      reason += kTool + " 返回了退出码 " + std::to_string(*outcome.exitCode);
+      reason += ToolReturned(*outcome.exitCode);
       break;
     case BurnOutcome::Kind::kKilled:
-      reason += kTool + " 被信号 " + std::to_string(outcome.signal) + " 终止";
+      reason += ToolKilled(outcome.signal);
       break;
     case BurnOutcome::Kind::kToolNotFound: {
-      reason += "找不到 " + kTool + ",查找过:";
-      for (size_t i = 0; i < outcome.searchedFolders.size(); ++i) {
-        reason += (i > 0 ? "; " : "") + outcome.searchedFolders[i];
+      std::string folders;
+      for (const std::string& folder : outcome.searchedFolders) {
+        folders += (folders.empty() ? "" : "; ") + folder;
       }
+      reason += ToolNotFoundIn(folders);
       break;
     }
     case BurnOutcome::Kind::kLaunchFailed:
-      reason +=
-          "无法启动 " + outcome.toolPath + ":" + platform::SystemErrorText(outcome.launchError);
+      reason += ToolCannotStart(outcome.toolPath, platform::SystemErrorText(outcome.launchError));
       break;
   }
   std::vector<std::string> lines = {reason};
@@ -168,27 +168,21 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
 std::string MissingToolMessage(const BurnOutcome& outcome, std::string_view programFolder) {
   // PATH can be long; the first folders tell enough.
   constexpr size_t kFoldersShown = 12;
-  std::string text = "找不到 " + kTool + "。\n\n查找过的文件夹:\n";
+  std::string folders;
   for (size_t i = 0; i < outcome.searchedFolders.size() && i < kFoldersShown; ++i) {
-    text += "    " + outcome.searchedFolders[i] + "\n";
+    folders += "    " + outcome.searchedFolders[i] + "\n";
   }
-  if (outcome.searchedFolders.size() > kFoldersShown) {
-    text += "    ……还有 " + std::to_string(outcome.searchedFolders.size() - kFoldersShown) +
-            " 个 PATH 中的文件夹\n";
-  }
-  return text + "\n请把 " + kTool + " 放在本程序所在的文件夹:\n" + std::string(programFolder);
+  const size_t searched = outcome.searchedFolders.size();
+  return MissingToolText(folders, searched > kFoldersShown ? searched - kFoldersShown : 0,
+                         programFolder);
 }
 
 std::string StillRunningLine(std::chrono::milliseconds wait) {
-  return kTool + " 在 " + std::to_string(wait.count() / 1000) + " 秒后仍在运行,请不要取下设备";
+  return StillRunningText(wait.count() / 1000);
 }
 
 std::string EndedAfterWaitNote(std::chrono::milliseconds wait) {
   return std::to_string(wait.count() / 1000) + std::string(kEndedAfterWaitMark);
-}
-
-std::string SecondsText(long long seconds) {
-  return std::to_string(seconds) + " 秒";
 }
 
 }  // namespace q73::programming

@@ -97,7 +97,5 @@ std::string MissingToolMessage(const BurnOutcome& outcome, std::string_view prog
 std::string StillRunningLine(std::chrono::milliseconds wait);
 // The record's note for an end that came after the wait: "30 秒后结束".
 std::string EndedAfterWaitNote(std::chrono::milliseconds wait);
-// Seconds as the user reads them: "75 秒".
-std::string SecondsText(long long seconds);
 
 }  // namespace q73::programming

@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view kLockName = "flashloader";
 
 std::string Describe(const platform::RunningProgram& program) {
-  std::string text = "进程号 " + std::to_string(program.id);
+  std::string text = OtherProgrammerText(program.id);
   if (program.runningFor) {
-    text += ",已运行 " + SecondsText(program.runningFor->count());
+    text += std::string(kHasRunFor) + SecondsText(program.runningFor->count());
   }
   return text;
 }
@@ -28,8 +28,7 @@ ProgrammerSeat TakeProgrammerSeat(platform::ProcessRunner& runner) {
   if (!running.empty()) {
     seat.refusal = std::string(kAnotherProgrammerRuns) + Describe(running.front()) + ")。";
     if (running.size() > 1) {
-      seat.refusal +=
-          "\n还有 " + std::to_string(running.size() - 1) + " 个 flashloader.exe 在运行。";
+      seat.refusal += MoreProgrammersText(running.size() - 1);
     }
     seat.refusal += kWaitForTheOtherProgrammer;
   } else if (attempt.heldElsewhere) {

@@ -23,6 +23,14 @@ std::optional<long long> Number(std::string_view text) {
   return value;
 }
 
+// Only digits: a time's parts carry no sign.
+std::optional<long long> Digits(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return Number(text);
+}
+
 // What a spreadsheet would start a formula with, and our own mark.
 bool NeedsGuard(std::string_view field) {
   return !field.empty() &&
@@ -65,13 +73,13 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 
 const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
   static const std::array<RecordColumn, kRecordColumnCount> columns = {
-      TextColumn<&BurnRecord::startTime>("开始时间", "start_time"),
+      TextColumn<&BurnRecord::startTime>(kColumnStartTime, "start_time"),
       RecordColumn{
-          "用时(毫秒)", "duration_ms", true,
+          kColumnDuration, "duration_ms", true,
           [](const BurnRecord& r) { return std::to_string(r.durationMs); },
           [](BurnRecord& r, std::string value) { r.durationMs = Number(value).value_or(0); }},
-      TextColumn<&BurnRecord::outcome>("结果", "outcome"),
-      RecordColumn{"退出码", "exit_code", true,
+      TextColumn<&BurnRecord::outcome>(kColumnOutcome, "outcome"),
+      RecordColumn{kColumnExitCode, "exit_code", true,
                    [](const BurnRecord& r) {
                      return r.exitCode ? std::to_string(*r.exitCode) : std::string();
                    },
@@ -81,16 +89,16 @@ const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
                                       ? std::optional(static_cast<std::uint32_t>(*number))
                                       : std::nullopt;
                    }},
-      TextColumn<&BurnRecord::hexPath>("HEX文件", "hex_file"),
-      TextColumn<&BurnRecord::sha256>("SHA-256", "sha256"),
-      TextColumn<&BurnRecord::parameterFile>("参数文件", "parameter_file"),
-      TextColumn<&BurnRecord::user>("用户", "user"),
-      TextColumn<&BurnRecord::computer>("计算机名", "computer"),
-      TextColumn<&BurnRecord::toolPath>("烧录工具", "tool"),
-      TextColumn<&BurnRecord::lastOutputLine>("工具最后输出", "tool_last_output"),
-      TextColumn<&BurnRecord::note>("备注", "note"),
-      TextColumn<&BurnRecord::toolSha256>("工具SHA-256", "tool_sha256"),
-      TextColumn<&BurnRecord::toolVersion>("工具版本", "tool_version"),
+      TextColumn<&BurnRecord::hexPath>(kColumnHexFile, "hex_file"),
+      TextColumn<&BurnRecord::sha256>(kColumnSha256, "sha256"),
+      TextColumn<&BurnRecord::parameterFile>(kColumnParameterFile, "parameter_file"),
+      TextColumn<&BurnRecord::user>(kColumnUser, "user"),
+      TextColumn<&BurnRecord::computer>(kColumnComputer, "computer"),
+      TextColumn<&BurnRecord::toolPath>(kColumnTool, "tool"),
+      TextColumn<&BurnRecord::lastOutputLine>(kColumnToolOutput, "tool_last_output"),
+      TextColumn<&BurnRecord::note>(kColumnNote, "note"),
+      TextColumn<&BurnRecord::toolSha256>(kColumnToolSha256, "tool_sha256"),
+      TextColumn<&BurnRecord::toolVersion>(kColumnToolVersion, "tool_version"),
   };
   return columns;
 }
@@ -100,11 +108,11 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kSucceeded:
       return std::string(kOutcomeSucceeded);
     case BurnOutcome::Kind::kStillRunning:
-      return "超时";
+      return std::string(kOutcomeTimedOut);
     case BurnOutcome::Kind::kToolNotFound:
-      return "找不到工具";
+      return std::string(kOutcomeToolNotFound);
     case BurnOutcome::Kind::kLaunchFailed:
-      return "无法启动";
+      return std::string(kOutcomeCannotStart);
     case BurnOutcome::Kind::kToolFailed:
     case BurnOutcome::Kind::kKilled:
     case BurnOutcome::Kind::kInternalError:
@@ -112,7 +120,7 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kHexFileUnavailable:
       break;
   }
-  return "失败";
+  return std::string(kOutcomeFailed);
 }
 
 bool IsSuccess(const BurnRecord& record) {
@@ -152,33 +160,37 @@ std::string RecordLine(const BurnRecord& record) {
 
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
+  fields.reserve(kRecordColumnCount);
+  size_t at = 0;
+  for (;;) {
+    std::string field;
+    if (at < line.size() && line[at] == '"') {
+      // Quoted: up to the quote that is not doubled; the runs between are copied whole.
+      for (++at;;) {
+        const size_t quote = line.find('"', at);
+        if (quote == std::string_view::npos) {
+          return std::nullopt;  // Torn in the middle of a quoted field.
+        }
+        field.append(line.substr(at, quote - at));
+        at = quote + 1;
+        if (at < line.size() && line[at] == '"') {
+          field += '"';
+          ++at;
+          continue;
+        }
+        break;
       }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.push_back(std::move(field));
-      field.clear();
-    } else {
-      field += c;
+      // Whatever follows the closing quote up to the comma belongs to the field too.
     }
+    const size_t comma = line.find(',', at);
+    field.append(
+        line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    fields.push_back(std::move(field));
+    if (comma == std::string_view::npos) {
+      return fields;
+    }
+    at = comma + 1;
   }
-  if (quoted) {
-    return std::nullopt;  // Torn in the middle of a quoted field.
-  }
-  fields.push_back(std::move(field));
-  return fields;
 }
 
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
@@ -220,12 +232,12 @@ std::optional<long long> StartSeconds(std::string_view time) {
       time[16] != ':') {
     return std::nullopt;
   }
-  const auto year = Number(time.substr(0, 4));
-  const auto month = Number(time.substr(5, 2));
-  const auto day = Number(time.substr(8, 2));
-  const auto hour = Number(time.substr(11, 2));
-  const auto minute = Number(time.substr(14, 2));
-  const auto second = Number(time.substr(17, 2));
+  const auto year = Digits(time.substr(0, 4));
+  const auto month = Digits(time.substr(5, 2));
+  const auto day = Digits(time.substr(8, 2));
+  const auto hour = Digits(time.substr(11, 2));
+  const auto minute = Digits(time.substr(14, 2));
+  const auto second = Digits(time.substr(17, 2));
   if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 ||
       *day < 1 || *day > 31) {
     return std::nullopt;
@@ -235,8 +247,8 @@ std::optional<long long> StartSeconds(std::string_view time) {
       *hour * 3600 + *minute * 60 + *second;
   std::string_view offset = time.substr(19);
   if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') {
-    const auto hours = Number(offset.substr(1, 2));
-    const auto minutes = Number(offset.substr(4, 2));
+    const auto hours = Digits(offset.substr(1, 2));
+    const auto minutes = Digits(offset.substr(4, 2));
     if (hours && minutes) {
       const long long east = *hours * 3600 + *minutes * 60;
       seconds -= offset[0] == '+' ? east : -east;

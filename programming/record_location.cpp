@@ -52,7 +52,7 @@ std::string RecordLocationLine(const RecordLocation& location) {
   }
   std::string line = std::string(kRecordAt) + location.recordPath();
   if (!location.problem.empty()) {
-    line += "(" + location.problem + ",记录改写在用户的数据文件夹里)";
+    line += "(" + location.problem + std::string(kRecordGoesToUserFolder) + ")";
   }
   return line;
 }

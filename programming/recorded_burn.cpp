@@ -137,7 +137,7 @@ RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const BurnRequest& r
   } catch (const std::exception& error) {
     return FailedInside(request, error.what());
   } catch (...) {
-    return FailedInside(request, "未知的错误");
+    return FailedInside(request, std::string(kUnknownError));
   }
 }
 

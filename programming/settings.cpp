@@ -43,7 +43,8 @@ std::string ReadBytes(const std::string& path) {
 Settings ParseSettings(std::string_view text) {
   Settings settings;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
+    // CR LF, LF, and a lone CR (as old Mac editors save) each end a line.
+    const size_t end = text.find_first_of("\r\n");
     const std::string_view line = Trimmed(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const size_t equals = line.find('=');

@@ -1,6 +1,8 @@
 // The flash tool's name and the texts a burn reports, as the user sees them.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace q73::programming {
@@ -31,8 +33,78 @@ inline constexpr std::string_view kEndedAfterWaitMark = " 秒后结束";
 // Something unforeseen inside our own program ended the burn: this, then what.
 inline constexpr std::string_view kInternalErrorNote = "本程序内部出错:";
 
-// The record's outcome for a success; the others are in record_format.cpp.
+// The record's outcomes.
 inline constexpr std::string_view kOutcomeSucceeded = "成功";
+inline constexpr std::string_view kOutcomeFailed = "失败";
+inline constexpr std::string_view kOutcomeTimedOut = "超时";
+inline constexpr std::string_view kOutcomeToolNotFound = "找不到工具";
+inline constexpr std::string_view kOutcomeCannotStart = "无法启动";
+
+// The record's columns, as its header and q73fit history name them.
+inline constexpr std::string_view kColumnStartTime = "开始时间";
+inline constexpr std::string_view kColumnDuration = "用时(毫秒)";
+inline constexpr std::string_view kColumnOutcome = "结果";
+inline constexpr std::string_view kColumnExitCode = "退出码";
+inline constexpr std::string_view kColumnHexFile = "HEX文件";
+inline constexpr std::string_view kColumnSha256 = "SHA-256";
+inline constexpr std::string_view kColumnParameterFile = "参数文件";
+inline constexpr std::string_view kColumnUser = "用户";
+inline constexpr std::string_view kColumnComputer = "计算机名";
+inline constexpr std::string_view kColumnTool = "烧录工具";
+inline constexpr std::string_view kColumnToolOutput = "工具最后输出";
+inline constexpr std::string_view kColumnNote = "备注";
+inline constexpr std::string_view kColumnToolSha256 = "工具SHA-256";
+inline constexpr std::string_view kColumnToolVersion = "工具版本";
+
+// Seconds as the user reads them.
+inline std::string SecondsText(long long seconds) {
+  return std::to_string(seconds) + " 秒";
+}
+
+// Why a burn failed, after kReason.
+inline std::string ToolReturned(std::uint32_t code) {
+  return std::string(kFlashToolName) + " 返回了退出码 " + std::to_string(code);
+}
+inline std::string ToolKilled(int signal) {
+  return std::string(kFlashToolName) + " 被信号 " + std::to_string(signal) + " 终止";
+}
+inline std::string ToolNotFoundIn(std::string_view folders) {
+  return "找不到 " + std::string(kFlashToolName) + ",查找过:" + std::string(folders);
+}
+inline std::string ToolCannotStart(std::string_view path, std::string_view why) {
+  return "无法启动 " + std::string(path) + ":" + std::string(why);
+}
+inline constexpr std::string_view kUnknownError = "未知的错误";
+
+// The box for a tool that could not be found: the folders searched, and where it belongs.
+inline std::string MissingToolText(std::string_view folders, size_t more,
+                                   std::string_view programFolder) {
+  std::string text =
+      "找不到 " + std::string(kFlashToolName) + "。\n\n查找过的文件夹:\n" + std::string(folders);
+  if (more > 0) {
+    text += "    ……还有 " + std::to_string(more) + " 个 PATH 中的文件夹\n";
+  }
+  return text + "\n请把 " + std::string(kFlashToolName) + " 放在本程序所在的文件夹:\n" +
+         std::string(programFolder);
+}
+
+// The wait has run out and the tool still runs.
+inline std::string StillRunningText(long long seconds) {
+  return std::string(kFlashToolName) + " 在 " + std::to_string(seconds) +
+         " 秒后仍在运行,请不要取下设备";
+}
+
+// Another flashloader.exe runs: its process id and how long it has run.
+inline std::string OtherProgrammerText(long long id) {
+  return "进程号 " + std::to_string(id);
+}
+inline constexpr std::string_view kHasRunFor = ",已运行 ";
+inline std::string MoreProgrammersText(size_t more) {
+  return "\n还有 " + std::to_string(more) + " 个 flashloader.exe 在运行。";
+}
+
+// The record's place at start-up, when the setting could not be used: this after the problem.
+inline constexpr std::string_view kRecordGoesToUserFolder = ",记录改写在用户的数据文件夹里";
 
 // At start-up: where the record goes.
 inline constexpr std::string_view kRecordAt = "烧录记录:";

@@ -64,6 +64,31 @@ for size in 1 50; do
 done
 records=$(median "$bin/q73fit records $work/big.txt")
 row "records, 20 MB text, a million commas" "$records" "" "" "< 1 s"
+# The five-year record (912,500 lines) that the microbenchmarks made, read by q73fit history.
+record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-"$(date +%F)" 2>/dev/null || true)
+if [ -z "$record_folder" ]; then
+  "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts >/dev/null
+  record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-"$(date +%F)")
+fi
+mkdir -p "$work/history"
+cp "$bin/q73fit" "$work/history/"
+printf 'record_folder=%s\n' "$record_folder" >"$work/history/Q73_Fit.ini"
+record_mb=$(python3 -c "import glob,os;print(os.path.getsize(glob.glob('$record_folder/burns-*.csv')[0])/1e6)")
+counts=$(Q73_RUNS=$runs "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts --benchmark_format=json 2>/dev/null |
+  python3 -c "import json,sys;print('%.4f' % (json.load(sys.stdin)['benchmarks'][0]['real_time']/1000))")
+row "today's counts, five-year record (s)" "$counts" "" "" "≤ 0.010"
+memory=$(peak_kb "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts --benchmark_min_time=0.1)
+row "today's counts, peak memory (KB, with the benchmark)" "$memory" "" "" "< 16384"
+today=$(median "$work/history/q73fit history --today")
+row "history --today, five-year record" "$today" "" "" "≤ 0.010"
+memory=$(peak_kb "$work/history/q73fit" history --today)
+row "history --today, peak memory (KB)" "$memory" "" "" "< 16384"
+for form in "" " --json"; do
+  whole=$(median "$work/history/q73fit history$form > /dev/null")
+  row "history$form, whole record (MB/s)" "$(python3 -c "print(f'{$record_mb/$whole:.0f}')")" "" "" "≥ 100"
+  memory=$(peak_kb "$work/history/q73fit" history $form)
+  row "history$form, peak memory (KB)" "$memory" "" "" "< 16384"
+done
 burn=$(median "$work/station/q73fit burn $work/o1.hex")
 direct=$(median "$work/station/flashloader.exe program $work/o1.hex -v")
 row "burn vs the simulator run directly" "$burn" "$direct" "$(ratio "$burn" "$direct")" "≤ 1.3"

@@ -74,9 +74,12 @@ make_root() {
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 }
 
+# Under /root, which only root may enter (mode 0700), as a root user's clone lands: tests
+# that run programs as another user must not read from the checkout.
 copy_tree() {
-  mkdir -p "$root/work/q73"
-  git -C "$repo" archive --format=tar "$commit" | tar -x -C "$root/work/q73"
+  mkdir -p "$root/root/q73"
+  chmod 700 "$root/root"
+  git -C "$repo" archive --format=tar "$commit" | tar -x -C "$root/root/q73"
 }
 
 # In a private mount and process namespace: the mounts and every process started in it
@@ -91,7 +94,7 @@ run_tests() {
     mount -t sysfs -o ro sysfs "$root/sys"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-      TERM=dumb LANG=C.UTF-8 sh -c "cd /work/q73 && make test"
+      TERM=dumb LANG=C.UTF-8 sh -c "cd /root/q73 && make test"
   ' sh "$root"
 }
 

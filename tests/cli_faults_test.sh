@@ -9,6 +9,11 @@ work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 chmod 755 "$work"
 cp "$q73fit" "$work/q73fit"
+# What nobody reads is copied into the work folder: the checkout may lie where only its
+# owner can go (a root user's clone under /root, mode 0700).
+cp "$example" "$work/example.txt"
+chmod a+r "$work/example.txt"
+example=$work/example.txt
 template=$(dirname "$q73fit")/q73_parameters.hex
 failures=0
 

@@ -26,6 +26,15 @@ for arch in win64 win32; do
   [ "$actual" = "$expected" ] || diff <(echo "$expected") <(echo "$actual")
   [ -s "$packages/$name.exe" ]
   check $? "$name.exe, the installer, is there"
+  if [ "$arch" = win32 ]; then
+    unpacked=$(mktemp -d)
+    cmake -E chdir "$unpacked" cmake -E tar xf "$packages/$name.zip"
+    for program in Q73_Fit.exe q73fit.exe; do
+      x86_64-w64-mingw32-objdump -p "$unpacked/$name/$program" | grep -q "large address aware"
+      check $? "$name: $program is linked large-address-aware"
+    done
+    rm -rf "$unpacked"
+  fi
 done
 
 source "$here/../scripts/wine-env.sh"

@@ -1,0 +1,95 @@
+// The burn record after five years at 500 burns a day (912,500 lines, about 240 MB): what
+// the window reads after every burn (today's counts) and what q73fit history reads (all of
+// it). The record is made once, in the temporary folder, named with today's date.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/paths.h"
+#include "platform/system_identity.h"
+#include "programming/record_days.h"
+#include "programming/record_file.h"
+#include "programming/record_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace q73::programming;
+
+constexpr int kDays = 5 * 365;
+constexpr int kBurnsADay = 500;
+
+// The record's folder; bench.sh reads the same file with q73fit.
+std::string FiveYearRecord() {
+  static const std::string path = [] {
+    const fs::path folder = fs::temp_directory_path() / ("q73-bench-record-" + Today());
+    const std::string record = RecordPath(folder.string() + "/");
+    if (fs::exists(record)) {
+      return record;
+    }
+    fs::create_directories(folder);
+    std::ofstream out(record + ".tmp", std::ios::binary);
+    out << RecordHeader();
+    BurnRecord burn;
+    burn.hexPath = "C:\\Users\\technician\\AppData\\Local\\Q73_Fit\\dst_q73_parameters.hex";
+    burn.sha256 = std::string(64, 'a');
+    burn.parameterFile = "D:\\Sonavia\\exports\\Q72parameters.txt";
+    burn.user = "technician";
+    burn.computer = "LINE-3";
+    burn.toolPath = "C:\\Program Files\\Q73_Fit\\flashloader.exe";
+    burn.lastOutputLine = "verify ok";
+    burn.toolSha256 = std::string(64, 'b');
+    burn.toolVersion = "2.1.0.7";
+    const auto now = std::chrono::system_clock::now();
+    for (int day = kDays - 1; day >= 0; --day) {
+      // 08:00 on that day, then one burn a minute.
+      const auto morning = now - std::chrono::hours(24 * day) - std::chrono::hours(4);
+      for (int i = 0; i < kBurnsADay; ++i) {
+        burn.startTime = q73::platform::LocalIsoTime(morning + std::chrono::seconds(20 * i));
+        burn.durationMs = 4000 + i;
+        burn.outcome = i % 50 == 0 ? "失败" : "成功";
+        burn.exitCode = i % 50 == 0 ? 1u : 0u;
+        out << RecordLine(burn);
+      }
+    }
+    out.close();
+    fs::rename(record + ".tmp", record);
+    return record;
+  }();
+  return path;
+}
+
+void BM_TodaysCounts(benchmark::State& state) {
+  const std::string record = FiveYearRecord();
+  const std::string today = Today();
+  for (auto _ : state) {
+    const auto counts = CountDay(record, today);
+    if (!counts || counts->succeeded + counts->failed == 0) {
+      state.SkipWithError("no burns today in the record");
+    }
+    benchmark::DoNotOptimize(counts);
+  }
+}
+
+void BM_ReadWholeRecord(benchmark::State& state) {
+  const std::string record = FiveYearRecord();
+  for (auto _ : state) {
+    RecordReader reader(record);
+    size_t count = 0;
+    while (reader.Next()) {
+      ++count;
+    }
+    if (count != static_cast<size_t>(kDays) * kBurnsADay) {
+      state.SkipWithError("not every line read");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(record)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_TodaysCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeRecord)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,43 @@
+// The burn record's line reader: any line reads as a record, a header, a blank or an
+// unreadable line; a record written again is one physical line that reads back the same,
+// its line ends turned into blanks.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "programming/record_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace q73::programming;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    BurnRecord record;
+    if (ReadRecordLine(line, record) == LineKind::kRecord) {
+      const std::string written = RecordLine(record);
+      FUZZ_CHECK(written.size() >= 2 && written.find_first_of("\r\n") == written.size() - 2);
+      BurnRecord again;
+      FUZZ_CHECK(ReadRecordLine(written.substr(0, written.size() - 2), again) == LineKind::kRecord);
+      for (const RecordColumn& column : RecordColumns()) {
+        std::string expected = column.get(record);
+        for (char& c : expected) {
+          if (c == '\r' || c == '\n') {
+            c = ' ';
+          }
+        }
+        FUZZ_CHECK(column.get(again) == expected);
+      }
+      FUZZ_CHECK(StartSeconds(record.startTime).has_value());
+    }
+    if (end == std::string_view::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return 0;
+}

@@ -197,6 +197,9 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     view_.AddLogLine(line);
   }
   LogRecordState(burn);
+  if (!burn.imageError.empty()) {
+    view_.AddLogLine(burn.imageError);
+  }
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
                       today ? TodayCountsText(today->succeeded, today->failed) : "");
   if (!burn.recorded) {

@@ -7,7 +7,9 @@
 #include <optional>
 #include <set>
 
+#include "cli/command_paths.h"
 #include "cli/exit_codes.h"
+#include "cli/json.h"
 #include "cli/texts.h"
 #include "conversion/intel_hex_reader.h"
 #include "conversion/memory_sections.h"
@@ -31,22 +33,6 @@ namespace {
 
 using platform::WriteError;
 using platform::WriteOut;
-
-std::string BesideThisProgram(std::string_view fileName) {
-  return platform::ProgramFolder().value_or("") + std::string(fileName);
-}
-
-// The path as the user should see it in a log line: absolute.
-std::string FullPath(const std::string& path) {
-  if (platform::IsAbsolutePath(path)) {
-    return path;
-  }
-  std::string directory = platform::CurrentDirectory().value_or("");
-  if (!directory.empty() && directory.back() != platform::kPathSeparator) {
-    directory.push_back(platform::kPathSeparator);
-  }
-  return directory + path;
-}
 
 void ReportRejection(const conversion::SectionRejection& rejection) {
   WriteError(conversion::SectionKey(rejection.section) + " " +
@@ -148,6 +134,9 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
     WriteError(outcome.detail + "\n");
     return outcome.kind == Kind::kAnotherProgrammer ? kExitAnotherProgrammer : kExitFailed;
   }
+  if (!burn.imageError.empty()) {
+    WriteError(burn.imageError + "\n");
+  }
   WriteOut(programming::BurnResultLine(outcome, hexPath) + "\n");
   for (const std::string& line : programming::FailureLines(outcome)) {
     WriteError(line + "\n");
@@ -171,45 +160,6 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
 }
 
 namespace {
-
-// text as a JSON string, appended to json. Runs that need no escape are copied whole: a
-// five-year record is a quarter of a gigabyte.
-void AppendJsonString(std::string_view text, std::string& json) {
-  json += '"';
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      continue;
-    }
-    json.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
-      default: {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        json += escaped;
-      }
-    }
-  }
-  json.append(text.data() + run, text.size() - run);
-  json += '"';
-}
 
 // One JSON object per attempt, a member per column of the record, appended to out.
 void AppendJsonLine(const programming::BurnRecord& record, std::string& out) {

@@ -16,6 +16,12 @@ int RunImport(const ImportOptions& options);
 int RunRecords(const std::string& parameterFile);
 int RunBurn(const std::string& hexFile, bool dryRun);
 int RunCheck(const std::string& hexFile);
+// The six memories of a HEX file (or a burnt image named by its SHA-256), marking what
+// differs from the template beside q73fit; 0, or 1 when it cannot be read.
+int RunShow(const std::string& hex, bool json);
+// The bytes of the six memories in which two HEX files differ: 0 the same, 1 different,
+// 2 when either cannot be read.
+int RunDiff(const std::string& first, const std::string& second, bool json);
 struct HistoryOptions {
   bool todayOnly = false;
   bool json = false;

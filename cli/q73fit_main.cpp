@@ -47,6 +47,21 @@ int RunCommand(int argc, char** argv) {
   CLI::App* checkCommand = app.add_subcommand("check", "Check that a file is valid Intel HEX");
   checkCommand->add_option("HEX", checkFile, "HEX file to check")->required();
 
+  std::string showFile;
+  bool showJson = false;
+  CLI::App* showCommand = app.add_subcommand(
+      "show", "Print the six memories of a HEX file (or of a burnt image, by its SHA-256)");
+  showCommand->add_option("HEX", showFile, "HEX file, or the SHA-256 of a burnt image")->required();
+  showCommand->add_flag("--json", showJson, "One JSON object instead of a table");
+
+  std::string diffFirst, diffSecond;
+  bool diffJson = false;
+  CLI::App* diffCommand = app.add_subcommand(
+      "diff", "Print the bytes in which the six memories of two HEX files differ");
+  diffCommand->add_option("A", diffFirst, "HEX file, or the SHA-256 of a burnt image")->required();
+  diffCommand->add_option("B", diffSecond, "HEX file, or the SHA-256 of a burnt image")->required();
+  diffCommand->add_flag("--json", diffJson, "A JSON array instead of lines");
+
   HistoryOptions history;
   CLI::App* historyCommand =
       app.add_subcommand("history", "Print this computer's burn record: every burn attempt");
@@ -71,6 +86,10 @@ int RunCommand(int argc, char** argv) {
     return RunBurn(burnFile, dryRun);
   if (*checkCommand)
     return RunCheck(checkFile);
+  if (*showCommand)
+    return RunShow(showFile, showJson);
+  if (*diffCommand)
+    return RunDiff(diffFirst, diffSecond, diffJson);
   if (*historyCommand)
     return RunHistory(history);
   return kExitUsage;

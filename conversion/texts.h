@@ -52,6 +52,11 @@ inline std::string HexUnknownType(std::string_view type) {
   return "未知的记录类型 " + std::string(type);
 }
 
+// A problem of a HEX file with the line it is on (none: the file as a whole).
+inline std::string HexProblemText(size_t line, std::string_view message) {
+  return (line > 0 ? "第 " + std::to_string(line) + " 行:" : std::string()) + std::string(message);
+}
+
 inline std::string MissingQuoteMessage(int section) {
   return "参数文件格式不对:含有 " + SectionKey(section) + " 的一段没有双引号,读不出数值";
 }

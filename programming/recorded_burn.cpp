@@ -10,6 +10,7 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "programming/burnt_images.h"
 #include "programming/one_programmer.h"
 #include "programming/record_file.h"
 #include "programming/record_location.h"
@@ -43,18 +44,21 @@ void Record(RecordedBurn& burn) {
   burn.recordError = appended.error;
 }
 
-void StartRecord(RecordedBurn& burn, const BurnRequest& request,
-                 std::chrono::system_clock::time_point start) {
+// Where the record goes; returns its folder (empty when none can be told).
+std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
+                        std::chrono::system_clock::time_point start) {
   burn.record.startTime = platform::LocalIsoTime(start);
   burn.record.hexPath = request.hexPath;
   burn.record.parameterFile = request.parameterFile;
   burn.record.note = request.note;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
-  burn.recordPath = LocateRecord(request.programFolder).recordPath();
+  const RecordLocation location = LocateRecord(request.programFolder);
+  burn.recordPath = location.recordPath();
   if (burn.recordPath.empty()) {
     burn.recordError = kNoUserDataFolder;
   }
+  return location.folder;
 }
 
 RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
@@ -80,9 +84,13 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   }
   const auto start = std::chrono::system_clock::now();
   const Clock::time_point started = Clock::now();
-  StartRecord(burn, request, start);
+  const std::string recordFolder = StartRecord(burn, request, start);
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");
+  if (!burn.record.sha256.empty() && !recordFolder.empty() &&
+      !KeepBurntImage(hexFile, burn.record.sha256, recordFolder, burn.imageError)) {
+    burn.imageError = std::string(kImageNotKept) + burn.imageError;
+  }
 
   BurnWatch watch;
   watch.tick = events.tick;

@@ -37,6 +37,7 @@ struct RecordedBurn {
   bool recorded = false;
   bool pending = false;     // Recorded in the pending file: another program held the record.
   std::string recordError;  // When the line could not be written: why.
+  std::string imageError;   // When the burnt bytes could not be kept in images/: why.
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const {
     return outcome.kind != BurnOutcome::Kind::kAnotherProgrammer &&

@@ -119,6 +119,16 @@ inline constexpr std::string_view kLinesSkipped = "烧录记录中有 ";
 inline constexpr std::string_view kLinesSkippedEnd =
     " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
 
+// Kept images: none has this SHA-256, or the prefix names more than one.
+inline constexpr std::string_view kNoSuchImage =
+    "烧录记录的 images 文件夹里没有这个 SHA-256 的文件:";
+inline std::string AmbiguousImageText(std::string_view prefix, size_t count) {
+  return "SHA-256 开头 " + std::string(prefix) + " 对应 " + std::to_string(count) +
+         " 个保存的文件,请多写几位";
+}
+// The burnt bytes could not be kept: this, then the reason.
+inline constexpr std::string_view kImageNotKept = "烧录内容的副本没有保存到 images 文件夹:";
+
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
 // No burn yet on this computer: this, then the record's path.

@@ -8,17 +8,17 @@ namespace {
 constexpr wchar_t kMutexName[] = L"Local\\Q73_Fit.window";
 constexpr wchar_t kMark[] = L"Q73_Fit.window";
 
+BOOL CALLBACK StopAtMarkedWindow(HWND window, LPARAM result) {
+  if (GetPropW(window, kMark) != nullptr) {
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindMarkedWindow() {
   HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM result) {
-        if (GetPropW(window, kMark) != nullptr) {
-          *reinterpret_cast<HWND*>(result) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(StopAtMarkedWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -112,7 +112,8 @@ int RunBurn(const std::string& hexFile, bool dryRun) {
   programming::BurnEvents events;
   if (onTerminal) {
     events.tick = [&](int seconds) {
-      WriteError("\r" + ToolRunsForText(seconds));
+      WriteError("\r");
+      WriteError(ToolRunsForText(seconds));
       ticked = true;
     };
   }

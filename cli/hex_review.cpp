@@ -108,10 +108,15 @@ int RunShow(const std::string& hex, bool json) {
       out += ",\"address\":" + std::to_string(conversion::MemoryAddress(memory)) + ",\"values\":[";
       std::string differing;
       for (int index = 0; index < conversion::kMemoryBytes; ++index) {
-        out += (index > 0 ? "," : "") +
-               JsonByte(content->memories[static_cast<size_t>(memory)][index]);
+        if (index > 0) {
+          out += ',';
+        }
+        out += JsonByte(content->memories[static_cast<size_t>(memory)][index]);
         if (differs(memory, index)) {
-          differing += (differing.empty() ? "" : ",") + std::to_string(index);
+          if (!differing.empty()) {
+            differing += ',';
+          }
+          differing += std::to_string(index);
         }
       }
       out += "],\"differs_from_template\":[" + differing + "]}";

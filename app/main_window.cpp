@@ -6,9 +6,12 @@
 #include "app/texts.h"
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_import.h"
+#include "conversion/six_memories.h"
 #include "conversion/texts.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "programming/flash_tool.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
@@ -120,12 +123,27 @@ void MainWindow::Burn() {
     view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
+  // A file gone since it was chosen: nothing to burn, nothing to record.
+  if (!platform::IsExistingFile(selectedHexPath_)) {
+    view_.AddLogLine(std::string(conversion::kNoSuchFile) + selectedHexPath_);
+    view_.ShowMessage(std::string(conversion::kNoSuchFile) + selectedHexPath_, "",
+                      MessageIcon::kWarning);
+    return;
+  }
+  programming::BurnRequest request;
+  // A burn that is probably wrong asks first, with No the default.
+  if (const std::string doubt = DoubtAbout(selectedHexPath_); !doubt.empty()) {
+    if (!view_.Confirm(doubt + std::string(kBurnAnyway))) {
+      return;
+    }
+    request.note = std::string(kConfirmedNote) + doubt;
+  }
   if (view_.LogLineCount() > kLogLinesBeforeClear) {
     view_.ClearLog();
   }
-  programming::BurnRequest request;
   request.hexPath = selectedHexPath_;
-  request.parameterFile = request.hexPath == importedHexPath_ ? importedFrom_ : "";
+  const ImportFacts* import = ImportOf(request.hexPath);
+  request.parameterFile = import != nullptr ? import->parameterFile : "";
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
@@ -160,6 +178,24 @@ void MainWindow::Burn() {
     mailbox->Post(
         [burn, today](MainWindow& window) { window.FinishBurn(std::move(*burn), today); });
   });
+}
+
+const ImportFacts* MainWindow::ImportOf(const std::string& hexPath) const {
+  return import_ && import_->hexPath == hexPath ? &*import_ : nullptr;
+}
+
+std::string MainWindow::DoubtAbout(const std::string& hexPath) {
+  const std::string templatePath =
+      facts_.programFolder + std::string(conversion::kTemplateFileName);
+  const std::optional<std::string> burnt = platform::Sha256OfFile(hexPath);
+  if (burnt && burnt == platform::Sha256OfFile(templatePath)) {
+    return std::string(kBlankTemplate);
+  }
+  if (const ImportFacts* import = ImportOf(hexPath);
+      import != nullptr && !import->rejected.empty()) {
+    return SectionNames(import->rejected) + std::string(kKeptTemplateValues);
+  }
+  return {};
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
@@ -201,6 +237,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     view_.AddLogLine(burn.imageError);
   }
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
+                      FileNameOf(burn.record.parameterFile),
                       today ? TodayCountsText(today->succeeded, today->failed) : "");
   if (!burn.recorded) {
     view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
@@ -284,18 +321,39 @@ void MainWindow::ImportParameterText() {
     // Whatever was selected before belongs to another import: it must not be burnt by
     // mistake for this one.
     SelectHexFile("");
+    import_.reset();
+    view_.AddLogLine(std::string(kImportFailed) + *chosen);
     view_.ShowMessage(imported.error, "", MessageIcon::kWarning);
     return;
   }
   view_.AddLogLine(std::string(conversion::kHexFileGenerated) + output);
-  importedHexPath_ = output;
-  importedFrom_ = *chosen;
+  view_.AddLogLine(std::string(kParameterFileLine) + *chosen);
+  import_ = ImportFacts{output, *chosen, platform::LocalIsoTime(std::chrono::system_clock::now()),
+                        rejected};
   for (const int section : rejected) {
-    std::string key = conversion::SectionKey(section);
-    key.pop_back();  // "mem2", without its colon.
-    view_.AddLogLine(key + std::string(kSectionKeptTemplate));
+    view_.AddLogLine(conversion::MemoryName(section) + std::string(kSectionKeptTemplate));
   }
   SelectHexFile(output);
+}
+
+void MainWindow::ReviewParameters() {
+  if (selectedHexPath_.empty()) {
+    view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
+    return;
+  }
+  const conversion::HexContent content = conversion::ReadHexContent(selectedHexPath_);
+  if (!content.ok) {
+    std::string text = platform::IsExistingFile(selectedHexPath_)
+                           ? std::string(kNotValidHex) + selectedHexPath_ + "\n" + content.error
+                           : std::string(conversion::kNoSuchFile) + selectedHexPath_;
+    view_.ShowMessage(text, "", MessageIcon::kWarning);
+    return;
+  }
+  const std::string templatePath =
+      facts_.programFolder + std::string(conversion::kTemplateFileName);
+  view_.ShowReview(ReviewOf(selectedHexPath_, platform::Sha256OfFile(selectedHexPath_).value_or(""),
+                            content, conversion::ReadHexContent(templatePath),
+                            ImportOf(selectedHexPath_)));
 }
 
 }  // namespace q73::app

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/main_window_view.h"
+#include "app/parameter_review.h"
 #include "platform/process_runner.h"
 #include "programming/flash_tool.h"
 
@@ -53,6 +54,8 @@ class MainWindow {
   bool burning() const { return burning_; }
   // Opens a copy of this computer's burn record with the system's program for CSV files.
   void OpenBurnRecord();
+  // Shows what the selected HEX file holds for the six memories.
+  void ReviewParameters();
   // Once the window shows: the log tells where the burn record goes.
   void Start();
 
@@ -65,16 +68,18 @@ class MainWindow {
   void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
   void LogRecordState(const programming::RecordedBurn& burn);
+  // Why the selected file is probably not what should be burnt; empty when nothing is odd.
+  std::string DoubtAbout(const std::string& hexPath);
+  const ImportFacts* ImportOf(const std::string& hexPath) const;
 
   MainWindowView& view_;
   const MainWindowFacts facts_;
   std::shared_ptr<platform::ProcessRunner> runner_;
   std::shared_ptr<Mailbox> mailbox_;
   std::string selectedHexPath_;
-  // The last import of this run: its output and the parameter file it came from, for the
-  // burn record.
-  std::string importedHexPath_;
-  std::string importedFrom_;
+  // The last import of this run: its output, the parameter file it came from, when, and
+  // what it rejected; for the record, the review and the questions before a burn.
+  std::optional<ImportFacts> import_;
   bool burning_ = false;
   std::chrono::steady_clock::time_point burnStarted_;
   std::thread startThread_;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/parameter_review.h"
+
 namespace q73::app {
 
 enum class MessageIcon { kNone, kWarning, kError };
@@ -44,14 +46,19 @@ class MainWindowView {
   // a log-off or shut-down pass until the burn has ended.
   virtual void ShowBurnStillRunning(const std::string& text) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
-  // outcome at a glance, with today's counts (none when empty), until the next burn or
+  // outcome at a glance, naming the file burnt and the parameter file it was imported from
+  // (none when empty), with today's counts (none when empty), until the next burn or
   // import.
   virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
+                             const std::string& parameterFileName,
                              const std::string& todayCounts) = 0;
   // The burn did not start after all: the commands are enabled again, the area is empty.
   virtual void ShowBurnNotStarted() = 0;
   // The progress area is hidden again.
   virtual void HideBurnOutcome() = 0;
+
+  // A modal look at what a HEX file holds for the six memories.
+  virtual void ShowReview(const ParameterReview& review) = 0;
 
   // Opens a file with the system's program for its type; false if that failed.
   virtual bool OpenWithSystem(const std::string& path) = 0;

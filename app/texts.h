@@ -25,6 +25,10 @@ inline std::string ElapsedText(long long seconds) {
 }
 inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
 inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
+// After the outcome's file name: the parameter file it was imported from.
+inline std::string OutcomeFromText(std::string_view parameterFileName) {
+  return "(来自 " + std::string(parameterFileName) + ")";
+}
 inline std::string TodayCountsText(int succeeded, int failed) {
   return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +
          " 次";
@@ -32,6 +36,30 @@ inline std::string TodayCountsText(int succeeded, int failed) {
 // After a section shown as 格式不对: "mem2" and this.
 inline constexpr std::string_view kSectionKeptTemplate =
     " 格式不对(不是 100 个数值),该区保留了模板中的值";
+
+// After an import: the parameter file it came from; a failed import: the file it tried.
+inline constexpr std::string_view kParameterFileLine = "参数文件:";
+inline constexpr std::string_view kImportFailed = "导入失败:";
+
+// Questions before a burn that is probably wrong; No is the default.
+inline constexpr std::string_view kBlankTemplate = "这是空白模板 q73_parameters.hex,不是验配参数。";
+inline constexpr std::string_view kKeptTemplateValues = " 格式不对,该区保留了模板中的值。";
+inline constexpr std::string_view kBurnAnyway = "仍要烧录吗?";
+// A burn confirmed so: this before the reason, in the record's 备注.
+inline constexpr std::string_view kConfirmedNote = "已确认:";
+
+// 查看参数: the review of the selected HEX file.
+inline constexpr std::string_view kReviewCaption = "查看参数:";
+inline constexpr std::string_view kReviewFile = "文件:";
+inline constexpr std::string_view kReviewSha256 = "SHA-256(前 12 位):";
+inline constexpr std::string_view kReviewParameterFile = "导入自参数文件:";
+inline constexpr std::string_view kReviewImportedAt = "导入时间:";
+inline constexpr std::string_view kReviewRejected = " 格式不对,保留了模板中的值";
+inline constexpr std::string_view kReviewMarked = "与模板 q73_parameters.hex 不同的数值以红色显示";
+inline constexpr std::string_view kReviewNoTemplate = "模板 q73_parameters.hex 读不出,没有比较";
+inline constexpr std::string_view kReviewMemory = "存储区";
+inline constexpr std::string_view kReviewAddress = "地址";
+inline constexpr std::string_view kNotValidHex = "不是有效的 Intel HEX 文件:";
 
 inline constexpr std::string_view kHexProposedName = "q73_parameters.hex";
 inline constexpr std::string_view kHexFilterLabel = "文件 (*.hex)";

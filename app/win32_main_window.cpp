@@ -9,6 +9,7 @@
 #include "app/about_box.h"
 #include "app/centred_icon.h"
 #include "app/resource.h"
+#include "app/review_dialog.h"
 #include "app/single_instance.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
@@ -200,6 +201,9 @@ void Win32MainWindow::OnCommand(int id, int code) {
     case ID_OPEN_BURN_RECORD:
       logic_.OpenBurnRecord();
       break;
+    case ID_REVIEW_PARAMETERS:
+      logic_.ReviewParameters();
+      break;
     case ID_APP_EXIT:
       Close();
       break;
@@ -232,8 +236,13 @@ bool Win32MainWindow::PaintMinimised() {
 }
 
 void Win32MainWindow::AddLogLine(const std::string& line) {
-  SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
-                      reinterpret_cast<LPARAM>(platform::Widen(line).c_str()));
+  const LRESULT added =
+      SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(platform::Widen(line).c_str()));
+  // The newest line stays in sight: the list box scrolls as far as it can towards it.
+  if (added >= 0) {
+    SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETTOPINDEX, static_cast<WPARAM>(added), 0);
+  }
 }
 
 int Win32MainWindow::LogLineCount() {
@@ -245,7 +254,16 @@ void Win32MainWindow::ClearLog() {
 }
 
 void Win32MainWindow::ShowHexPath(const std::string& path) {
-  SetDlgItemTextW(window_, IDC_HEX_PATH, platform::Widen(path).c_str());
+  const std::wstring text = platform::Widen(path);
+  SetDlgItemTextW(window_, IDC_HEX_PATH, text.c_str());
+  // A path too long for the field shows its end, the file's name, rather than its start.
+  const auto end = static_cast<WPARAM>(text.size());
+  SendDlgItemMessageW(window_, IDC_HEX_PATH, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendDlgItemMessageW(window_, IDC_HEX_PATH, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32MainWindow::ShowReview(const ParameterReview& review) {
+  ShowParameterReview(instance_, window_, review);
 }
 
 void Win32MainWindow::ShowMessage(const std::string& text, const std::string& caption,
@@ -366,6 +384,7 @@ void Win32MainWindow::ShowBurnNotStarted() {
 }
 
 void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
+                                    const std::string& parameterFileName,
                                     const std::string& todayCounts) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
@@ -374,7 +393,14 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   shown_ = succeeded ? Shown::kSucceeded : Shown::kFailed;
   std::string outcome(succeeded ? kBurnSucceeded : kBurnFailedShort);
   outcome += fileName;
-  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
+  if (!parameterFileName.empty()) {
+    outcome += OutcomeFromText(parameterFileName);
+  }
+  // The longer text with the parameter file in the smaller of the two large fonts.
+  SendMessageW(
+      outcome_, WM_SETFONT,
+      reinterpret_cast<WPARAM>(parameterFileName.empty() ? outcomeFont_ : stillRunningFont_),
+      FALSE);
   SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
   ShowWindow(outcome_, SW_SHOW);
   std::string counts;

@@ -35,7 +35,8 @@ class Win32MainWindow final : public MainWindowView {
   void ShowBurnStarted(const std::string& fileName) override;
   void ShowBurnStillRunning(const std::string& text) override;
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
-                     const std::string& todayCounts) override;
+                     const std::string& parameterFileName, const std::string& todayCounts) override;
+  void ShowReview(const ParameterReview& review) override;
   void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
   void HideBurnOutcome() override;

@@ -132,13 +132,14 @@ int RunShow(const std::string& hex, bool json) {
     char address[16];
     std::snprintf(address, sizeof address, "  0x%04X", conversion::MemoryAddress(memory));
     out += "\n" + conversion::MemoryName(memory) + address + "\n";
+    // 16 values of four columns and a mark each: 80 columns.
     for (int row = 0; row < conversion::kMemoryBytes / 16; ++row) {
-      out += "  ";
       for (int column = 0; column < 16; ++column) {
         const int index = row * 16 + column;
         const std::string value = ByteText(content->memories[static_cast<size_t>(memory)][index]);
-        out += std::string(value.size() < 3 ? 3 - value.size() : 0, ' ') + value +
-               (differs(memory, index) ? "*" : " ");
+        out.append(value.size() < 4 ? 4 - value.size() : 0, ' ');
+        out += value;
+        out += differs(memory, index) ? '*' : ' ';
       }
       out += "\n";
     }

@@ -119,6 +119,71 @@ FLASHSIM_RUN_MS=1500 script -qec "$q73fit_station burn $work/out.hex" /dev/null 
 grep -q "flashloader.exe 已运行 1 秒" "$work/tty" || fail "no seconds on a terminal: $(cat "$work/tty")"
 grep -q "完成烧录:$work/out.hex" "$work/tty" || fail "slow burn on a terminal: $(cat "$work/tty")"
 
+# show and diff: the six memories, against hand-computed values of the example; show marks
+# what differs from the template beside q73fit.
+cp "$template" "$work/station/"
+expect_status 0 "show" "$q73fit_station" show "$work/out.hex" --json
+python3 - "$work/out" "$(sha256sum "$work/out.hex" | cut -d' ' -f1)" <<'PY' || fail "show --json: $(cat "$work/out")"
+import json, sys
+shown = json.load(open(sys.argv[1], encoding="utf-8"))
+assert shown["sha256"] == sys.argv[2], shown["sha256"]
+assert [m["name"] for m in shown["memories"]] == [f"mem{n}" for n in range(6)]
+assert [m["address"] for m in shown["memories"]] == [0xB000 + n * 0x800 for n in range(6)]
+mem0 = shown["memories"][0]
+assert mem0["values"][:16] == [20, 93, 37, 103, 11, 13, 216, 35, 28, 29, 30, 22, 14, 33, 34, 10], mem0
+assert len(mem0["values"]) == 96 and 0 in mem0["differs_from_template"], mem0
+assert len(shown["template_sha256"]) == 64
+PY
+expect_status 0 "show as text" "$q73fit_station" show "$work/out.hex"
+grep -q "^mem0  0xB000$" "$work/out" && grep -q "^  20\*  93\*  37\* 103\*" "$work/out" ||
+  fail "show: $(head -8 "$work/out")"
+[ "$(grep '^ ' "$work/out" | awk '{ if (length($0) > m) m = length($0) } END { print m }')" -eq 80 ] ||
+  fail "the values of show do not fit 80 columns"
+sed -E 's/"mem2:([0-9]+) ([0-9]+) /"mem2:\1 99 /; s/"mem5:([0-9]+) /"mem5:7 /' "$example" >"$work/two.txt"
+"$q73fit" import "$work/two.txt" --template "$template" --output "$work/two.hex" >/dev/null
+expect_status 1 "diff of a two-value change" "$q73fit_station" diff "$work/out.hex" "$work/two.hex"
+mem5=$(grep -o '"mem5:[0-9]*' "$example" | cut -d: -f2)
+[ "$(cat "$work/out")" = "mem2[1]: 41 → 99
+mem5[0]: $mem5 → 7" ] || fail "diff: $(cat "$work/out")"
+expect_status 1 "diff --json" "$q73fit_station" diff "$work/out.hex" "$work/two.hex" --json
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d[0]=={"memory":"mem2","index":1,"a":41,"b":99}, d' "$work/out" ||
+  fail "diff --json: $(cat "$work/out")"
+expect_status 0 "diff of a file with itself" "$q73fit_station" diff "$work/out.hex" "$work/out.hex"
+[ -s "$work/out" ] && fail "diff of the same file prints: $(cat "$work/out")"
+printf ':02B000000102\r\n:01F00000AA\r\n:00000001\r\n' | python3 -c '
+import sys
+for line in sys.stdin.read().split("\r\n"):
+    if not line: continue
+    body = bytes.fromhex(line[1:])
+    print(":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF), end="\r\n")' >"$work/absent.hex"
+expect_status 1 "diff with absent bytes" "$q73fit_station" diff "$work/absent.hex" "$work/out.hex" --json
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d[0]=={"memory":"mem0","index":0,"a":1,"b":20} and d[2]["a"] is None, d[:3]' "$work/out" ||
+  fail "diff with absent bytes: $(head -c 300 "$work/out")"
+expect_status 1 "diff, outside the memories" "$q73fit_station" diff "$work/absent.hex" "$work/out.hex"
+[ "$(tail -n 1 "$work/out")" = "六个存储区之外的数据也不同" ] || fail "the line for data outside: $(tail -n 2 "$work/out")"
+expect_status 2 "diff of a file that is not there" "$q73fit_station" diff "$work/none.hex" "$work/out.hex"
+grep -qx "找不到文件:$work/none.hex" "$work/err" || fail "diff of a missing file: $(cat "$work/err")"
+
+# Every burnt image kept, named by its SHA-256; show and diff take the digest or a prefix.
+digest=$(sha256sum "$work/out.hex" | cut -d' ' -f1)
+images=$XDG_DATA_HOME/q73fit/images
+cmp -s "$images/$digest.hex" "$work/out.hex" || fail "no image of the burnt file in $images"
+expect_status 0 "show by SHA-256 prefix" "$q73fit_station" show "${digest:0:8}"
+grep -qx "文件:$images/$digest.hex" "$work/out" || fail "show by prefix: $(head -2 "$work/out")"
+expect_status 0 "diff by SHA-256" "$q73fit_station" diff "$digest" "$work/out.hex"
+touch "$images/abcdef01$(printf '0%.0s' $(seq 56)).hex" "$images/abcdef01$(printf '1%.0s' $(seq 56)).hex"
+expect_status 1 "an ambiguous prefix" "$q73fit_station" show abcdef01
+grep -q "对应 2 个保存的文件" "$work/err" || fail "ambiguous prefix: $(cat "$work/err")"
+expect_status 1 "an unknown digest" "$q73fit_station" show 0123456789abcdef
+grep -q "没有这个 SHA-256" "$work/err" || fail "unknown digest: $(cat "$work/err")"
+rm -f "$images"/abcdef01*
+
+# A file that is not there: said so, no tool started, nothing recorded.
+lines_before=$(wc -l <"$record")
+expect_status 1 "burn of a file that is not there" "$q73fit_station" burn "$work/nothere.hex"
+grep -qx "找不到文件:$work/nothere.hex" "$work/err" || fail "burn of a missing file: $(cat "$work/err")"
+[ "$(wc -l <"$record")" -eq "$lines_before" ] || fail "a burn of a missing file was recorded"
+
 # One programmer per computer, a late end followed to the real outcome, and the file being
 # burnt left alone: a burn whose tool takes longer than the 30 seconds q73fit waits.
 cp "$work/out.hex" "$work/slow.hex"

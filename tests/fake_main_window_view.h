@@ -45,6 +45,7 @@ class FakeMainWindowView : public app::MainWindowView {
   std::string progressArea;
   std::string todayCounts;
   std::vector<std::string> opened;  // Files opened with the system's program.
+  std::vector<app::ParameterReview> reviews;
   bool openSucceeds = true;
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
@@ -84,11 +85,15 @@ class FakeMainWindowView : public app::MainWindowView {
     progressArea.clear();
   }
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
-                     const std::string& counts) override {
+                     const std::string& parameterFileName, const std::string& counts) override {
     commandsEnabled = true;
     progressArea = (succeeded ? "succeeded " : "failed ") + fileName;
+    if (!parameterFileName.empty()) {
+      progressArea += " from " + parameterFileName;
+    }
     todayCounts = counts;
   }
+  void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }
   void HideBurnOutcome() override { progressArea.clear(); }
   bool OpenWithSystem(const std::string& path) override {
     opened.push_back(path);

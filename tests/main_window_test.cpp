@@ -131,6 +131,9 @@ class MainWindowTest : public ::testing::Test {
     test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + folder.Path("records") + "\n");
   }
 
+  // A test that failed half-way may leave a tool held: the window waits for its end.
+  ~MainWindowTest() override { runner->Release(); }
+
   std::string Dir() const { return folder.Path(""); }
   std::string Output() const { return Dir() + "dst_q73_parameters.hex"; }
   std::vector<std::string>& Log() { return view.log; }
@@ -441,7 +444,7 @@ TEST_F(MainWindowTest, AnImportCannotReplaceTheFileThatABurnProgramsNow) {
   const std::string burnt = test::ReadBytes(Output());
   runner->script.heldUntilReleased = true;
   window.Burn();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));  // Still running.
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));  // Still running.
   // Another import, as a second window or q73fit would make it, of other values.
   const std::string other = folder.Path("other.txt");
   test::WriteBytes(other, "\"mem0:7 " + Values(100).substr(2) + "\"");  // Its first value 7.
@@ -609,9 +612,9 @@ TEST_F(MainWindowTest, ImportWritesTheOutputLogsItAndSelectsIt) {
   EXPECT_EQ(view.fileDialogs[0].filterLabel, "文件 (*.txt)");
   EXPECT_EQ(view.fileDialogs[0].filterPattern, "*.txt");
   EXPECT_EQ(view.messages, (std::vector<Box>{{Values(99), "格式不对", MessageIcon::kNone}}));
-  EXPECT_EQ(Log(),
-            (std::vector<std::string>{"生成了参数的HEX文件:" + Output(),
-                                      "mem2 格式不对(不是 100 个数值),该区保留了模板中的值"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "生成了参数的HEX文件:" + Output(), "参数文件:" + folder.Path("params.txt"),
+                       "mem2 格式不对(不是 100 个数值),该区保留了模板中的值"}));
   EXPECT_EQ(view.hexPath, Output());
   const std::string written = test::ReadBytes(Output());
   EXPECT_NE(written.find(":10B000000102030405060708090A0B0C0D0E0F10B8\r\n"), std::string::npos);
@@ -625,8 +628,10 @@ TEST_F(MainWindowTest, AFailedImportWritesNothingAndClearsTheSelection) {
     const char* what;
     std::function<void()> act;
     Box box;
+    std::string chosen;
   };
   const std::string missing = folder.Path("missing.txt");
+  const std::string params = folder.Path("params.txt");
   const Case cases[] = {
       {"parameter file missing",
        [&] {
@@ -634,25 +639,29 @@ TEST_F(MainWindowTest, AFailedImportWritesNothingAndClearsTheSelection) {
          window.ImportParameterText();
        },
        {"打开文件失败:" + missing + test::Reason(test::kFileNotFound), "Q73_Fit",
-        MessageIcon::kWarning}},
+        MessageIcon::kWarning},
+       missing},
       {"matched piece without a quote",
        [&] { Import("x mem1:1 2"); },
        {"参数文件格式不对:含有 mem1: 的一段没有双引号,读不出数值", "Q73_Fit",
-        MessageIcon::kWarning}},
+        MessageIcon::kWarning},
+       params},
       {"template missing",
        [&] {
          std::filesystem::remove(folder.root() / "q73_parameters.hex");
          Import("\"mem0:" + Values(100) + "\"");
        },
        {"打开文件失败:" + Dir() + "q73_parameters.hex" + test::Reason(test::kFileNotFound),
-        "Q73_Fit", MessageIcon::kWarning}},
+        "Q73_Fit", MessageIcon::kWarning},
+       params},
   };
   for (const Case& c : cases) {
     Browse(hexFile);
     view.messages.clear();
+    Log().clear();
     c.act();
     EXPECT_EQ(view.messages, std::vector<Box>{c.box}) << c.what;
-    EXPECT_TRUE(Log().empty()) << c.what;
+    EXPECT_EQ(Log(), std::vector<std::string>{"导入失败:" + c.chosen}) << c.what;
     EXPECT_EQ(view.hexPath, "") << c.what;
     EXPECT_FALSE(test::Exists(Output())) << c.what;
     view.messages.clear();
@@ -725,6 +734,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
     const std::string listing = test::ListFolder(folder.root());
     c.arrange();
     view.messages.clear();
+    Log().clear();
     view.fileDialogAnswers.push_back(c.chosen);
     window.ImportParameterText();
 #ifndef _WIN32
@@ -746,7 +756,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
         << c.what;
     EXPECT_EQ(test::ReadBytes(Output()), previous) << c.what;
     EXPECT_EQ(test::ListFolder(folder.root()), listing) << c.what;
-    EXPECT_TRUE(Log().empty()) << c.what;
+    EXPECT_EQ(Log(), std::vector<std::string>{"导入失败:" + c.chosen}) << c.what;
     EXPECT_EQ(view.hexPath, "") << c.what;
   }
 
@@ -761,6 +771,137 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
       (std::vector<Box>{{"打开文件失败:" + Output() + test::Reason(platform::IsADirectoryError()),
                          "Q73_Fit", MessageIcon::kWarning}}));
   EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(Output())));
+}
+
+// A burn that is probably wrong asks first; No, the default, starts nothing and records
+// nothing; Yes burns and writes the reason in the record's 备注.
+TEST_F(MainWindowTest, ABurnThatIsProbablyWrongAsksFirst) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string copyOfTemplate = folder.Path("copy.hex");
+  test::WriteBytes(copyOfTemplate, test::ReadBytes(Dir() + "q73_parameters.hex"));
+  const std::string blank = "这是空白模板 q73_parameters.hex,不是验配参数。";
+  const std::string kept = "mem2 格式不对,该区保留了模板中的值。";
+  struct Case {
+    const char* what;
+    std::function<void()> select;
+    std::string doubt;  // Empty: no question.
+  };
+  const Case cases[] = {
+      {"the template itself", [&] { Browse(Dir() + "q73_parameters.hex"); }, blank},
+      {"a copy of the template", [&] { Browse(copyOfTemplate); }, blank},
+      {"an import with a rejected section",
+       [&] { Import("[\"mem0:" + Values(100) + "\",\"mem2:" + Values(99) + "\"]"); }, kept},
+      {"a clean import", [&] { Import("\"mem0:" + Values(100) + "\""); }, ""},
+  };
+  size_t burns = 0;
+  for (const Case& c : cases) {
+    for (const bool answer : {false, true}) {
+      c.select();
+      view.questions.clear();
+      view.confirmAnswers = {answer};
+      const std::vector<std::string> logBefore = Log();
+      BurnToTheEnd();
+      if (c.doubt.empty()) {
+        EXPECT_TRUE(view.questions.empty()) << c.what;
+        ++burns;
+        continue;
+      }
+      EXPECT_EQ(view.questions, std::vector<std::string>{c.doubt + "仍要烧录吗?"}) << c.what;
+      if (!answer) {
+        EXPECT_EQ(Log(), logBefore) << c.what;
+        EXPECT_EQ(runner->requests.size(), burns) << c.what;
+        continue;
+      }
+      ++burns;
+      const auto records = ReadRecords(record);
+      ASSERT_TRUE(records) << c.what;
+      EXPECT_EQ(records->back().note, "已确认:" + c.doubt) << c.what;
+    }
+  }
+  EXPECT_EQ(runner->requests.size(), burns);
+  EXPECT_EQ(ReadRecords(record)->size(), burns);
+}
+
+TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
+  window.ReviewParameters();  // Nothing selected yet.
+  EXPECT_EQ(view.messages, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}));
+
+  Import("[\"mem0:" + Values(100) + "\",\"mem2:" + Values(99) + "\"]");
+  view.messages.clear();
+  window.ReviewParameters();
+  ASSERT_EQ(view.reviews.size(), 1u);
+  const ParameterReview& review = view.reviews[0];
+  EXPECT_EQ(review.title, "dst_q73_parameters.hex");
+  const std::string sha = platform::Sha256OfFile(Output()).value();
+  EXPECT_EQ(review.facts,
+            (std::vector<std::string>{"文件:" + Output(), "SHA-256(前 12 位):" + sha.substr(0, 12),
+                                      "导入自参数文件:" + folder.Path("params.txt"),
+                                      review.facts[3], "mem2 格式不对,保留了模板中的值",
+                                      "与模板 q73_parameters.hex 不同的数值以红色显示"}));
+  EXPECT_EQ(review.facts[3].rfind("导入时间:" + programming::Today(), 0), 0u) << review.facts[3];
+  for (size_t i = 0; i < conversion::kMemoryBytes; ++i) {
+    EXPECT_EQ(review.memories[0][i], static_cast<std::uint8_t>(i + 1)) << i;
+    EXPECT_TRUE(review.differsFromTemplate[0][i]) << i;
+    EXPECT_EQ(review.memories[2][i], 0) << i;  // Rejected: the template's zeros.
+    EXPECT_FALSE(review.differsFromTemplate[2][i]) << i;
+  }
+
+  // A file with one record: the rest of the memories is absent, and differs from the
+  // template's zeros.
+  const std::string small = folder.Path("small.hex");
+  test::WriteBytes(small, ":10B80000000102030405060708090A0B0C0D0E0FC0\r\n:00000001FF\r\n");
+  Browse(small);
+  window.ReviewParameters();
+  ASSERT_EQ(view.reviews.size(), 2u);
+  EXPECT_EQ(view.reviews[1].memories[1][15], 15);
+  EXPECT_FALSE(view.reviews[1].differsFromTemplate[1][0]);  // 0, as in the template.
+  EXPECT_TRUE(view.reviews[1].differsFromTemplate[1][1]);
+  EXPECT_EQ(view.reviews[1].memories[1][16], std::nullopt);
+  EXPECT_TRUE(view.reviews[1].differsFromTemplate[1][16]);
+  EXPECT_EQ(view.reviews[1].facts.size(), 3u);  // Not an import of this window.
+
+  test::WriteBytes(small, ":10B8000000\r\n");
+  window.ReviewParameters();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind("不是有效的 Intel HEX 文件:" + small + "\n第 1 行:", 0), 0u)
+      << view.messages[0].text;
+}
+
+TEST_F(MainWindowTest, NamesOnScreenAndAFileGoneSinceItWasChosen) {
+  Import("\"mem0:" + Values(100) + "\"");
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded dst_q73_parameters.hex from params.txt");
+
+  const std::string gone = folder.Path("gone.hex");
+  test::WriteBytes(gone, ":00000001FF\r\n");
+  Browse(gone);
+  std::filesystem::remove(test::FsPath(gone));
+  Log().clear();
+  view.messages.clear();
+  window.Burn();
+  EXPECT_EQ(Log(), std::vector<std::string>{"找不到文件:" + gone});
+  EXPECT_EQ(view.messages,
+            (std::vector<Box>{{"找不到文件:" + gone, "Q73_Fit", MessageIcon::kWarning}}));
+  EXPECT_EQ(runner->requests.size(), 1u);
+  EXPECT_TRUE(view.commandsEnabled);
+}
+
+TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
+  const std::string images = folder.Path("records") + platform::kPathSeparator + "images";
+  Browse(hexFile);
+  BurnToTheEnd();
+  BurnToTheEnd();
+  const std::string sha = platform::Sha256OfFile(hexFile).value();
+  EXPECT_EQ(test::ListFolder(test::FsPath(images)), sha + ".hex\n");
+  EXPECT_EQ(test::ReadBytes(images + platform::kPathSeparator + sha + ".hex"),
+            test::ReadBytes(hexFile));
+  // Another content, another image; the first stays as it was burnt.
+  const std::string first = test::ReadBytes(hexFile);
+  test::WriteBytes(hexFile, ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n");
+  BurnToTheEnd();
+  EXPECT_EQ(test::ListFolder(test::FsPath(images)).size(), 2u * (64 + 4 + 1));
+  EXPECT_EQ(test::ReadBytes(images + platform::kPathSeparator + sha + ".hex"), first);
 }
 
 TEST(CentredIconOffset, CentresWithHalvesTruncatedTowardZero) {

@@ -1,0 +1,142 @@
+#include "app/review_dialog.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/resource.h"
+#include "app/texts.h"
+#include "platform/utf16_win32.h"
+
+namespace q73::app {
+
+namespace {
+
+constexpr int kValuesPerRow = 16;
+constexpr int kRowsPerMemory = conversion::kMemoryBytes / kValuesPerRow;
+constexpr int kFirstValueColumn = 2;  // After the memory's name and the row's address.
+constexpr COLORREF kDiffers = RGB(200, 0, 0);
+
+struct Context {
+  const ParameterReview* review;
+};
+
+void AddColumn(HWND grid, int index, const std::wstring& title, int width) {
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+  column.fmt = index < kFirstValueColumn ? LVCFMT_LEFT : LVCFMT_RIGHT;
+  column.cx = width;
+  column.pszText = const_cast<wchar_t*>(title.c_str());
+  column.iSubItem = index;
+  SendMessageW(grid, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+}
+
+void SetCell(HWND grid, int row, int column, const std::wstring& text) {
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(grid, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+void Fill(HWND dialog, const ParameterReview& review) {
+  SetWindowTextW(dialog, platform::Widen(std::string(kReviewCaption) + review.title).c_str());
+  std::string facts;
+  for (const std::string& line : review.facts) {
+    if (!facts.empty()) {
+      facts += "\r\n";
+    }
+    facts += line;
+  }
+  SetDlgItemTextW(dialog, IDC_REVIEW_FACTS, platform::Widen(facts).c_str());
+
+  HWND grid = GetDlgItem(dialog, IDC_REVIEW_GRID);
+  SendMessageW(grid, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  RECT units{0, 0, 22, 0};
+  MapDialogRect(dialog, &units);
+  const int valueWidth = units.right;
+  AddColumn(grid, 0, platform::Widen(kReviewMemory), valueWidth * 2);
+  AddColumn(grid, 1, platform::Widen(kReviewAddress), valueWidth * 2);
+  for (int column = 0; column < kValuesPerRow; ++column) {
+    AddColumn(grid, kFirstValueColumn + column, std::to_wstring(column), valueWidth);
+  }
+  for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
+    for (int row = 0; row < kRowsPerMemory; ++row) {
+      const int line = memory * kRowsPerMemory + row;
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = line;
+      std::wstring name = row == 0 ? platform::Widen(conversion::MemoryName(memory)) : L"";
+      item.pszText = name.data();
+      SendMessageW(grid, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      wchar_t address[16];
+      wsprintfW(address, L"0x%04X", conversion::MemoryAddress(memory) + row * kValuesPerRow);
+      SetCell(grid, line, 1, address);
+      for (int column = 0; column < kValuesPerRow; ++column) {
+        const auto& value = review.memories[static_cast<size_t>(memory)]
+                                           [static_cast<size_t>(row * kValuesPerRow + column)];
+        SetCell(grid, line, kFirstValueColumn + column, value ? std::to_wstring(*value) : L"-");
+      }
+    }
+  }
+}
+
+// The grid's cells: a value that differs from the template in red.
+LRESULT DrawCell(const ParameterReview& review, NMLVCUSTOMDRAW* draw) {
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+      const int line = static_cast<int>(draw->nmcd.dwItemSpec);
+      const int column = draw->iSubItem - kFirstValueColumn;
+      const int memory = line / kRowsPerMemory;
+      const int index = (line % kRowsPerMemory) * kValuesPerRow + column;
+      const bool differs =
+          column >= 0 && memory < conversion::kSectionCount &&
+          review.differsFromTemplate[static_cast<size_t>(memory)][static_cast<size_t>(index)];
+      draw->clrText = differs ? kDiffers : GetSysColor(COLOR_WINDOWTEXT);
+      return CDRF_DODEFAULT;
+    }
+    default:
+      return CDRF_DODEFAULT;
+  }
+}
+
+INT_PTR CALLBACK ReviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      Fill(dialog, *reinterpret_cast<Context*>(lParam)->review);
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<NMHDR*>(lParam);
+      const auto* context = reinterpret_cast<Context*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      if (context != nullptr && header->idFrom == IDC_REVIEW_GRID &&
+          header->code == NM_CUSTOMDRAW) {
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
+                          DrawCell(*context->review, reinterpret_cast<NMLVCUSTOMDRAW*>(lParam)));
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void ShowParameterReview(HINSTANCE instance, HWND owner, const ParameterReview& review) {
+  Context context{&review};
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_PARAMETER_REVIEW), owner, ReviewProc,
+                  reinterpret_cast<LPARAM>(&context));
+}
+
+}  // namespace q73::app

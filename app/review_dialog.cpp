@@ -51,11 +51,16 @@ void Fill(HWND dialog, const ParameterReview& review) {
 
   HWND grid = GetDlgItem(dialog, IDC_REVIEW_GRID);
   SendMessageW(grid, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  RECT units{0, 0, 22, 0};
-  MapDialogRect(dialog, &units);
-  const int valueWidth = units.right;
-  AddColumn(grid, 0, platform::Widen(kReviewMemory), valueWidth * 2);
-  AddColumn(grid, 1, platform::Widen(kReviewAddress), valueWidth * 2);
+  // Widths in dialog units, so that the grid fits the dialog at any font size: the name, the
+  // address and 16 values of up to three digits.
+  auto width = [dialog](LONG dialogUnits) {
+    RECT units{0, 0, dialogUnits, 0};
+    MapDialogRect(dialog, &units);
+    return static_cast<int>(units.right);
+  };
+  const int valueWidth = width(19);
+  AddColumn(grid, 0, platform::Widen(kReviewMemory), width(28));
+  AddColumn(grid, 1, platform::Widen(kReviewAddress), width(32));
   for (int column = 0; column < kValuesPerRow; ++column) {
     AddColumn(grid, kFirstValueColumn + column, std::to_wstring(column), valueWidth);
   }

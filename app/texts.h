@@ -25,10 +25,7 @@ inline std::string ElapsedText(long long seconds) {
 }
 inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
 inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
-// After the outcome's file name: the parameter file it was imported from.
-inline std::string OutcomeFromText(std::string_view parameterFileName) {
-  return "(来自 " + std::string(parameterFileName) + ")";
-}
+
 inline std::string TodayCountsText(int succeeded, int failed) {
   return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +
          " 次";

@@ -29,6 +29,9 @@ constexpr UINT_PTR kElapsedTimer = 1;
 constexpr RECT kProgressBarUnits{64, 46, 64 + 150, 46 + 10};
 constexpr RECT kElapsedUnits{220, 47, 220 + 90, 47 + 8};
 constexpr RECT kOutcomeUnits{17, 43, 17 + 228, 43 + 20};
+// With the parameter file named below it, the outcome moves up a little.
+constexpr RECT kOutcomeAboveSourceUnits{17, 41, 17 + 228, 41 + 17};
+constexpr RECT kSourceUnits{17, 58, 17 + 228, 58 + 9};
 constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
 // While the tool runs on after the wait, the seconds go where the counts will be.
 constexpr RECT kElapsedBesideOutcomeUnits{250, 49, 250 + 63, 49 + 8};
@@ -123,6 +126,7 @@ void Win32MainWindow::CreateProgressArea() {
   outcome_ =
       create(L"Static", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, kOutcomeUnits);
   counts_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kCountsUnits);
+  source_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kSourceUnits);
   // The outcome in large bold type: the dialog's font, twice as high; the longer text of a
   // tool still running after the wait a little less large.
   LOGFONTW font{};
@@ -335,9 +339,9 @@ void Win32MainWindow::SetBusy(bool busy) {
   }
 }
 
-void Win32MainWindow::PlaceElapsed(RECT units) {
+void Win32MainWindow::Place(HWND control, RECT units) {
   MapDialogRect(window_, &units);
-  SetWindowPos(elapsed_, nullptr, units.left, units.top, units.right - units.left,
+  SetWindowPos(control, nullptr, units.left, units.top, units.right - units.left,
                units.bottom - units.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -345,8 +349,9 @@ void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
   burningFile_ = fileName;
   burnStart_ = GetTickCount64();
   ShutdownBlockReasonCreate(window_, platform::Widen(kShutdownBlocked).c_str());
-  PlaceElapsed(kElapsedUnits);
+  Place(elapsed_, kElapsedUnits);
   ShowWindow(outcome_, SW_HIDE);
+  ShowWindow(source_, SW_HIDE);
   ShowWindow(counts_, SW_HIDE);
   SendMessageW(progressBar_, PBM_SETMARQUEE, TRUE, 50);
   ShowWindow(progressBar_, SW_SHOW);
@@ -365,7 +370,8 @@ void Win32MainWindow::ShowBurnStillRunning(const std::string& text) {
   // The moving bar gives way to the warning; the seconds go on beside it.
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
-  PlaceElapsed(kElapsedBesideOutcomeUnits);
+  Place(elapsed_, kElapsedBesideOutcomeUnits);
+  Place(outcome_, kOutcomeUnits);
   shown_ = Shown::kStillRunning;
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
   SetWindowTextW(outcome_, platform::Widen(text).c_str());
@@ -376,7 +382,7 @@ void Win32MainWindow::ShowBurnStillRunning(const std::string& text) {
 void Win32MainWindow::ShowBurnNotStarted() {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
-  for (HWND control : {progressBar_, elapsed_, outcome_, counts_}) {
+  for (HWND control : {progressBar_, elapsed_, outcome_, counts_, source_}) {
     ShowWindow(control, SW_HIDE);
   }
   ShutdownBlockReasonDestroy(window_);
@@ -393,16 +399,14 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   shown_ = succeeded ? Shown::kSucceeded : Shown::kFailed;
   std::string outcome(succeeded ? kBurnSucceeded : kBurnFailedShort);
   outcome += fileName;
-  if (!parameterFileName.empty()) {
-    outcome += OutcomeFromText(parameterFileName);
-  }
-  // The longer text with the parameter file in the smaller of the two large fonts.
-  SendMessageW(
-      outcome_, WM_SETFONT,
-      reinterpret_cast<WPARAM>(parameterFileName.empty() ? outcomeFont_ : stillRunningFont_),
-      FALSE);
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
+  Place(outcome_, parameterFileName.empty() ? kOutcomeUnits : kOutcomeAboveSourceUnits);
   SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
   ShowWindow(outcome_, SW_SHOW);
+  // The parameter file the burnt file was imported from, in small type below it.
+  SetWindowTextW(source_,
+                 platform::Widen(std::string(kParameterFileLine) + parameterFileName).c_str());
+  ShowWindow(source_, parameterFileName.empty() ? SW_HIDE : SW_SHOW);
   std::string counts;
   for (const char c : todayCounts) {
     if (c == '\n') {
@@ -419,6 +423,7 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
 void Win32MainWindow::HideBurnOutcome() {
   ShowWindow(outcome_, SW_HIDE);
   ShowWindow(counts_, SW_HIDE);
+  ShowWindow(source_, SW_HIDE);
 }
 
 bool Win32MainWindow::OpenWithSystem(const std::string& path) {
@@ -428,7 +433,7 @@ bool Win32MainWindow::OpenWithSystem(const std::string& path) {
 }
 
 INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
-  if (control != outcome_) {
+  if (control != outcome_ && control != source_) {
     return FALSE;
   }
   SetTextColor(dc, shown_ == Shown::kSucceeded ? kGreen : shown_ == Shown::kFailed ? kRed : kAmber);

@@ -51,7 +51,7 @@ class Win32MainWindow final : public MainWindowView {
   void Close();
   bool PaintMinimised();
   void SetBusy(bool busy);
-  void PlaceElapsed(RECT units);
+  void Place(HWND control, RECT units);
   void ShowElapsed();
   INT_PTR ColourOutcome(HDC dc, HWND control);
 
@@ -64,6 +64,7 @@ class Win32MainWindow final : public MainWindowView {
   HWND elapsed_ = nullptr;
   HWND outcome_ = nullptr;
   HWND counts_ = nullptr;
+  HWND source_ = nullptr;  // The parameter file of the outcome's file.
   HFONT outcomeFont_ = nullptr;
   HFONT stillRunningFont_ = nullptr;
   bool busy_ = false;

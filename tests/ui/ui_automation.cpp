@@ -311,7 +311,7 @@ void CheckControls(HWND main, HMODULE resources) {
   Check(items.size() == std::size(controls), L"template 102 has six controls");
   const std::vector<HWND> children = Children(main);
   // The six of the template, then the progress area's three, hidden while idle.
-  Check(children.size() == 10, L"the main window has six controls and the progress area's four");
+  Check(children.size() == 11, L"the main window has six controls and the progress area's five");
   for (size_t i = 6; i < children.size(); ++i) {
     Check(!IsWindowVisible(children[i]), L"the progress area is hidden while idle");
   }
@@ -371,7 +371,7 @@ void CheckResources(HMODULE module) {
   if (menu)
     GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
   Check(std::wstring(text) == L"文件", L"menu 130: the File drop-down", text);
-  Check(file && GetMenuItemCount(file) == 4, L"menu 130: four items");
+  Check(file && GetMenuItemCount(file) == 5, L"menu 130: five items");
   if (file) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
@@ -384,6 +384,10 @@ void CheckResources(HMODULE module) {
     GetMenuStringW(file, 2, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 2) == 32778 && std::wstring(text) == L"导入txt参数文件",
           L"menu 130: 导入txt参数文件, 32778");
+    GetMenuStringW(file, 3, text, 256, MF_BYPOSITION);
+    GetMenuStringW(file, 4, text, 256, MF_BYPOSITION);
+    Check(GetMenuItemID(file, 4) == 32780 && std::wstring(text) == L"查看参数",
+          L"menu 130: 查看参数, 32780, the last");
     GetMenuStringW(file, 3, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 3) == 32779 && std::wstring(text) == L"打开烧录记录",
           L"menu 130: 打开烧录记录, 32779, after the other three");
@@ -486,7 +490,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 1; }, 10000), L"Import logs its line");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs its lines");
   const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, 1000);
   HWND browse = GetDlgItem(main, 1003);
@@ -574,6 +578,10 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
         L"烧录 and 浏览... are enabled again after the burn");
   Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
         L"the outcome shows green at a glance", Text(outcome));
+  HWND source = children.size() > 10 ? children[10] : nullptr;
+  Check(
+      source != nullptr && IsWindowVisible(source) && Text(source) == L"参数文件:Q72parameters.txt",
+      L"and names the parameter file below it", source ? Text(source) : L"");
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
@@ -603,7 +611,7 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
 
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 1; }, 10000), L"Import logs one line");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs two lines");
   Check(LogLine(main, kFirst + 0) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, kFirst + 0));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the per-user file",
@@ -612,9 +620,9 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
       ReadFileBytes(output).find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
       L"Import: the per-user dst_q73_parameters.hex holds section 0");
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 3; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, kFirst + 2) == L"完成烧录:" + output,
-        L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 2));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 3) == L"完成烧录:" + output,
+        L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 3));
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
@@ -720,21 +728,49 @@ int wmain(int argc, wchar_t** argv) {
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 5; }, 10000), L"Import logs one line");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, 10000), L"Import logs two lines");
   Check(LogLine(main, kFirst + 4) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
+  Check(LogLine(main, kFirst + 5) == L"参数文件:" + station + L"\\Q72parameters.txt",
+        L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 5));
   Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
+  {
+    // The path is longer than the field: its end, the file's name, is what shows.
+    HWND field = GetDlgItem(main, 1002);
+    RECT client{};
+    GetClientRect(field, &client);
+    const LRESULT at = SendMessageW(field, EM_POSFROMCHAR, output.size() - 1, 0);
+    const int x = static_cast<short>(LOWORD(at));
+    Check(at != -1 && x >= 0 && x < client.right, L"the path field shows the file's name",
+          std::to_wstring(x) + L" of " + std::to_wstring(client.right));
+  }
+  // 查看参数: the six memories of the import, and where it came from.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32780, 0), 0);
+  HWND review = WaitForDialog(main, L"查看参数:dst_q73_parameters.hex");
+  Check(review != nullptr, L"查看参数 opens the review of the selected file");
+  if (review) {
+    const std::wstring facts = Text(GetDlgItem(review, 1010));
+    Check(facts.find(L"导入自参数文件:" + station + L"\\Q72parameters.txt") != std::wstring::npos,
+          L"the review names the parameter file", facts);
+    HWND grid = GetDlgItem(review, 1011);
+    DWORD_PTR rows = 0;
+    SendMessageTimeoutW(grid, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
+    Check(rows == 36, L"the grid holds six rows of 16 values for each of the six memories",
+          std::to_wstring(rows));
+    Screenshot(station, L"review");
+    CloseDialog(review);
+  }
   const std::string imported = ReadFileBytes(output);
   Check(imported.find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
         L"Import: dst_q73_parameters.hex holds section 0");
 
   // Burn the import's output with the simulator.
   Click(main, 1000);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 7; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, kFirst + 5) == L"烧录:" + output, L"log: 烧录: with the output",
-        LogLine(main, kFirst + 5));
-  Check(LogLine(main, kFirst + 6) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 8; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 6) == L"烧录:" + output, L"log: 烧录: with the output",
         LogLine(main, kFirst + 6));
+  Check(LogLine(main, kFirst + 7) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, kFirst + 7));
   // Today's counts beside the outcome, from the record: the failure above and this success.
   HWND counts = Children(main).size() > 9 ? Children(main)[9] : nullptr;
   std::wstring shown = counts ? Text(counts) : L"";
@@ -749,10 +785,10 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 9; }, 10000),
-        L"the import still logs its line, and one for the section");
-  Check(LogLine(main, kFirst + 8) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
-        L"log: mem2 kept the template's values", LogLine(main, kFirst + 8));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 11; }, 10000),
+        L"the import still logs its lines, and one for the section");
+  Check(LogLine(main, kFirst + 10) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
+        L"log: mem2 kept the template's values", LogLine(main, kFirst + 10));
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
         L"section 2 keeps the template's lines");
@@ -769,6 +805,8 @@ int wmain(int argc, wchar_t** argv) {
     CloseDialog(box);
   Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)).empty(); }, 10000),
         L"a failed import clears the path field");
+  Check(LogLine(main, LogCount(main) - 1) == L"导入失败:" + station + L"\\noquote.txt",
+        L"log: 导入失败: with the parameter file", LogLine(main, LogCount(main) - 1));
   Click(main, 1000);
   box = WaitForDialog(main, L"Q73_Fit");
   Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"),
@@ -794,10 +832,29 @@ int wmain(int argc, wchar_t** argv) {
           L"the record names a failure with exit code 1 and a success with 0");
   }
 
-  // The log: 10 lines; a Burn makes 12, the next clears it first and leaves 2.
+  // The blank template is no fitting: 烧录 asks, and No starts nothing.
+  Click(main, 1003);
+  Check(ChooseInFileDialog(main, station + L"\\q73_parameters.hex"), L"Browse: the template");
+  const int beforeQuestion = LogCount(main);
+  Click(main, 1000);
+  HWND question = WaitForDialog(main, L"Q73_Fit");
+  bool asks = false;
+  for (HWND child : question ? Children(question) : std::vector<HWND>{}) {
+    asks = asks || Text(child) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?";
+  }
+  Check(asks, L"burning the blank template asks first");
+  if (question) {
+    PostMessageW(question, WM_COMMAND, IDNO, 0);
+    WaitUntil([&] { return !IsWindow(question); }, 10000);
+  }
+  Sleep(500);
+  Check(LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0,
+        L"answered No, nothing starts and nothing is logged");
+
+  // The log: 13 lines; a Burn clears it first and leaves 2, the next makes 4.
   Click(main, 1003);
   Check(ChooseInFileDialog(main, output), L"Browse: the output chosen again");
-  for (int expected : {kFirst + 11, 2}) {
+  for (int expected : {2, 4}) {
     Click(main, 1000);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
@@ -855,6 +912,29 @@ int wmain(int argc, wchar_t** argv) {
     at = start;
   }
   Check(inOrder, L"in the order they were burnt");
+
+  // Past 20 lines the newest line is still in sight: imports add lines and clear nothing.
+  while (LogCount(main) < 20) {
+    const int logged = LogCount(main);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+    if (!ChooseInFileDialog(main, station + L"\\Q72parameters.txt") ||
+        !WaitUntil([&] { return LogCount(main) == logged + 2; }, 10000)) {
+      break;
+    }
+  }
+  {
+    HWND log = GetDlgItem(main, 1001);
+    RECT client{};
+    GetClientRect(log, &client);
+    const LRESULT top = SendMessageW(log, LB_GETTOPINDEX, 0, 0);
+    const LRESULT height = SendMessageW(log, LB_GETITEMHEIGHT, 0, 0);
+    const int visible = height > 0 ? static_cast<int>(client.bottom / height) : 0;
+    Check(LogCount(main) >= 20 && top + visible >= LogCount(main),
+          L"after 20 lines the log shows its newest line",
+          std::to_wstring(LogCount(main)) + L" lines, top " + std::to_wstring(top) + L", " +
+              std::to_wstring(visible) + L" visible");
+    Screenshot(station, L"log-newest-line");
+  }
 
   // 退出 ends the program.
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);

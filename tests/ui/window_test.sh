@@ -12,6 +12,7 @@ q73_display 74 || exit 1
 station=$(mktemp -d)
 cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+  [ -n "${shooter_pid:-}" ] && kill "$shooter_pid" 2>/dev/null
   [ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null
   rm -rf "$station"
 }
@@ -28,6 +29,22 @@ printf ':10B000000000000000000000000000000000000040\r\n:00000001FF\r\n' >"$stati
 printf 'record_folder=%s\r\n' "$(winepath -w "$station")\\records" >"$station/Q73_Fit.ini"
 # A parameter file the import refuses: a section key without its quoted values.
 printf 'x mem1:1 2\r\n' >"$station/noquote.txt"
+
+# The test asks for screenshots by making a file shoot-NAME in the station; they go into
+# build/screenshots.
+shots=$(cd "$here/../.." && pwd)/build/screenshots
+mkdir -p "$shots"
+(
+  while :; do
+    for request in "$station"/shoot-*; do
+      [ -e "$request" ] || continue
+      import -window root "$shots/${request##*/shoot-}.png" 2>/dev/null
+      rm -f "$request"
+    done
+    sleep 0.2
+  done
+) &
+shooter_pid=$!
 
 cd "$station"
 wine Q73_Fit.exe &
@@ -47,23 +64,8 @@ ended() {
 ended 退出 || status=1
 
 # A second run with a tool that takes 40 seconds, past the 30 the window waits, and a
-# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder. The test
-# asks for screenshots by making a file shoot-NAME in the station; they go into
-# build/screenshots.
-shots=$(cd "$here/../.." && pwd)/build/screenshots
-mkdir -p "$shots"
+# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder.
 printf 'record_folder=%s\\记录\r\n' "$(winepath -w "$station")" | iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
-(
-  while :; do
-    for request in "$station"/shoot-*; do
-      [ -e "$request" ] || continue
-      import -window root "$shots/${request##*/shoot-}.png" 2>/dev/null
-      rm -f "$request"
-    done
-    sleep 0.2
-  done
-) &
-shooter_pid=$!
 FLASHSIM_RUN_MS=40000 FLASHSIM_IMAGE="$(winepath -w "$station")\image.txt" wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --late-burn "$(winepath -w "$station")" || status=1

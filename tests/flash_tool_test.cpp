@@ -233,8 +233,9 @@ TEST(BurnHexFile, FollowsAToolWithoutSpinningWhenItsWaitFailsAtOnce) {
       BurnHexFile(runner, {"flashloader.exe", {}}, "a.hex", "", 1500ms, watch);
   EXPECT_TRUE(outcome.succeeded());
   EXPECT_TRUE(outcome.endedAfterWait);
-  // About a wait a second over three seconds and a half, not thousands.
-  EXPECT_LE(runner.state.waits, 8);
+  // About a wait a second over three seconds and a half (a few more where the system's
+  // sleeps are coarse), not the millions of a spinning loop.
+  EXPECT_LE(runner.state.waits, 20);
 }
 
 TEST_F(FlashToolTest, TheToolsOutputGoesToAFileSoItsWritesSucceedWhateverBecomesOfUs) {

@@ -20,11 +20,7 @@ std::string ToUtf8(const std::string& bytes) {
                                            static_cast<int>(bytes.size()), nullptr, 0) > 0) {
     return bytes;
   }
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), length);
-  return Narrow(wide);
+  return Narrow(WidenFrom(CP_OEMCP, bytes));
 }
 
 class Win32Process final : public RunningProcess {

@@ -6,14 +6,7 @@
 namespace q73::platform {
 
 std::string AnsiToUtf8(std::string_view bytes) {
-  if (bytes.empty()) {
-    return {};
-  }
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
-  return Narrow(wide);
+  return Narrow(WidenFrom(CP_ACP, bytes));
 }
 
 }  // namespace q73::platform

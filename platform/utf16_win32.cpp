@@ -4,15 +4,19 @@
 
 namespace q73::platform {
 
-std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty()) {
+std::wstring WidenFrom(unsigned codePage, std::string_view text) {
+  if (text.empty()) {
     return {};
   }
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
   return wide;
+}
+
+std::wstring Widen(std::string_view utf8) {
+  return WidenFrom(CP_UTF8, utf8);
 }
 
 std::string Narrow(std::wstring_view utf16) {

@@ -83,26 +83,30 @@ BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& 
     return outcome;
   }
   platform::RunningProcess& process = *start.process;
-  // In steps of at most a second, so that whoever waits can see the time pass. A step
-  // takes its time even when the wait returns early without an end, so nothing spins.
+  // In steps of at most a second on a fixed schedule, so that whoever waits can see the time
+  // pass. A step takes its time even when the wait returns early without an end (a wait that
+  // fails), and a sleep that wakes early sleeps on, so nothing spins.
   std::optional<platform::ProcessEnd> end;
-  for (auto stepStart = started; !end;) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(stepStart - started);
-    const auto step = outcome.endedAfterWait ? 1000ms : std::clamp(wait - elapsed, 1ms, 1000ms);
-    end = process.Wait(step);
+  for (Clock::time_point stepStart = started; !end;) {
+    const Clock::time_point stepEnd =
+        outcome.endedAfterWait ? stepStart + 1s : std::min(stepStart + 1s, started + wait);
+    end = process.Wait(
+        std::max(1ms, std::chrono::ceil<std::chrono::milliseconds>(stepEnd - Clock::now())));
     if (end) {
       break;
     }
-    std::this_thread::sleep_until(stepStart + step);
-    stepStart = Clock::now();
-    const auto waited = stepStart - started;
+    while (Clock::now() < stepEnd) {
+      std::this_thread::sleep_until(stepEnd);
+    }
+    stepStart = stepEnd;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - started);
     if (watch.tick) {
       watch.tick(static_cast<int>(waited / 1s));
     }
     if (!outcome.endedAfterWait && waited >= wait) {
       outcome.endedAfterWait = true;
       outcome.kind = BurnOutcome::Kind::kStillRunning;
-      outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(waited);
+      outcome.duration = waited;
       outcome.lastOutputLine = process.LastOutputLine();
       if (watch.stillRunning) {
         watch.stillRunning(outcome);

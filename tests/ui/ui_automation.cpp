@@ -528,9 +528,9 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(IsWindow(main) && IsWindowVisible(main), L"the window stays after the close request");
   // A log-off or shut-down asks the window first: it says no while the tool writes.
   DWORD_PTR mayEnd = 1;
-  const LRESULT asked = SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                                            SMTO_ABORTIFHUNG, 5000, &mayEnd);
-  Check(asked != 0 && mayEnd == 0, L"a log-off waits while the tool writes the device");
+  const LRESULT answered = SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                               SMTO_ABORTIFHUNG, 5000, &mayEnd);
+  Check(answered != 0 && mayEnd == 0, L"a log-off waits while the tool writes the device");
 
   // A second start of the program leaves one window.
   Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", 15000) == 0,

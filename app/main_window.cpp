@@ -157,6 +157,7 @@ void MainWindow::Burn() {
   burnThread_ = std::thread([runner = runner_, mailbox = mailbox_, request] {
     std::shared_ptr<programming::RecordedBurn> burn;
     std::optional<programming::DayCounts> today;  // Nothing when the record cannot be read.
+    std::string failedInside;
     try {
       programming::BurnEvents events;
       events.stillRunning = [&mailbox](const programming::RecordedBurn& sofar) {
@@ -167,13 +168,16 @@ void MainWindow::Burn() {
           programming::BurnAndRecord(*runner, request, events));
       today = programming::CountDay(burn->recordPath, programming::Today());
     } catch (const std::exception& error) {
-      // Whatever escaped the burn itself: the window still learns that it ended, and why.
-      if (!burn) {
-        burn = std::make_shared<programming::RecordedBurn>();
-        burn->outcome.kind = programming::BurnOutcome::Kind::kInternalError;
-        burn->outcome.detail = error.what();
-        burn->record.hexPath = request.hexPath;
-      }
+      failedInside = error.what();
+    } catch (...) {
+      failedInside = programming::kUnknownError;
+    }
+    // Whatever escaped the burn itself: the window still learns that it ended, and why.
+    if (!burn) {
+      burn = std::make_shared<programming::RecordedBurn>();
+      burn->outcome.kind = programming::BurnOutcome::Kind::kInternalError;
+      burn->outcome.detail = failedInside;
+      burn->record.hexPath = request.hexPath;
     }
     mailbox->Post(
         [burn, today](MainWindow& window) { window.FinishBurn(std::move(*burn), today); });
@@ -184,11 +188,13 @@ const ImportFacts* MainWindow::ImportOf(const std::string& hexPath) const {
   return import_ && import_->hexPath == hexPath ? &*import_ : nullptr;
 }
 
+std::string MainWindow::TemplatePath() const {
+  return facts_.programFolder + std::string(conversion::kTemplateFileName);
+}
+
 std::string MainWindow::DoubtAbout(const std::string& hexPath) {
-  const std::string templatePath =
-      facts_.programFolder + std::string(conversion::kTemplateFileName);
   const std::optional<std::string> burnt = platform::Sha256OfFile(hexPath);
-  if (burnt && burnt == platform::Sha256OfFile(templatePath)) {
+  if (burnt && burnt == platform::Sha256OfFile(TemplatePath())) {
     return std::string(kBlankTemplate);
   }
   if (const ImportFacts* import = ImportOf(hexPath);
@@ -311,8 +317,7 @@ void MainWindow::ImportParameterText() {
   const std::string output = conversion::DefaultOutputPath(facts_.programFolder);
   std::vector<int> rejected;
   const conversion::ImportResult imported = conversion::ImportParameterFile(
-      {*chosen, facts_.programFolder + std::string(conversion::kTemplateFileName), output},
-      [&](const conversion::SectionRejection& rejection) {
+      {*chosen, TemplatePath(), output}, [&](const conversion::SectionRejection& rejection) {
         view_.ShowMessage(rejection.valueList, std::string(conversion::kWrongFormatCaption),
                           MessageIcon::kNone);
         rejected.push_back(rejection.section);
@@ -349,10 +354,8 @@ void MainWindow::ReviewParameters() {
     view_.ShowMessage(text, "", MessageIcon::kWarning);
     return;
   }
-  const std::string templatePath =
-      facts_.programFolder + std::string(conversion::kTemplateFileName);
   view_.ShowReview(ReviewOf(selectedHexPath_, platform::Sha256OfFile(selectedHexPath_).value_or(""),
-                            content, conversion::ReadHexContent(templatePath),
+                            content, conversion::ReadHexContent(TemplatePath()),
                             ImportOf(selectedHexPath_)));
 }
 

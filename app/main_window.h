@@ -71,6 +71,7 @@ class MainWindow {
   // Why the selected file is probably not what should be burnt; empty when nothing is odd.
   std::string DoubtAbout(const std::string& hexPath);
   const ImportFacts* ImportOf(const std::string& hexPath) const;
+  std::string TemplatePath() const;
 
   MainWindowView& view_;
   const MainWindowFacts facts_;

@@ -187,8 +187,9 @@ std::string TableLine(const programming::BurnRecord& record) {
   std::string line = record.startTime + "  " + record.outcome;
   for (const programming::RecordColumn& column : programming::RecordColumns()) {
     const std::string value = column.get(record);
-    if (!value.empty() && column.name != programming::RecordColumns()[0].name &&
-        column.get(record) != record.outcome) {
+    // The time and the outcome lead the line already.
+    if (!value.empty() && column.name != programming::kColumnStartTime &&
+        column.name != programming::kColumnOutcome) {
       line += "  ";
       line += column.name;
       line += ' ';

@@ -27,6 +27,9 @@ bool Rewind(const UniqueHandle& file);
 
 // Bytes read into buffer; 0 at the end of the file; -1 on a read error.
 std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size);
+// What the file holds from where reading stands, up to its end, a read error or about limit
+// bytes, whichever comes first.
+std::string ReadUpTo(const UniqueHandle& file, size_t limit);
 // The same from a place in the file, wherever reading stands.
 std::ptrdiff_t ReadAt(const UniqueHandle& file, std::uint64_t offset, void* buffer, size_t size);
 std::optional<std::uint64_t> FileSize(const UniqueHandle& file);

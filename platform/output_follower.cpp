@@ -41,7 +41,6 @@ void OutputFollower::Follow() {
   } catch (...) {
     // Nothing here may end the program: the tool's last line is only a help to the user.
   }
-  tail_.End();
 }
 
 void OutputFollower::FollowFile() {

@@ -1,7 +1,5 @@
 #include "platform/output_tail.h"
 
-#include <chrono>
-
 namespace q73::platform {
 
 namespace {
@@ -32,19 +30,6 @@ void OutputTail::Add(std::string_view bytes) {
     current_.clear();
     bytes.remove_prefix(newline + 1);
   }
-}
-
-void OutputTail::End() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    atEnd_ = true;
-  }
-  ended_.notify_all();
-}
-
-void OutputTail::WaitForEnd(int milliseconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  ended_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return atEnd_; });
 }
 
 std::string OutputTail::LastLine() const {

@@ -1,6 +1,7 @@
 #include "programming/record_file.h"
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "platform/atomic_file_writer.h"
@@ -45,10 +46,6 @@ bool AppendLines(platform::LockedFile& file, std::string_view lines) {
   return file.Append(bytes) && file.Flush();
 }
 
-std::string ReasonOf(unsigned long error) {
-  return platform::SystemErrorText(error);
-}
-
 }  // namespace
 
 std::string RecordPath(const std::string& folder) {
@@ -66,20 +63,19 @@ std::string PendingPath(const std::string& recordPath) {
 
 AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record) {
   AppendResult result;
-  unsigned long folderError = 0;
-  platform::CreateFolders(platform::DirectoryOf(recordPath), &folderError);
+  platform::CreateFolders(platform::DirectoryOf(recordPath));
   const std::string line = RecordLine(record);
   const std::string pendingPath = PendingPath(recordPath);
   platform::LockedFile file = platform::LockedFile::Open(recordPath);
   if (!file.ok()) {
     if (!file.heldElsewhere()) {
-      result.error = ReasonOf(file.error());
+      result.error = platform::SystemErrorText(file.error());
       return result;
     }
     // Another program keeps writers out: the line waits beside the record.
     platform::LockedFile pending = platform::LockedFile::Open(pendingPath);
     if (!pending.ok() || !AppendLines(pending, line)) {
-      result.error = ReasonOf(pending.error());
+      result.error = platform::SystemErrorText(pending.error());
       return result;
     }
     result.ok = result.pending = true;
@@ -95,14 +91,14 @@ AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& r
     }
     if (waiting) {
       if (!AppendLines(file, LinesAfterHeader(*waiting))) {
-        result.error = ReasonOf(file.error());
+        result.error = platform::SystemErrorText(file.error());
         return result;  // The pending file stays: nothing is lost.
       }
       platform::RemoveFile(pendingPath);
     }
   }
   if (!AppendLines(file, line)) {
-    result.error = ReasonOf(file.error());
+    result.error = platform::SystemErrorText(file.error());
     return result;
   }
   result.ok = true;
@@ -286,11 +282,7 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
     if (!file) {
       continue;
     }
-    std::string text;
-    char block[kBlock];
-    for (std::ptrdiff_t count = 0; (count = platform::ReadSome(file, block, sizeof block)) > 0;) {
-      text.append(block, static_cast<size_t>(count));
-    }
+    const std::string text = platform::ReadUpTo(file, SIZE_MAX);
     bytes += bytes.empty() ? text : LinesAfterHeader(text);
     if (!bytes.empty() && bytes.back() != '\n') {
       bytes += "\r\n";

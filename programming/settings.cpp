@@ -27,17 +27,6 @@ std::string Unquoted(std::string_view value) {
   return std::string(value);
 }
 
-std::string ReadBytes(const std::string& path) {
-  const platform::UniqueHandle file = platform::OpenForReading(path);
-  std::string bytes;
-  char block[16 * 1024];
-  for (std::ptrdiff_t count = 0; file && bytes.size() < kLargestSettingsFile &&
-                                 (count = platform::ReadSome(file, block, sizeof block)) > 0;) {
-    bytes.append(block, static_cast<size_t>(count));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 Settings ParseSettings(std::string_view text) {
@@ -61,8 +50,9 @@ Settings ParseSettings(std::string_view text) {
 }
 
 Settings ReadSettings(const std::string& programFolder) {
-  return ParseSettings(
-      platform::DecodeText(ReadBytes(programFolder + std::string(kSettingsFileName))));
+  return ParseSettings(platform::DecodeText(
+      platform::ReadUpTo(platform::OpenForReading(programFolder + std::string(kSettingsFileName)),
+                         kLargestSettingsFile)));
 }
 
 }  // namespace q73::programming

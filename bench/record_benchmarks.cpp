@@ -44,6 +44,7 @@ std::string FiveYearRecord() {
     burn.toolSha256 = std::string(64, 'b');
     burn.toolVersion = "2.1.0.7";
     const auto now = std::chrono::system_clock::now();
+    std::string chain(kChainStart);
     for (int day = kDays - 1; day >= 0; --day) {
       // 08:00 on that day, then one burn a minute.
       const auto morning = now - std::chrono::hours(24 * day) - std::chrono::hours(4);
@@ -52,7 +53,9 @@ std::string FiveYearRecord() {
         burn.durationMs = 4000 + i;
         burn.outcome = i % 50 == 0 ? "失败" : "成功";
         burn.exitCode = i % 50 == 0 ? 1u : 0u;
-        out << RecordLine(burn);
+        const std::string body = RecordLineBody(burn);
+        chain = ChainAfter(chain, body);
+        out << ChainedLine(body, chain);
       }
     }
     out.close();

@@ -7,9 +7,10 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitFailed = 1,             // Nothing written, the burn failed, or the HEX file is invalid.
   kExitUsage = 2,              // The command line was wrong.
-  kExitRejected = 3,           // Written, but at least one section was rejected.
-  kExitToolMissing = 4,        // flashloader.exe could not be found or started.
+  kExitRejected = 3,           // Written, but a section was rejected or a value is no byte.
+  kExitToolMissing = 4,        // flashloader.exe could not be found, started or approved.
   kExitAnotherProgrammer = 5,  // Another programmer runs on this computer: nothing started.
+  kExitWouldAsk = 6,           // The window would have asked first: nothing started.
 };
 
 }  // namespace q73::cli

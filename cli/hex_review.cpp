@@ -1,5 +1,6 @@
 // q73fit show and q73fit diff: what a HEX file holds for the six memories, and where two
-// differ. Either may be named by path or, for a burnt image, by its SHA-256.
+// differ. Either may be named by path or, for a burnt image, by its SHA-256. q73fit check:
+// whether a file is valid Intel HEX.
 #include <cstdio>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "cli/exit_codes.h"
 #include "cli/json.h"
 #include "cli/texts.h"
+#include "conversion/intel_hex_reader.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
@@ -75,7 +77,9 @@ std::string JsonByte(const std::optional<std::uint8_t>& byte) {
 
 }  // namespace
 
-int RunShow(const std::string& hex, bool json) {
+int RunShow(const Arguments& arguments) {
+  const std::string& hex = arguments[0];
+  const bool json = arguments.Has("--json");
   std::string path, sha256;
   const std::optional<conversion::HexContent> content = Load(hex, &path, &sha256);
   if (!content) {
@@ -148,7 +152,10 @@ int RunShow(const std::string& hex, bool json) {
   return kExitOk;
 }
 
-int RunDiff(const std::string& first, const std::string& second, bool json) {
+int RunDiff(const Arguments& arguments) {
+  const std::string& first = arguments[0];
+  const std::string& second = arguments[1];
+  const bool json = arguments.Has("--json");
   const std::optional<conversion::HexContent> a = Load(first, nullptr, nullptr);
   const std::optional<conversion::HexContent> b = Load(second, nullptr, nullptr);
   if (!a || !b) {
@@ -177,6 +184,17 @@ int RunDiff(const std::string& first, const std::string& second, bool json) {
   }
   WriteOut(out);
   return differences.empty() && !outside ? kExitOk : kExitFailed;
+}
+
+int RunCheck(const Arguments& arguments) {
+  const std::string& hexFile = arguments[0];
+  const conversion::HexImage image = conversion::ReadIntelHexFile(hexFile);
+  std::string report;
+  for (const conversion::HexProblem& problem : image.problems) {
+    report += hexFile + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+  }
+  WriteError(report);
+  return image.valid() ? kExitOk : kExitFailed;
 }
 
 }  // namespace q73::cli

@@ -1,13 +1,15 @@
 // q73fit: the command-line front end, for automation and for systems without the window.
-#include <CLI/CLI.hpp>
-
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/exit_codes.h"
 #include "cli/texts.h"
 #include "platform/console.h"
+#include "platform/paths.h"
+#include "programming/record_format.h"
+#include "programming/record_journal.h"
+#include "programming/record_location.h"
 
 #ifdef _WIN32
 #include "platform/utf16_win32.h"
@@ -15,112 +17,90 @@
 
 namespace {
 
-int RunCommand(int argc, char** argv) {
-  using namespace q73::cli;
-  CLI::App app{"q73fit: parameter import and burning for the Q73 hearing aid", "q73fit"};
-  app.set_version_flag("--version", "q73fit 1.0.0.1");
-  app.require_subcommand(1);
+using namespace q73::cli;
+using q73::platform::WriteError;
+using q73::platform::WriteOut;
 
-  ImportOptions import;
-  CLI::App* importCommand = app.add_subcommand(
-      "import", "Convert a Sonavia parameter text file into dst_q73_parameters.hex");
-  importCommand->add_option("PARAMS", import.parameterFile, "Parameter text file")->required();
-  importCommand->add_option("--template", import.templateFile,
-                            "Template HEX file (default: q73_parameters.hex beside q73fit)");
-  importCommand->add_option("--output", import.outputFile,
-                            "Output HEX file (default: dst_q73_parameters.hex beside q73fit)");
-
-  std::string recordsFile;
-  CLI::App* recordsCommand = app.add_subcommand(
-      "records", "Print the parameter records an import would use; nothing is written");
-  recordsCommand->add_option("PARAMS", recordsFile, "Parameter text file")->required();
-
-  std::string burnFile;
-  bool dryRun = false;
-  CLI::App* burnCommand =
-      app.add_subcommand("burn", "Program a HEX file into the device with flashloader.exe");
-  burnCommand->add_option("HEX", burnFile, "HEX file to burn")->required();
-  burnCommand->add_flag("--dry-run", dryRun,
-                        "Print the tool that would run and its parameters; run nothing");
-
-  std::string checkFile;
-  CLI::App* checkCommand = app.add_subcommand("check", "Check that a file is valid Intel HEX");
-  checkCommand->add_option("HEX", checkFile, "HEX file to check")->required();
-
-  std::string showFile;
-  bool showJson = false;
-  CLI::App* showCommand = app.add_subcommand(
-      "show", "Print the six memories of a HEX file (or of a burnt image, by its SHA-256)");
-  showCommand->add_option("HEX", showFile, "HEX file, or the SHA-256 of a burnt image")->required();
-  showCommand->add_flag("--json", showJson, "One JSON object instead of a table");
-
-  std::string diffFirst, diffSecond;
-  bool diffJson = false;
-  CLI::App* diffCommand = app.add_subcommand(
-      "diff", "Print the bytes in which the six memories of two HEX files differ");
-  diffCommand->add_option("A", diffFirst, "HEX file, or the SHA-256 of a burnt image")->required();
-  diffCommand->add_option("B", diffSecond, "HEX file, or the SHA-256 of a burnt image")->required();
-  diffCommand->add_flag("--json", diffJson, "A JSON array instead of lines");
-
-  HistoryOptions history;
-  CLI::App* historyCommand =
-      app.add_subcommand("history", "Print this computer's burn record: every burn attempt");
-  historyCommand->add_flag("--today", history.todayOnly, "Only today's attempts");
-  historyCommand->add_flag("--json", history.json, "One JSON object per line instead of a table");
-  historyCommand->add_flag("--all", history.allComputers,
-                           "Every computer's record in the record folder, in time order");
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    // Help and version are "errors" to CLI11 that exit with 0.
-    const int code = app.exit(error);
-    return code == 0 ? kExitOk : kExitUsage;
-  }
-
-  if (*importCommand)
-    return RunImport(import);
-  if (*recordsCommand)
-    return RunRecords(recordsFile);
-  if (*burnCommand)
-    return RunBurn(burnFile, dryRun);
-  if (*checkCommand)
-    return RunCheck(checkFile);
-  if (*showCommand)
-    return RunShow(showFile, showJson);
-  if (*diffCommand)
-    return RunDiff(diffFirst, diffSecond, diffJson);
-  if (*historyCommand)
-    return RunHistory(history);
+int UsageError(const std::string& what, const std::string& usage) {
+  WriteError("q73fit: " + what + "\n" + usage + "\n");
   return kExitUsage;
 }
 
-// Whatever escapes a command is a failure that says what, never a crash or another code.
-int Run(int argc, char** argv) {
-  try {
-    return RunCommand(argc, argv);
-  } catch (const std::exception& error) {
-    q73::platform::WriteError(std::string(q73::cli::kInternalError) + error.what() + "\n");
-  } catch (...) {
-    q73::platform::WriteError(std::string(q73::cli::kInternalError) + "\n");
+// Attempts that a program ended during a burn left unrecorded go into the record at every
+// start, so that the record is whole before anything reads or adds to it.
+void RecordWhatWasLeftUnfinished() {
+  const std::string recordPath =
+      q73::programming::LocateRecord(q73::platform::ProgramFolder().value_or("")).recordPath();
+  if (recordPath.empty()) {
+    return;
   }
-  return q73::cli::kExitFailed;
+  const q73::programming::Recovery recovery =
+      q73::programming::RecoverUnfinishedAttempts(recordPath);
+  for (const q73::programming::BurnRecord& record : recovery.recovered) {
+    WriteError(std::string(kRecoveredAttempt) + record.startTime + " " + record.hexPath + "(" +
+               record.outcome + ")\n");
+  }
+  if (!recovery.error.empty()) {
+    WriteError(std::string(kRecoveryFailed) + recovery.error + "\n");
+  }
+}
+
+int RunCommand(const std::vector<std::string>& words) {
+  const std::vector<CommandSpec>& commands = CommandTable();
+  if (words.empty()) {
+    return UsageError(std::string(kNoCommand), ProgramHelp(commands));
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    WriteOut(ProgramHelp(commands));
+    return kExitOk;
+  }
+  if (words[0] == "--version") {
+    WriteOut(std::string(kVersion) + "\n");
+    return kExitOk;
+  }
+  for (const CommandSpec& command : commands) {
+    if (command.name != words[0]) {
+      continue;
+    }
+    const ParsedCommandLine parsed =
+        ParseArguments(command, std::vector<std::string>(words.begin() + 1, words.end()));
+    if (parsed.help) {
+      WriteOut(CommandHelp(command));
+      return kExitOk;
+    }
+    if (!parsed.error.empty()) {
+      return UsageError(parsed.error, UsageLine(command));
+    }
+    RecordWhatWasLeftUnfinished();
+    return command.run(parsed.arguments);
+  }
+  return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));
+}
+
+// Whatever escapes a command is a failure that says what, never a crash or another code.
+int Run(const std::vector<std::string>& words) {
+  try {
+    return RunCommand(words);
+  } catch (const std::exception& error) {
+    WriteError(std::string(kInternalError) + error.what() + "\n");
+  } catch (...) {
+    WriteError(std::string(kInternalError) + "\n");
+  }
+  return kExitFailed;
 }
 
 }  // namespace
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** wideArgv) {
-  std::vector<std::string> arguments = q73::platform::Utf8Arguments(argc, wideArgv);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words = q73::platform::Utf8Arguments(argc, argv);
+  if (!words.empty()) {
+    words.erase(words.begin());  // The program itself.
   }
-  argv.push_back(nullptr);
-  return Run(argc, argv.data());
+  return Run(words);
 }
 #else
 int main(int argc, char** argv) {
-  return Run(argc, argv);
+  return Run(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

@@ -63,7 +63,8 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     onRejected(rejection);
   }
   result.rejectedSections = static_cast<int>(list.rejections.size());
-  const FileResult patched = PatchTemplateFile(files.templateFile, files.outputFile, list.records);
+  const FileResult patched =
+      PatchTemplateFile(files.templateFile, files.outputFile, list.records, &result.sha256);
   if (!patched.ok) {
     result.error = patched.error;
     return result;

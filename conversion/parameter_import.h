@@ -25,6 +25,7 @@ struct ImportResult {
   bool ok = false;
   std::string error;  // When not ok: the message for the user; nothing was written.
   int rejectedSections = 0;
+  std::string sha256;  // Of the output as written.
 };
 
 // The user's own data folder for the program, ending with a separator (not made here):

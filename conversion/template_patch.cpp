@@ -6,6 +6,7 @@
 #include "conversion/texts.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
+#include "platform/sha256_engine.h"
 #include "platform/system_error.h"
 
 namespace q73::conversion {
@@ -58,7 +59,7 @@ std::string_view TemplatePatcher::PatchLine(std::string_view line) {
 }
 
 FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
-                             const std::vector<std::string>& records) {
+                             const std::vector<std::string>& records, std::string* sha256) {
   const platform::UniqueHandle input = platform::OpenForReading(templatePath);
   if (!input) {
     return FileFailure(kOpenFileFailed, templatePath, platform::LastSystemError());
@@ -69,26 +70,32 @@ FileResult PatchTemplateFile(const std::string& templatePath, const std::string&
   }
 
   TemplatePatcher patcher(records);
+  platform::Sha256Engine digest;
   std::string pending;
   pending.reserve(kOutputBlock + 1024);
   bool written = true;
+  auto write = [&] {
+    digest.Update(pending);
+    written = written && output.Write(pending.data(), pending.size());
+    pending.clear();
+    return written;
+  };
   const FileResult read = ForEachLineOf(input, templatePath, [&](std::string_view line) {
     pending += patcher.PatchLine(line);
     pending += "\r\n";
-    if (pending.size() >= kOutputBlock) {
-      written = output.Write(pending.data(), pending.size());
-      pending.clear();
-    }
-    return written;
+    return pending.size() < kOutputBlock || write();
   });
   if (!read.ok) {
     return read;  // The writer removes its temporary file.
   }
-  if (!written || !output.Write(pending.data(), pending.size()) || !output.Commit()) {
+  if (!write() || !output.Commit()) {
     if (output.error() == platform::FileHeldError()) {
       return {false, std::string(kFileBeingBurnt) + outputPath + std::string(kWaitForTheBurn)};
     }
     return FileFailure(kWriteFileFailed, outputPath, output.error());
+  }
+  if (sha256 != nullptr) {
+    *sha256 = digest.FinishHex().value_or("");
   }
   return {true, {}};
 }

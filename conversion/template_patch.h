@@ -29,8 +29,10 @@ class TemplatePatcher {
 };
 
 // Writes outputPath from templatePath. The output appears whole or not at all: until the
-// copy is complete and on disk, an existing output file stays as it was.
+// copy is complete and on disk, an existing output file stays as it was. sha256, when given,
+// receives the SHA-256 of the bytes written.
 FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
-                             const std::vector<std::string>& records);
+                             const std::vector<std::string>& records,
+                             std::string* sha256 = nullptr);
 
 }  // namespace q73::conversion

@@ -1,6 +1,6 @@
 // The burn record's line reader: any line reads as a record, a header, a blank or an
 // unreadable line; a record written again is one physical line that reads back the same,
-// its line ends turned into blanks.
+// its line ends turned into blanks, with the chain it was given.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,11 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     BurnRecord record;
     if (ReadRecordLine(line, record) == LineKind::kRecord) {
-      const std::string written = RecordLine(record);
+      const std::string written = ChainedLine(RecordLineBody(record), kChainStart);
       FUZZ_CHECK(written.size() >= 2 && written.find_first_of("\r\n") == written.size() - 2);
       BurnRecord again;
       FUZZ_CHECK(ReadRecordLine(written.substr(0, written.size() - 2), again) == LineKind::kRecord);
+      FUZZ_CHECK(again.chain == kChainStart);
       for (const RecordColumn& column : RecordColumns()) {
+        if (&column == &RecordColumns().back()) {
+          break;  // The chain: written as given.
+        }
         std::string expected = column.get(record);
         for (char& c : expected) {
           if (c == '\r' || c == '\n') {

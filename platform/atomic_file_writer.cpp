@@ -31,11 +31,13 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(Replacing replacing) {
   if (!file_) {
     return false;
   }
-  const bool done = FlushToDisk(file_) && file_.Reset() && MoveIntoPlace(temporaryPath_, path_);
+  const bool done = FlushToDisk(file_) && file_.Reset() &&
+                    (replacing == Replacing::kUnlessHeld ? MoveIntoPlace(temporaryPath_, path_)
+                                                         : MoveOver(temporaryPath_, path_));
   if (!done) {
     error_ = LastSystemError();
     Discard();

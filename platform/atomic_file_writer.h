@@ -26,7 +26,10 @@ class AtomicFileWriter {
   // False when the folder does not take a new file, or path names a directory.
   bool Create(const std::string& path);
   bool Write(const void* data, size_t size);
-  bool Commit();
+  // kUnlessHeld refuses to replace a file held for a burn (MoveIntoPlace); kOverLocks replaces
+  // a file whatever locks of ours are on it (MoveOver), for a file its own lock guards.
+  enum class Replacing { kUnlessHeld, kOverLocks };
+  bool Commit(Replacing replacing = Replacing::kUnlessHeld);
   void Discard();
 
   // Why the last call that returned false failed: an OS error code.

@@ -52,12 +52,22 @@ struct NewFile {
 // A new file beside path under a name no other writer uses, open for writing.
 std::optional<NewFile> CreateFileBeside(const std::string& path);
 
+// Whether path still names the file that is open as file (not another one put in its place,
+// and not gone).
+bool NamesSameFile(const UniqueHandle& file, const std::string& path);
+
 bool WriteAll(const UniqueHandle& file, const void* data, size_t size);
 // Until this returns true, the bytes may still be lost with the power.
 bool FlushToDisk(const UniqueHandle& file);
 // Puts from in place of to in one step: readers see the old file or the new one. Refused
 // with FileHeldError() while HoldForReading holds to.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
+// The same for a file that nobody holds for a burn, whatever locks are on it (a LockedFile of
+// our own, say); on Windows every handle open on to must share deleting.
+bool MoveOver(const std::string& from, const std::string& to);
+// Gives the file a new name in the same folder; false when it cannot (held open elsewhere
+// without delete sharing, on Windows) or when to exists.
+bool RenameFile(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
 
 }  // namespace q73::platform

@@ -179,11 +179,36 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
   if (replaced && flock(replaced.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     return false;  // Held for a burn.
   }
+  return MoveOver(from, to);
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) {
     return false;
   }
   SyncDirectoryOf(to);
   return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  // link + unlink: a name that exists is never replaced.
+  if (link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    const int error = errno;
+    unlink(to.c_str());
+    errno = error;
+    return false;
+  }
+  SyncDirectoryOf(to);
+  return true;
+}
+
+bool NamesSameFile(const UniqueHandle& file, const std::string& path) {
+  struct stat open {
+  }, named{};
+  return fstat(file.get(), &open) == 0 && stat(path.c_str(), &named) == 0 && SameFile(open, named);
 }
 
 void RemoveFile(const std::string& path) {

@@ -171,8 +171,28 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
     return false;
   }
   // A hold that begins now makes the move fail: it denies delete sharing.
+  return MoveOver(from, to);
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool NamesSameFile(const UniqueHandle& file, const std::string& path) {
+  // No access asked for: opening to look at it disturbs nobody.
+  const UniqueHandle named(
+      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return named && GetFileInformationByHandle(file.get(), &a) &&
+         GetFileInformationByHandle(named.get(), &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 void RemoveFile(const std::string& path) {

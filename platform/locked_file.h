@@ -20,8 +20,12 @@ namespace q73::platform {
 class LockedFile {
  public:
   enum class IfMissing { kCreate, kFail };
-  // Opens path and waits for the lock.
-  static LockedFile Open(const std::string& path, IfMissing ifMissing = IfMissing::kCreate);
+  enum class IfLocked { kWait, kGiveUp };
+  // Opens path and takes the lock, waiting for it unless told to give up. Once it holds the
+  // lock, path still names the file it holds: a file replaced meanwhile (as a record whose
+  // header is renewed) is opened again.
+  static LockedFile Open(const std::string& path, IfMissing ifMissing = IfMissing::kCreate,
+                         IfLocked ifLocked = IfLocked::kWait);
 
   LockedFile(LockedFile&&) noexcept = default;
   LockedFile& operator=(LockedFile&&) noexcept = default;
@@ -31,12 +35,16 @@ class LockedFile {
   // Not opened because another program has the file open in a way that keeps writers out,
   // as a spreadsheet program does (Windows).
   bool heldElsewhere() const { return heldElsewhere_; }
+  // Not opened because another LockedFile holds the lock, and we were told not to wait.
+  bool lockedElsewhere() const { return lockedElsewhere_; }
   // The OS error code of the last failure.
   unsigned long error() const { return error_; }
 
   std::optional<std::uint64_t> Size();
   // The last byte of the file, or nothing when it is empty or cannot be read.
   std::optional<char> LastByte();
+  // size bytes from offset; fewer at the end of the file; nothing when it cannot be read.
+  std::optional<std::string> ReadAt(std::uint64_t offset, size_t size);
   // The whole file, or nothing when it cannot be read.
   std::optional<std::string> ReadAll();
   bool Append(std::string_view bytes);
@@ -46,9 +54,12 @@ class LockedFile {
  private:
   LockedFile() = default;
   bool Fail();
+  // One attempt: the file opened and locked, whatever it is now.
+  static LockedFile OpenOnce(const std::string& path, IfMissing ifMissing, IfLocked ifLocked);
 
   UniqueHandle file_;
   bool heldElsewhere_ = false;
+  bool lockedElsewhere_ = false;
   unsigned long error_ = 0;
 };
 

@@ -9,7 +9,7 @@
 
 namespace q73::platform {
 
-LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
+LockedFile LockedFile::OpenOnce(const std::string& path, IfMissing ifMissing, IfLocked ifLocked) {
   LockedFile opened;
   const int create = ifMissing == IfMissing::kCreate ? O_CREAT : 0;
   opened.file_ = UniqueHandle(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | create, 0666));
@@ -17,8 +17,10 @@ LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
     opened.error_ = static_cast<unsigned long>(errno);
     return opened;
   }
-  while (flock(opened.file_.get(), LOCK_EX) != 0) {
+  const int how = ifLocked == IfLocked::kWait ? LOCK_EX : LOCK_EX | LOCK_NB;
+  while (flock(opened.file_.get(), how) != 0) {
     if (errno != EINTR) {
+      opened.lockedElsewhere_ = errno == EWOULDBLOCK;
       opened.Fail();
       break;
     }
@@ -49,6 +51,30 @@ std::optional<char> LockedFile::LastByte() {
     return std::nullopt;
   }
   return byte;
+}
+
+std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size) {
+  if (!file_) {
+    return std::nullopt;
+  }
+  std::string bytes(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    const ssize_t count =
+        pread(file_.get(), bytes.data() + have, size - have, static_cast<off_t>(offset + have));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    have += static_cast<size_t>(count);
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 std::optional<std::string> LockedFile::ReadAll() {

@@ -19,7 +19,7 @@ OVERLAPPED LockMark() {
 
 }  // namespace
 
-LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
+LockedFile LockedFile::OpenOnce(const std::string& path, IfMissing ifMissing, IfLocked ifLocked) {
   LockedFile opened;
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end, whatever others
   // wrote meanwhile.
@@ -35,7 +35,10 @@ LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing) {
     return opened;
   }
   OVERLAPPED mark = LockMark();
-  if (!LockFileEx(opened.file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &mark)) {
+  const DWORD how =
+      LOCKFILE_EXCLUSIVE_LOCK | (ifLocked == IfLocked::kWait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (!LockFileEx(opened.file_.get(), how, 0, 1, 0, &mark)) {
+    opened.lockedElsewhere_ = GetLastError() == ERROR_LOCK_VIOLATION;
     opened.Fail();
   }
   return opened;
@@ -76,6 +79,32 @@ std::optional<char> LockedFile::LastByte() {
     return std::nullopt;
   }
   return byte;
+}
+
+std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size) {
+  if (!file_) {
+    return std::nullopt;
+  }
+  std::string bytes(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + have) & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>((offset + have) >> 32);
+    DWORD count = 0;
+    if (!ReadFile(file_.get(), bytes.data() + have, static_cast<DWORD>(size - have), &count, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    have += count;
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 std::optional<std::string> LockedFile::ReadAll() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/unique_handle.h"
@@ -35,6 +36,10 @@ struct MachineLock::Attempt {
   std::optional<MachineLock> lock;
   bool heldElsewhere = false;
   unsigned long error = 0;  // Neither taken nor held elsewhere: the OS error code.
+  std::string place;        // The lock file, or the mutex's name: for a message.
+  // Not taken, and not held elsewhere: the lock file is no lock file (a link, a pipe, a
+  // folder); error is then 0.
+  bool notALockFile = false;
 };
 
 }  // namespace q73::platform

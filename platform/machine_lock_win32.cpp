@@ -10,6 +10,7 @@ MachineLock::Attempt MachineLock::TryTake(std::string_view name) {
   const std::wstring fullName = L"Global\\Q73_Fit." + Widen(name);
   UniqueHandle mutex(CreateMutexW(nullptr, FALSE, fullName.c_str()));
   Attempt attempt;
+  attempt.place = Narrow(fullName);
   if (!mutex) {
     // Made by another user, who holds it: the object lives only while someone has it open.
     attempt.error = GetLastError();

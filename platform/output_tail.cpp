@@ -1,5 +1,7 @@
 #include "platform/output_tail.h"
 
+#include "platform/text_decoding.h"
+
 namespace q73::platform {
 
 namespace {
@@ -13,6 +15,21 @@ std::string_view Trimmed(std::string_view line) {
   return line.substr(begin, end + 1 - begin);
 }
 
+// A few bytes more than a line keeps, so that the last character cut by the limit can be
+// recognised as UTF-8 and dropped whole.
+constexpr size_t kKeptBytes = OutputTail::kLongestLine + 4;
+
+std::string Clean(std::string_view raw) {
+  std::string_view text = raw;
+  for (size_t drop = 1; drop <= 3 && !IsUtf8(text) && raw.size() > drop; ++drop) {
+    if (IsUtf8(raw.substr(0, raw.size() - drop))) {
+      text = raw.substr(0, raw.size() - drop);
+    }
+  }
+  const std::string cleaned = CleanOutputText(text);
+  return std::string(Trimmed(CutAtCharacter(cleaned, OutputTail::kLongestLine)));
+}
+
 }  // namespace
 
 void OutputTail::Add(std::string_view bytes) {
@@ -20,7 +37,7 @@ void OutputTail::Add(std::string_view bytes) {
   for (;;) {
     const size_t newline = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, newline);
-    current_.append(piece.substr(0, kLongestLine - std::min(kLongestLine, current_.size())));
+    current_.append(piece.substr(0, kKeptBytes - std::min(kKeptBytes, current_.size())));
     if (newline == std::string_view::npos) {
       return;
     }
@@ -35,7 +52,7 @@ void OutputTail::Add(std::string_view bytes) {
 std::string OutputTail::LastLine() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::string_view unfinished = Trimmed(current_);
-  return std::string(unfinished.empty() ? std::string_view(lastLine_) : unfinished);
+  return Clean(unfinished.empty() ? std::string_view(lastLine_) : unfinished);
 }
 
 }  // namespace q73::platform

@@ -49,12 +49,22 @@ std::optional<std::string> ProgramFolder() {
 }
 
 bool CreateFolders(const std::string& folder, unsigned long* error) {
-  // Each folder on the way, from the top down; those that are there already stay.
-  unsigned long lastError = 0;
+  // Each folder on the way, from the top down; those that are there already stay. The cause
+  // of a failure is the first folder below the last one that is there: the folders below it
+  // only fail for want of it. (\\server alone is no folder, yet \\server\share is.)
+  std::optional<unsigned long> cause;
   for (size_t end = 1; end <= folder.size(); ++end) {
     if (end == folder.size() || (IsSeparator(folder[end]) && !IsSeparator(folder[end - 1]))) {
-      if (!CreateFolder(folder.substr(0, end))) {
-        lastError = LastSystemError();
+      const std::string level = folder.substr(0, end);
+      if (CreateFolder(level)) {
+        cause.reset();
+        continue;
+      }
+      const unsigned long why = LastSystemError();
+      if (IsDirectory(level)) {
+        cause.reset();
+      } else if (!cause) {
+        cause = why;
       }
     }
   }
@@ -62,7 +72,7 @@ bool CreateFolders(const std::string& folder, unsigned long* error) {
     return true;
   }
   if (error != nullptr) {
-    *error = lastError;
+    *error = cause.value_or(LastSystemError());
   }
   return false;
 }

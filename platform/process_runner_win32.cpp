@@ -14,15 +14,6 @@ namespace q73::platform {
 
 namespace {
 
-// Console programs write in the OEM code page unless they chose UTF-8.
-std::string ToUtf8(const std::string& bytes) {
-  if (bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                           static_cast<int>(bytes.size()), nullptr, 0) > 0) {
-    return bytes;
-  }
-  return Narrow(WidenFrom(CP_OEMCP, bytes));
-}
-
 class Win32Process final : public RunningProcess {
  public:
   Win32Process(UniqueHandle process, DWORD id, std::string outputPath)
@@ -53,7 +44,7 @@ class Win32Process final : public RunningProcess {
   }
 
   long long id() const override { return id_; }
-  std::string LastOutputLine() override { return follower_ ? ToUtf8(follower_->LastLine()) : ""; }
+  std::string LastOutputLine() override { return follower_ ? follower_->LastLine() : ""; }
 
  private:
   UniqueHandle process_;

@@ -15,8 +15,10 @@ struct RunningProgram {
   bool operator==(const RunningProgram&) const = default;
 };
 
-// The processes whose program file is named fileName (compared without regard to case on
-// Windows), as far as the system shows them to us. Ended processes are not among them.
+// The processes whose program file is named fileName, without regard to case, as far as the
+// system shows them to us. Elsewhere than on Windows, a process whose first arguments name
+// such a file counts too: a script run by its interpreter, a Windows program under Wine.
+// Ended processes are not among them.
 std::vector<RunningProgram> RunningProgramsNamed(std::string_view fileName);
 
 }  // namespace q73::platform

@@ -2,6 +2,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,14 +22,30 @@ std::string ReadSmallFile(const std::string& path) {
   return text.str();
 }
 
+// The last component of a path in either system's form: a program run under Wine shows as
+// Z:\\folder\\flashloader.exe.
 std::string_view BaseName(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// The program file's name: from its link, readable for our own processes; else from the
-// command line's first word, which is all /proc shows of another user's process.
-std::string ProgramName(const std::string& folder) {
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the process runs a program file of that name: its program file (readable for our
+// own processes), or one of its first arguments, which is all /proc shows of another user's
+// process and where an interpreter's script or a Windows program under Wine shows.
+bool RunsProgramNamed(const std::string& folder, std::string_view fileName) {
   char target[4096];
   const ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target);
   if (length > 0) {
@@ -37,10 +54,26 @@ std::string ProgramName(const std::string& folder) {
     if (name.size() > kDeleted.size() && name.ends_with(kDeleted)) {
       name.remove_suffix(kDeleted.size());
     }
-    return std::string(name);
+    if (SameName(name, fileName)) {
+      return true;
+    }
   }
   const std::string commandLine = ReadSmallFile(folder + "/cmdline");
-  return std::string(BaseName(commandLine.c_str()));
+  size_t start = 0;
+  for (int argument = 0; argument < 3 && start < commandLine.size(); ++argument) {
+    const size_t end = commandLine.find('\0', start);
+    const std::string_view word =
+        std::string_view(commandLine)
+            .substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (SameName(BaseName(word), fileName)) {
+      return true;
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,7 +94,7 @@ std::vector<RunningProgram> RunningProgramsNamed(std::string_view fileName) {
       continue;
     }
     const std::string folder = std::string("/proc/") + entry->d_name;
-    if (ProgramName(folder) != fileName) {
+    if (!RunsProgramNamed(folder, fileName)) {
       continue;
     }
     // /proc/ID/stat: "ID (name) S ..." with the state after the name, the start time in

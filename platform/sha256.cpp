@@ -5,6 +5,20 @@
 
 namespace q73::platform {
 
+std::optional<std::string> Sha256Engine::FinishHex() {
+  const std::optional<Digest> digest = Finish();
+  if (!digest) {
+    return std::nullopt;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : *digest) {
+    hex.push_back(kHex[byte >> 4]);
+    hex.push_back(kHex[byte & 0x0F]);
+  }
+  return hex;
+}
+
 std::optional<std::string> Sha256OfFile(const std::string& path) {
   const UniqueHandle file = OpenForReading(path);
   if (!file) {
@@ -28,17 +42,15 @@ std::optional<std::string> Sha256Of(const UniqueHandle& file) {
       return std::nullopt;
     }
   }
-  const std::optional<Sha256Engine::Digest> digest = engine.Finish();
-  if (!digest) {
+  return engine.FinishHex();
+}
+
+std::optional<std::string> Sha256OfBytes(std::string_view bytes) {
+  Sha256Engine engine;
+  if (!engine.Update(bytes)) {
     return std::nullopt;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : *digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 0x0F]);
-  }
-  return hex;
+  return engine.FinishHex();
 }
 
 }  // namespace q73::platform

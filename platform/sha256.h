@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/unique_handle.h"
 
@@ -13,5 +14,7 @@ namespace q73::platform {
 std::optional<std::string> Sha256OfFile(const std::string& path);
 // The same of a file already open for reading, from where it stands to its end.
 std::optional<std::string> Sha256Of(const UniqueHandle& file);
+// The same of bytes in memory.
+std::optional<std::string> Sha256OfBytes(std::string_view bytes);
 
 }  // namespace q73::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace q73::platform {
@@ -21,6 +22,8 @@ class Sha256Engine {
   // False once anything has failed, from the start on.
   bool Update(std::string_view bytes);
   std::optional<Digest> Finish();
+  // The digest as 64 lower-case hex digits.
+  std::optional<std::string> FinishHex();
 
  private:
   struct State;

@@ -26,7 +26,7 @@ void AppendUtf8(std::string& out, std::uint32_t codePoint) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+std::string FromUtf16(std::string_view bytes, bool bigEndian, bool& lossy) {
   std::string out;
   auto unit = [&](size_t i) -> std::uint32_t {
     const auto a = static_cast<std::uint8_t>(bytes[i]);
@@ -42,14 +42,17 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
         i += 2;
       } else {
         code = kReplacement;
+        lossy = true;
       }
     } else if (code >= 0xD800 && code < 0xE000) {
       code = kReplacement;
+      lossy = true;
     }
     AppendUtf8(out, code);
   }
   if (bytes.size() % 2 != 0) {
     AppendUtf8(out, kReplacement);  // Half a unit at the end.
+    lossy = true;
   }
   return out;
 }
@@ -96,18 +99,45 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string DecodeText(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
-    return IsUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
-  }
+std::string DecodeText(std::string_view bytes, bool* lossy) {
+  bool lost = false;
+  std::string text;
   if (bytes.starts_with("\xFF\xFE")) {
-    return FromUtf16(bytes.substr(2), false);
+    text = FromUtf16(bytes.substr(2), false, lost);
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    text = FromUtf16(bytes.substr(2), true, lost);
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+      bytes.remove_prefix(3);
+    }
+    text = IsUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes, &lost);
   }
-  if (bytes.starts_with("\xFE\xFF")) {
-    return FromUtf16(bytes.substr(2), true);
+  if (lossy != nullptr) {
+    *lossy = lost;
   }
-  return IsUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+  return text;
+}
+
+std::string CleanOutputText(std::string_view bytes) {
+  std::string text = IsUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+std::string_view CutAtCharacter(std::string_view utf8, size_t limit) {
+  if (utf8.size() <= limit) {
+    return utf8;
+  }
+  size_t end = limit;
+  // Back over continuation bytes to the start of the character that does not fit.
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return utf8.substr(0, end);
 }
 
 }  // namespace q73::platform

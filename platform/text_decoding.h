@@ -9,14 +9,22 @@
 namespace q73::platform {
 
 // The text as UTF-8, without a byte-order mark. Never fails: what cannot be read becomes
-// U+FFFD.
-std::string DecodeText(std::string_view bytes);
+// U+FFFD, and lossy, when given, tells whether anything did.
+std::string DecodeText(std::string_view bytes, bool* lossy = nullptr);
 
 // Whether bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view bytes);
 
 // The system's ANSI code page to UTF-8: CP_ACP on Windows; elsewhere the character set of
-// the user's locale (LANG, LC_ALL, LC_CTYPE).
-std::string AnsiToUtf8(std::string_view bytes);
+// the user's locale (LANG, LC_ALL, LC_CTYPE). Bytes it cannot read become U+FFFD, and lossy,
+// when given, tells whether there were any.
+std::string AnsiToUtf8(std::string_view bytes, bool* lossy = nullptr);
+
+// Text for a line of our own from a program's output: UTF-8 as it is when it is valid UTF-8,
+// else read in the ANSI code page; control characters (NUL, ESC, ...) become blanks.
+std::string CleanOutputText(std::string_view bytes);
+
+// The longest start of utf8 that is at most limit bytes and ends on a character boundary.
+std::string_view CutAtCharacter(std::string_view utf8, size_t limit);
 
 }  // namespace q73::platform

@@ -7,6 +7,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "programming/texts.h"
 
@@ -33,9 +34,10 @@ bool KeepBurntImage(const platform::UniqueHandle& file, const std::string& sha25
                     const std::string& recordFolder, std::string& error) {
   const std::string folder = ImagesFolder(recordFolder);
   const std::string path = folder + sha256 + std::string(kImageExtension);
-  if (platform::IsExistingFile(path)) {
+  if (platform::Sha256OfFile(path) == sha256) {
     return true;  // The same bytes, kept at an earlier burn.
   }
+  // Missing, or not what its name says (changed or put there by hand): written anew.
   unsigned long cause = 0;
   if (!platform::CreateFolders(folder, &cause)) {
     error = platform::SystemErrorText(cause);
@@ -72,7 +74,13 @@ ImageLookup FindBurntImage(const std::string& recordFolder, std::string_view dig
   }
   ImageLookup lookup;
   if (found.size() == 1) {
-    lookup.path = ImagesFolder(recordFolder) + found.front();
+    // Trusted by its bytes, not by its name.
+    const std::string path = ImagesFolder(recordFolder) + found.front();
+    if (platform::Sha256OfFile(path) != found.front().substr(0, 64)) {
+      lookup.error = std::string(kImageAltered) + path;
+      return lookup;
+    }
+    lookup.path = path;
   } else if (found.empty()) {
     lookup.error = std::string(kNoSuchImage) + std::string(digest);
   } else {

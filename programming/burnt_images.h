@@ -14,7 +14,7 @@ namespace q73::programming {
 // images/ in the record folder, ending with a separator.
 std::string ImagesFolder(const std::string& recordFolder);
 
-// Copies the file's bytes, from its start, as images/<sha256>.hex, unless that is there
+// Copies the file's bytes, from its start, as images/<sha256>.hex, unless those bytes are there
 // already. False with the reason in error.
 bool KeepBurntImage(const platform::UniqueHandle& file, const std::string& sha256,
                     const std::string& recordFolder, std::string& error);
@@ -26,7 +26,8 @@ struct ImageLookup {
   std::optional<std::string> path;
   std::string error;  // When there is no path: why, for the user.
 };
-// The kept image whose SHA-256 is digest or begins with it.
+// The kept image whose SHA-256 is digest or begins with it, when its bytes are those its name
+// says.
 ImageLookup FindBurntImage(const std::string& recordFolder, std::string_view digest);
 
 }  // namespace q73::programming

@@ -140,6 +140,8 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kStillRunning:  // Not an end: the burn follows it on.
     case BurnOutcome::Kind::kAnotherProgrammer:
     case BurnOutcome::Kind::kHexFileUnavailable:
+    case BurnOutcome::Kind::kHexFileChanged:
+    case BurnOutcome::Kind::kRecordUnavailable:
       return {};
     case BurnOutcome::Kind::kInternalError:
       reason += std::string(kInternalErrorNote) + outcome.detail;

@@ -46,6 +46,8 @@ struct BurnOutcome {
     // Not started, and nothing to record: detail says why.
     kAnotherProgrammer,   // Another flashloader.exe, or another burn of ours, is running.
     kHexFileUnavailable,  // The HEX file is not there, or cannot be opened and held.
+    kHexFileChanged,      // Its bytes are not those that were checked before the burn.
+    kRecordUnavailable,   // The attempt could not be written down before the start.
     kInternalError,       // Something unforeseen in our own program; detail says what.
   };
   Kind kind = Kind::kToolNotFound;
@@ -61,6 +63,11 @@ struct BurnOutcome {
   std::string detail;
 
   bool succeeded() const { return kind == Kind::kSucceeded; }
+  // Refused before anything started: nothing to record; detail says why.
+  bool refused() const {
+    return kind == Kind::kAnotherProgrammer || kind == Kind::kHexFileUnavailable ||
+           kind == Kind::kHexFileChanged || kind == Kind::kRecordUnavailable;
+  }
   // Whether flashloader.exe was started (it may still have failed).
   bool started() const {
     return kind == Kind::kSucceeded || kind == Kind::kToolFailed || kind == Kind::kStillRunning ||

@@ -1,5 +1,6 @@
 #include "programming/one_programmer.h"
 
+#include "platform/system_error.h"
 #include "programming/flash_tool.h"
 #include "programming/texts.h"
 
@@ -22,7 +23,6 @@ std::string Describe(const platform::RunningProgram& program) {
 ProgrammerSeat TakeProgrammerSeat(platform::ProcessRunner& runner) {
   ProgrammerSeat seat;
   platform::MachineLock::Attempt attempt = platform::MachineLock::TryTake(kLockName);
-  // A lock the system cannot give leaves the look at the running processes to guard.
   seat.lock = std::move(attempt.lock);
   const std::vector<platform::RunningProgram> running = runner.FindRunning(kFlashToolName);
   if (!running.empty()) {
@@ -33,6 +33,11 @@ ProgrammerSeat TakeProgrammerSeat(platform::ProcessRunner& runner) {
     seat.refusal += kWaitForTheOtherProgrammer;
   } else if (attempt.heldElsewhere) {
     seat.refusal = std::string(kAnotherBurnOfOurs) + std::string(kWaitForTheOtherProgrammer);
+  } else if (!seat.lock) {
+    // Without the lock nothing would keep a second programmer out: no burn.
+    seat.refusal = LockNotTakenText(attempt.place, attempt.notALockFile
+                                                       ? std::string(kNotALockFile)
+                                                       : platform::SystemErrorText(attempt.error));
   }
   if (!seat.taken()) {
     seat.lock.reset();

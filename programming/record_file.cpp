@@ -1,12 +1,13 @@
 #include "programming/record_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
-#include "platform/locked_file.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
@@ -16,40 +17,156 @@ namespace q73::programming {
 namespace {
 
 constexpr size_t kBlock = 64 * 1024;
+// How far back a writer looks for lines it may have written already, when it finishes what a
+// program that ended half-way began: far enough for any one attempt, never the whole record.
+constexpr size_t kMostRecentLines = 10000;
 
-// The lines of text that follow its header, each ending with a line end.
-std::string LinesAfterHeader(std::string_view text) {
-  BurnRecord ignored;
-  const size_t firstEnd = text.find('\n');
-  const std::string_view first = text.substr(0, firstEnd);
-  if (ReadRecordLine(first, ignored) == LineKind::kHeader) {
-    text.remove_prefix(firstEnd == std::string_view::npos ? text.size() : firstEnd + 1);
+using ReadAtFunction = std::function<std::ptrdiff_t(std::uint64_t, char*, size_t)>;
+
+// Calls visit with each line of a file of size bytes, from the last to the first, until it
+// returns false; false then. Nothing when a read failed.
+std::optional<bool> ForEachLineBackward(std::uint64_t size, const ReadAtFunction& readAt,
+                                        const std::function<bool(std::string_view)>& visit) {
+  std::uint64_t offset = size;
+  std::string tail;  // The start of the file's last lines not yet given, after a block.
+  std::vector<char> block(kBlock);
+  bool first = true;
+  while (offset > 0) {
+    const size_t length = static_cast<size_t>(std::min<std::uint64_t>(offset, kBlock));
+    offset -= length;
+    if (readAt(offset, block.data(), length) != static_cast<std::ptrdiff_t>(length)) {
+      return std::nullopt;
+    }
+    tail.insert(0, block.data(), length);
+    if (first && !tail.empty() && tail.back() == '\n') {
+      tail.pop_back();  // The last line end ends the last line; no empty line follows it.
+    }
+    first = false;
+    for (size_t end = tail.rfind('\n'); end != std::string::npos; end = tail.rfind('\n')) {
+      if (!visit(std::string_view(tail).substr(end + 1))) {
+        return false;
+      }
+      tail.resize(end);
+    }
   }
-  std::string lines(text);
-  if (!lines.empty() && lines.back() != '\n') {
-    lines += "\r\n";  // A torn last line ends here, and the next one starts whole.
+  return tail.empty() || visit(tail);
+}
+
+ReadAtFunction ReaderOf(platform::LockedFile& file) {
+  return [&file](std::uint64_t offset, char* buffer, size_t size) -> std::ptrdiff_t {
+    const std::optional<std::string> bytes = file.ReadAt(offset, size);
+    if (!bytes) {
+      return -1;
+    }
+    bytes->copy(buffer, bytes->size());
+    return static_cast<std::ptrdiff_t>(bytes->size());
+  };
+}
+
+// The chain the next line continues: that of the last readable line when it has one; the
+// start of a chain after the header or a line of an older version. Lines that cannot be read
+// (torn by a power cut) and blank lines are passed over.
+std::optional<std::string> LastChain(platform::LockedFile& file) {
+  std::string chain(kChainStart);
+  const std::optional<std::uint64_t> size = file.Size();
+  if (!size) {
+    return std::nullopt;
+  }
+  BurnRecord record;
+  const std::optional<bool> read =
+      ForEachLineBackward(*size, ReaderOf(file), [&](std::string_view line) {
+        switch (ReadRecordLine(line, record)) {
+          case LineKind::kBlank:
+          case LineKind::kUnreadable:
+            return true;
+          case LineKind::kHeader:
+            return false;
+          case LineKind::kRecord:
+            if (LineBody(line) && !record.chain.empty()) {
+              chain = record.chain;
+            }
+            return false;
+        }
+        return false;
+      });
+  if (!read) {
+    return std::nullopt;
+  }
+  return chain;
+}
+
+// The bodies of a file's last lines, back to the first one that started before since.
+std::optional<std::vector<std::string>> RecentBodies(std::uint64_t size,
+                                                     const ReadAtFunction& readAt,
+                                                     long long since) {
+  std::vector<std::string> bodies;
+  BurnRecord record;
+  const std::optional<bool> read = ForEachLineBackward(size, readAt, [&](std::string_view line) {
+    if (ReadRecordLine(line, record) != LineKind::kRecord) {
+      return bodies.size() < kMostRecentLines;
+    }
+    const std::optional<std::string_view> body = LineBody(line);
+    bodies.emplace_back(body ? *body : line);
+    return StartSeconds(record.startTime).value_or(0) >= since && bodies.size() < kMostRecentLines;
+  });
+  if (!read) {
+    return std::nullopt;
+  }
+  return bodies;
+}
+
+// What the lines of a pending file (or one set aside) are in the record: their bodies, to be
+// chained there. Lines of an older version are whole bodies; a line that cannot be read stays
+// as it is, unchained; the header and blank lines go.
+std::vector<WaitingLine> WaitingLines(std::string_view text) {
+  std::vector<WaitingLine> lines;
+  BurnRecord record;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    switch (ReadRecordLine(line, record)) {
+      case LineKind::kHeader:
+      case LineKind::kBlank:
+        break;
+      case LineKind::kUnreadable:
+        lines.push_back({std::string(line), false});
+        break;
+      case LineKind::kRecord: {
+        const std::optional<std::string_view> body = LineBody(line);
+        lines.push_back({std::string(body ? *body : line), true});
+        break;
+      }
+    }
   }
   return lines;
 }
 
-// Adds to a locked file: first a line end if its last line has none, a header if it is
-// empty, then the bytes.
-bool AppendLines(platform::LockedFile& file, std::string_view lines) {
-  std::string bytes;
-  if (const std::optional<char> last = file.LastByte(); last && *last != '\n') {
-    bytes = "\r\n";
-  }
-  if (file.Size().value_or(0) == 0) {
-    bytes = RecordHeader();
-  }
-  bytes += lines;
-  return file.Append(bytes) && file.Flush();
+std::string Fail(platform::LockedFile& file) {
+  return platform::SystemErrorText(file.error());
 }
 
 }  // namespace
 
 std::string RecordPath(const std::string& folder) {
   return folder + "burns-" + platform::ComputerName() + ".csv";
+}
+
+std::vector<std::string> RecordsInFolder(const std::string& folder) {
+  std::set<std::string> paths;
+  for (const std::string& name : platform::FilesIn(folder)) {
+    constexpr std::string_view kPending = ".pending.csv";
+    if (!name.starts_with("burns-") || !name.ends_with(".csv")) {
+      continue;
+    }
+    paths.insert(folder + (name.ends_with(kPending)
+                               ? name.substr(0, name.size() - kPending.size()) + ".csv"
+                               : name));
+  }
+  return {paths.begin(), paths.end()};
 }
 
 std::string PendingPath(const std::string& recordPath) {
@@ -61,47 +178,234 @@ std::string PendingPath(const std::string& recordPath) {
   return stem + ".pending.csv";
 }
 
+std::string AsidePath(const std::string& recordPath) {
+  return PendingPath(recordPath) + ".moving";
+}
+
+RecordWriter::RecordWriter(std::string recordPath) : recordPath_(std::move(recordPath)) {}
+RecordWriter::RecordWriter(RecordWriter&&) noexcept = default;
+RecordWriter::~RecordWriter() = default;
+
+RecordWriter RecordWriter::Open(const std::string& recordPath) {
+  RecordWriter writer(recordPath);
+  platform::CreateFolders(platform::DirectoryOf(recordPath));
+  platform::LockedFile record = platform::LockedFile::Open(recordPath);
+  if (!record.ok()) {
+    if (!record.heldElsewhere()) {
+      writer.error_ = Fail(record);
+      return writer;
+    }
+    // Another program keeps writers out: lines wait beside the record.
+    writer.OpenPending();
+    return writer;
+  }
+  writer.record_ = std::make_unique<platform::LockedFile>(std::move(record));
+  if (!writer.RenewHeader() || !writer.FinishMoveAside()) {
+    writer.record_.reset();
+    return writer;
+  }
+  const std::string pending = PendingPath(recordPath);
+  if (!platform::IsExistingFile(pending)) {
+    return writer;
+  }
+  // Under the record's lock the waiting lines are first set aside, so that no line goes into
+  // the pending file while they are moved, then appended, then the set-aside file goes.
+  if (!platform::RenameFile(pending, AsidePath(recordPath))) {
+    // Held open by another program: its lines stay, and every later line waits behind them.
+    writer.record_.reset();
+    writer.OpenPending();
+    return writer;
+  }
+  writer.FinishMoveAside();
+  return writer;
+}
+
+void RecordWriter::OpenPending() {
+  platform::LockedFile pending = platform::LockedFile::Open(PendingPath(recordPath_));
+  if (!pending.ok()) {
+    error_ = Fail(pending);
+    return;
+  }
+  pending_ = std::make_unique<platform::LockedFile>(std::move(pending));
+}
+
+bool RecordWriter::RenewHeader() {
+  const std::optional<std::uint64_t> size = record_->Size();
+  if (!size) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  if (*size == 0) {
+    return true;  // The header comes with the first line.
+  }
+  const std::optional<std::string> start = record_->ReadAt(0, 4096);
+  if (!start) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  const size_t firstEnd = start->find('\n');
+  BurnRecord ignored;
+  const std::string_view first = std::string_view(*start).substr(0, firstEnd);
+  const std::optional<std::vector<std::string>> names =
+      SplitCsvLine(first.substr(first.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0));
+  if (firstEnd == std::string::npos || ReadRecordLine(first, ignored) != LineKind::kHeader ||
+      !names || names->size() >= kRecordColumnCount) {
+    return true;
+  }
+  // A record begun by an older version: its header names fewer columns than its new lines
+  // hold. It is written anew whole, under the lock, and put in place in one step.
+  platform::AtomicFileWriter renewed;
+  const std::string header = RecordHeader();
+  bool ok = renewed.Create(recordPath_) && renewed.Write(header.data(), header.size());
+  for (std::uint64_t offset = firstEnd + 1; ok && offset < *size;) {
+    const std::optional<std::string> block = record_->ReadAt(offset, kBlock);
+    ok = block && !block->empty() && renewed.Write(block->data(), block->size());
+    offset += block ? block->size() : 0;
+  }
+  if (!ok || !renewed.Commit(platform::AtomicFileWriter::Replacing::kOverLocks)) {
+    renewed.Discard();
+    return true;  // The old header stays: the lines read the same, and nothing is lost.
+  }
+  // The lock was on the file replaced: take the new one's.
+  record_.reset();
+  platform::LockedFile record = platform::LockedFile::Open(recordPath_);
+  if (!record.ok()) {
+    error_ = Fail(record);
+    return false;
+  }
+  record_ = std::make_unique<platform::LockedFile>(std::move(record));
+  return true;
+}
+
+bool RecordWriter::FinishMoveAside() {
+  const std::string aside = AsidePath(recordPath_);
+  const platform::UniqueHandle file = platform::OpenForReading(aside);
+  if (!file) {
+    return true;
+  }
+  const std::string text = platform::ReadUpTo(file, SIZE_MAX);
+  std::vector<std::string> bodies;
+  std::vector<WaitingLine> lines = WaitingLines(text);
+  // A move that a program began and did not finish may have put some of them in already.
+  long long since = 0;
+  for (const WaitingLine& line : lines) {
+    BurnRecord record;
+    if (line.chain && ReadRecordLine(line.text, record) == LineKind::kRecord) {
+      since = StartSeconds(record.startTime).value_or(0);
+      break;
+    }
+  }
+  const std::optional<std::uint64_t> size = record_->Size();
+  const std::optional<std::vector<std::string>> recent =
+      size ? RecentBodies(*size, ReaderOf(*record_), since) : std::nullopt;
+  if (!recent) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  std::erase_if(lines, [&](const WaitingLine& line) {
+    return std::find(recent->begin(), recent->end(), line.text) != recent->end();
+  });
+  if (!AppendToRecord(lines)) {
+    return false;  // The set-aside file stays: nothing is lost.
+  }
+  platform::RemoveFile(aside);
+  return true;
+}
+
+bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
+  if (lines.empty()) {
+    return true;
+  }
+  std::optional<std::string> chain = LastChain(*record_);
+  if (!chain) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  std::string bytes;
+  if (const std::optional<char> last = record_->LastByte(); last && *last != '\n') {
+    bytes = *last == '\r' ? "\n" : "\r\n";  // A line torn by a power cut ends here.
+  }
+  if (record_->Size().value_or(0) == 0) {
+    bytes = RecordHeader();
+  }
+  for (const WaitingLine& line : lines) {
+    if (!line.chain) {
+      bytes += line.text + "\r\n";
+      continue;
+    }
+    *chain = ChainAfter(*chain, line.text);
+    bytes += ChainedLine(line.text, *chain);
+  }
+  if (!record_->Append(bytes) || !record_->Flush()) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  lastChain_ = *chain;
+  return true;
+}
+
+bool RecordWriter::Holds(std::string_view body, long long since) {
+  for (platform::LockedFile* file : {record_.get(), pending_.get()}) {
+    if (file == nullptr) {
+      continue;
+    }
+    const std::optional<std::uint64_t> size = file->Size();
+    const std::optional<std::vector<std::string>> recent =
+        size ? RecentBodies(*size, ReaderOf(*file), since) : std::nullopt;
+    if (recent && std::find(recent->begin(), recent->end(), body) != recent->end()) {
+      return true;
+    }
+  }
+  if (!pending_) {
+    // Lines that waited beside the record while it was held.
+    const platform::UniqueHandle file = platform::OpenForReading(PendingPath(recordPath_));
+    if (file) {
+      for (const WaitingLine& line : WaitingLines(platform::ReadUpTo(file, SIZE_MAX))) {
+        if (line.text == body) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool RecordWriter::Append(const std::vector<std::string>& bodies) {
+  std::vector<WaitingLine> lines;
+  for (const std::string& body : bodies) {
+    lines.push_back({body, true});
+  }
+  if (record_) {
+    return AppendToRecord(lines);
+  }
+  if (!pending_) {
+    return false;
+  }
+  // Not the record: no chain yet; it is chained when it is moved in.
+  std::string bytes;
+  if (const std::optional<char> last = pending_->LastByte(); last && *last != '\n') {
+    bytes = "\r\n";
+  }
+  if (pending_->Size().value_or(0) == 0) {
+    bytes = RecordHeader();
+  }
+  for (const std::string& body : bodies) {
+    bytes += ChainedLine(body, "");
+  }
+  if (!pending_->Append(bytes) || !pending_->Flush()) {
+    error_ = Fail(*pending_);
+    return false;
+  }
+  return true;
+}
+
 AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record) {
   AppendResult result;
-  platform::CreateFolders(platform::DirectoryOf(recordPath));
-  const std::string line = RecordLine(record);
-  const std::string pendingPath = PendingPath(recordPath);
-  platform::LockedFile file = platform::LockedFile::Open(recordPath);
-  if (!file.ok()) {
-    if (!file.heldElsewhere()) {
-      result.error = platform::SystemErrorText(file.error());
-      return result;
-    }
-    // Another program keeps writers out: the line waits beside the record.
-    platform::LockedFile pending = platform::LockedFile::Open(pendingPath);
-    if (!pending.ok() || !AppendLines(pending, line)) {
-      result.error = platform::SystemErrorText(pending.error());
-      return result;
-    }
-    result.ok = result.pending = true;
-    return result;
-  }
-  // Lines kept beside it while it was held go in first, in their order.
-  if (platform::IsExistingFile(pendingPath)) {
-    std::optional<std::string> waiting;
-    {
-      platform::LockedFile pending =
-          platform::LockedFile::Open(pendingPath, platform::LockedFile::IfMissing::kFail);
-      waiting = pending.ok() ? pending.ReadAll() : std::nullopt;
-    }
-    if (waiting) {
-      if (!AppendLines(file, LinesAfterHeader(*waiting))) {
-        result.error = platform::SystemErrorText(file.error());
-        return result;  // The pending file stays: nothing is lost.
-      }
-      platform::RemoveFile(pendingPath);
-    }
-  }
-  if (!AppendLines(file, line)) {
-    result.error = platform::SystemErrorText(file.error());
-    return result;
-  }
-  result.ok = true;
+  RecordWriter writer = RecordWriter::Open(recordPath);
+  result.ok = writer.ok() && writer.Append({RecordLineBody(record)});
+  result.pending = writer.pending();
+  result.error = writer.error();
+  result.chain = writer.lastChain();
   return result;
 }
 
@@ -195,7 +499,7 @@ std::optional<BurnRecord> RecordReader::Next() {
       held_ = std::move(next);
       continue;
     }
-    if (IsLateEnd(*next) && SameAttempt(*held_, *next)) {
+    if (EndsTimeOut(*held_, *next)) {
       held_ = std::move(next);  // The attempt's end replaces its time-out line.
       continue;
     }
@@ -207,38 +511,25 @@ namespace {
 
 // Calls visit with each line of path from the last to the first, until it returns false.
 // False from visit is passed on.
-bool ForEachLineBackward(const std::string& path, BackwardRead& read,
-                         const std::function<bool(std::string_view)>& visit) {
+bool ForEachLineOfFileBackward(const std::string& path, BackwardRead& read,
+                               const std::function<bool(std::string_view)>& visit) {
   const platform::UniqueHandle file = platform::OpenForReading(path);
   if (!file) {
     read.readFailed = read.readFailed || platform::IsExistingFile(path);
     return true;
   }
   read.opened = true;
-  std::uint64_t offset = platform::FileSize(file).value_or(0);
-  std::string tail;  // The start of the file's last lines not yet given, after a block.
-  std::vector<char> block(kBlock);
-  bool first = true;
-  while (offset > 0) {
-    const size_t size = static_cast<size_t>(std::min<std::uint64_t>(offset, kBlock));
-    offset -= size;
-    if (platform::ReadAt(file, offset, block.data(), size) != static_cast<std::ptrdiff_t>(size)) {
-      read.readFailed = true;
-      return true;
-    }
-    tail.insert(0, block.data(), size);
-    if (first && !tail.empty() && tail.back() == '\n') {
-      tail.pop_back();  // The last line end ends the last line; no empty line follows it.
-    }
-    first = false;
-    for (size_t end = tail.rfind('\n'); end != std::string::npos; end = tail.rfind('\n')) {
-      if (!visit(std::string_view(tail).substr(end + 1))) {
-        return false;
-      }
-      tail.resize(end);
-    }
+  const std::optional<bool> result = ForEachLineBackward(
+      platform::FileSize(file).value_or(0),
+      [&file](std::uint64_t offset, char* buffer, size_t size) {
+        return platform::ReadAt(file, offset, buffer, size);
+      },
+      visit);
+  if (!result) {
+    read.readFailed = true;
+    return true;
   }
-  return tail.empty() || visit(tail);
+  return *result;
 }
 
 }  // namespace
@@ -246,7 +537,7 @@ bool ForEachLineBackward(const std::string& path, BackwardRead& read,
 BackwardRead ForEachRecordBackward(const std::string& recordPath,
                                    const std::function<bool(const BurnRecord&)>& visit) {
   BackwardRead read;
-  std::optional<BurnRecord> lateEnd;  // Given already; its time-out line comes next.
+  std::optional<BurnRecord> later;  // Given already; a time-out line of its attempt goes.
   BurnRecord record;
   auto visitLine = [&](std::string_view line) {
     switch (ReadRecordLine(line, record)) {
@@ -259,18 +550,14 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
       case LineKind::kRecord:
         break;
     }
-    if (lateEnd && SameAttempt(record, *lateEnd)) {
-      lateEnd.reset();
+    if (later && EndsTimeOut(record, *later)) {
       return true;
     }
-    lateEnd.reset();
-    if (IsLateEnd(record)) {
-      lateEnd = record;
-    }
+    later = record;
     return visit(record);
   };
-  if (ForEachLineBackward(PendingPath(recordPath), read, visitLine)) {
-    ForEachLineBackward(recordPath, read, visitLine);
+  if (ForEachLineOfFileBackward(PendingPath(recordPath), read, visitLine)) {
+    ForEachLineOfFileBackward(recordPath, read, visitLine);
   }
   return read;
 }
@@ -283,7 +570,14 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
       continue;
     }
     const std::string text = platform::ReadUpTo(file, SIZE_MAX);
-    bytes += bytes.empty() ? text : LinesAfterHeader(text);
+    if (bytes.empty()) {
+      bytes = text;
+    } else {
+      // The pending lines without their header.
+      for (const WaitingLine& line : WaitingLines(text)) {
+        bytes += line.chain ? ChainedLine(line.text, "") : line.text + "\r\n";
+      }
+    }
     if (!bytes.empty() && bytes.back() != '\n') {
       bytes += "\r\n";
     }

@@ -3,8 +3,8 @@
 //
 // When another program holds the record so that nothing can be written to it (a spreadsheet
 // program that has it open), the line goes into burns-<computer>.pending.csv beside it, and
-// the next append that can open the record moves those lines in first, in order. Readers
-// read the pending lines after the record's.
+// the next append that can open the record moves those lines in first, in order, chaining
+// them as they go in. Readers read the pending lines after the record's.
 //
 // A line that cannot be read (torn by a full disk or a power cut, say) is skipped; nothing
 // after it is lost, since every record is one physical line and an append first ends a line
@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/locked_file.h"
 #include "platform/unique_handle.h"
 #include "programming/record_format.h"
 
@@ -23,13 +25,65 @@ namespace q73::programming {
 
 // burns-<computer>.csv in folder (which ends with a separator).
 std::string RecordPath(const std::string& folder);
+// Every computer's record in a folder: each burns-*.csv, and the record of each pending file
+// whose record is not there (yet). Sorted.
+std::vector<std::string> RecordsInFolder(const std::string& folder);
+
 // burns-<computer>.pending.csv beside the record.
 std::string PendingPath(const std::string& recordPath);
+// Where the pending lines are set aside while they are moved into the record.
+std::string AsidePath(const std::string& recordPath);
+
+// A line that waits to go into the record: a body, chained as it goes in, or a line that
+// cannot be read, kept as it is.
+struct WaitingLine {
+  std::string text;
+  bool chain = false;
+};
+
+// The record open for appending, under its lock: its header renewed when an older version
+// began it, and the lines that waited beside it moved in first, in order, once. While another
+// program holds the record, or holds pending lines that cannot be moved, new lines go into
+// the pending file behind them.
+class RecordWriter {
+ public:
+  static RecordWriter Open(const std::string& recordPath);
+  RecordWriter(RecordWriter&&) noexcept;
+  ~RecordWriter();
+
+  bool ok() const { return record_ || pending_; }
+  // Lines go into the pending file.
+  bool pending() const { return !record_ && pending_; }
+  // When not ok, or after a failed Append: the system's reason.
+  const std::string& error() const { return error_; }
+  // The chain of the last line appended to the record; empty when none was.
+  const std::string& lastChain() const { return lastChain_; }
+
+  // Whether a line with this body is in the record or its pending file, among the lines since
+  // a start time (seconds since 1970, UTC).
+  bool Holds(std::string_view body, long long since);
+  // Appends the lines (their bodies), flushed to disk.
+  bool Append(const std::vector<std::string>& bodies);
+
+ private:
+  explicit RecordWriter(std::string recordPath);
+  void OpenPending();
+  bool RenewHeader();
+  bool FinishMoveAside();
+  bool AppendToRecord(const std::vector<WaitingLine>& lines);
+
+  std::string recordPath_;
+  std::unique_ptr<platform::LockedFile> record_;
+  std::unique_ptr<platform::LockedFile> pending_;
+  std::string error_;
+  std::string lastChain_;
+};
 
 struct AppendResult {
   bool ok = false;       // In the record, or kept in the pending file.
   bool pending = false;  // Kept in the pending file: the record is held by another program.
   std::string error;     // When not ok: the system's reason.
+  std::string chain;     // The line's chain in the record; empty while it waits.
 };
 // Appends a record; the file and its folder are made when missing.
 AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record);

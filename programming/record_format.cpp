@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/sha256.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
@@ -99,6 +100,10 @@ const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
       TextColumn<&BurnRecord::note>(kColumnNote, "note"),
       TextColumn<&BurnRecord::toolSha256>(kColumnToolSha256, "tool_sha256"),
       TextColumn<&BurnRecord::toolVersion>(kColumnToolVersion, "tool_version"),
+      TextColumn<&BurnRecord::serial>(kColumnSerial, "serial"),
+      TextColumn<&BurnRecord::gtin>(kColumnGtin, "gtin"),
+      TextColumn<&BurnRecord::lot>(kColumnLot, "lot"),
+      TextColumn<&BurnRecord::chain>(kColumnChain, "chain"),
   };
   return columns;
 }
@@ -118,6 +123,8 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kInternalError:
     case BurnOutcome::Kind::kAnotherProgrammer:  // Never recorded: nothing was started.
     case BurnOutcome::Kind::kHexFileUnavailable:
+    case BurnOutcome::Kind::kHexFileChanged:
+    case BurnOutcome::Kind::kRecordUnavailable:
       break;
   }
   return std::string(kOutcomeFailed);
@@ -127,13 +134,17 @@ bool IsSuccess(const BurnRecord& record) {
   return record.outcome == kOutcomeSucceeded;
 }
 
-bool IsLateEnd(const BurnRecord& record) {
-  return record.note.find(kEndedAfterWaitMark) != std::string::npos;
+bool IsTimeOut(const BurnRecord& record) {
+  return record.outcome == kOutcomeTimedOut;
 }
 
 bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later) {
   return earlier.startTime == later.startTime && earlier.computer == later.computer &&
          earlier.hexPath == later.hexPath;
+}
+
+bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later) {
+  return IsTimeOut(earlier) && SameAttempt(earlier, later);
 }
 
 std::string RecordHeader() {
@@ -147,15 +158,31 @@ std::string RecordHeader() {
   return line + "\r\n";
 }
 
-std::string RecordLine(const BurnRecord& record) {
+std::string RecordLineBody(const BurnRecord& record) {
   std::string line;
-  for (const RecordColumn& column : RecordColumns()) {
-    if (&column != &RecordColumns().front()) {
+  // Every column but the chain, which is last.
+  for (size_t i = 0; i + 1 < RecordColumns().size(); ++i) {
+    const RecordColumn& column = RecordColumns()[i];
+    if (i > 0) {
       line += ',';
     }
     line += Field(column.get(record), column.numeric);
   }
+  return line;
+}
+
+std::string ChainedLine(std::string_view body, std::string_view chain) {
+  std::string line(body);
+  line += ',';
+  line += chain;
   return line + "\r\n";
+}
+
+std::string ChainAfter(std::string_view previous, std::string_view body) {
+  std::string covered(previous);
+  covered += '\n';
+  covered += body;
+  return platform::Sha256OfBytes(covered).value_or("");
 }
 
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
@@ -193,13 +220,33 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   }
 }
 
-LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
+namespace {
+
+// A physical line without its byte-order mark and without the CRs before its line end (a line
+// torn between CR and LF and then ended has two).
+std::string_view Bare(std::string_view line) {
   if (line.starts_with(kByteOrderMark)) {
     line.remove_prefix(kByteOrderMark.size());
   }
-  if (!line.empty() && line.back() == '\r') {
+  while (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
+  return line;
+}
+
+}  // namespace
+
+std::optional<std::string_view> LineBody(std::string_view line) {
+  line = Bare(line);
+  const std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
+  if (!fields || fields->size() <= kLastUnchainedColumnCount) {
+    return std::nullopt;
+  }
+  return line.substr(0, line.rfind(','));  // The chain holds no comma and is never quoted.
+}
+
+LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
+  line = Bare(line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     return LineKind::kBlank;
   }
@@ -214,7 +261,15 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
     return LineKind::kUnreadable;  // A NUL-filled tail, or a line that is no record.
   }
   record = BurnRecord();
-  fields->resize(kRecordColumnCount);
+  if (fields->size() > kLastUnchainedColumnCount) {
+    // The chain is last, whatever columns a later version put before it.
+    std::string chain = std::move(fields->back());
+    fields->pop_back();
+    fields->resize(kRecordColumnCount - 1);
+    fields->push_back(std::move(chain));
+  } else {
+    fields->resize(kRecordColumnCount);
+  }
   for (size_t i = 0; i < kRecordColumnCount; ++i) {
     std::string& value = (*fields)[i];
     if (!RecordColumns()[i].numeric && value.size() >= 2 && value.front() == '\'' &&

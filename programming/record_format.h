@@ -6,6 +6,11 @@
 // text field that a spreadsheet would take for a formula (it begins with =, +, -, @ or a
 // tab) is written with a leading apostrophe, and so is one that begins with an apostrophe;
 // the reader removes it again. The numeric columns are ours and stay plain numbers.
+//
+// The last column, 链, chains every line to the one before it: the SHA-256 (64 lower-case hex
+// digits) of the previous chained line's chain, a line feed, and this line as written up to
+// the comma before its own chain. A line changed, inserted or removed breaks the chain at the
+// next line. Columns added later go before it.
 #pragma once
 
 #include <array>
@@ -34,6 +39,10 @@ struct BurnRecord {
   std::string note;  // 备注: "30 秒后结束" for the second line of a late end, and the like.
   std::string toolSha256;   // Of the flashloader.exe that ran.
   std::string toolVersion;  // Its file version; empty when it has none.
+  std::string serial;       // The device's serial number; empty when none was given.
+  std::string gtin;         // From its UDI barcode; empty when none.
+  std::string lot;          // From its UDI barcode; empty when none.
+  std::string chain;        // As read; written lines get theirs as they are appended.
   bool operator==(const BurnRecord&) const = default;
 };
 
@@ -47,29 +56,46 @@ struct RecordColumn {
   void (*set)(BurnRecord&, std::string);
 };
 
-inline constexpr size_t kRecordColumnCount = 14;
-// Records written before 备注 and the tool's identity were added have 11 columns.
+inline constexpr size_t kRecordColumnCount = 18;
+// Records written before 备注 and the tool's identity were added have 11 columns; before the
+// chain, at most 14. A line of more has its chain last.
 inline constexpr size_t kOldestRecordColumnCount = 11;
+inline constexpr size_t kLastUnchainedColumnCount = 14;
+// The chain before the first chained line of a file.
+inline constexpr std::string_view kChainStart =
+    "0000000000000000000000000000000000000000000000000000000000000000";
 
 const std::array<RecordColumn, kRecordColumnCount>& RecordColumns();
 
 // 成功, 失败, 超时, 找不到工具 or 无法启动.
 std::string RecordedOutcome(const BurnOutcome& outcome);
 bool IsSuccess(const BurnRecord& record);
-// The second line of an attempt whose tool ended after the wait.
-bool IsLateEnd(const BurnRecord& record);
-// Whether two lines belong to the same attempt: the late end and its time-out line.
+// A line that is not an attempt's end: the tool still ran when the wait ran out. The
+// attempt's end, or 未结束, follows it.
+bool IsTimeOut(const BurnRecord& record);
+// Whether two lines belong to the same attempt: its time-out line and its end.
 bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later);
+// Whether later is the line that ends the attempt whose time-out line is earlier; readers
+// count the attempt once, as its end.
+bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later);
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The file's first line: the byte-order mark and the column names, ending with CR LF.
 std::string RecordHeader();
-// A record as its line, ending with CR LF.
-std::string RecordLine(const BurnRecord& record);
+// A record's line up to the comma before its chain: what the chain covers.
+std::string RecordLineBody(const BurnRecord& record);
+// A line as written: the body, a comma, the chain (empty while a line waits in a pending file,
+// which is not the record), CR LF.
+std::string ChainedLine(std::string_view body, std::string_view chain);
+// The chain of a line with that body after a line whose chain is previous.
+std::string ChainAfter(std::string_view previous, std::string_view body);
 
 enum class LineKind { kRecord, kHeader, kBlank, kUnreadable };
 // Reads one physical line (without its line end) into record; what kind of line it was.
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record);
+// For a line of the newest form (more columns than the unchained ones): the line up to the
+// comma before its chain, which is what the chain covers; nothing for an older line.
+std::optional<std::string_view> LineBody(std::string_view line);
 
 // The fields of one CSV line, or nothing when a quoted field does not end on it.
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line);

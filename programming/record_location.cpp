@@ -26,8 +26,14 @@ std::string RecordLocation::recordPath() const {
 
 RecordLocation LocateRecord(const std::string& programFolder) {
   RecordLocation location;
-  const std::optional<std::string> setting = ReadSettings(programFolder).recordFolder;
+  const Settings settings = ReadSettings(programFolder);
+  const std::optional<std::string>& setting = settings.recordFolder;
   const std::string userFolder = conversion::UserDataFolder().value_or("");
+  if (!settings.problem.empty()) {
+    location.problem = std::string(kSettingsUnusable) + settings.problem;
+    location.folder = userFolder;
+    return location;
+  }
   if (!setting) {
     location.folder = userFolder;
     return location;

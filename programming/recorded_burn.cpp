@@ -13,6 +13,7 @@
 #include "programming/burnt_images.h"
 #include "programming/one_programmer.h"
 #include "programming/record_file.h"
+#include "programming/record_journal.h"
 #include "programming/record_location.h"
 #include "programming/tool_identity.h"
 
@@ -33,15 +34,31 @@ void Describe(RecordedBurn& burn, const BurnOutcome& outcome, Clock::time_point 
   burn.record.lastOutputLine = outcome.lastOutputLine;
 }
 
-void Record(RecordedBurn& burn) {
+// The line into the record, noted in the journal first; nothing is told before it is there.
+void Record(RecordedBurn& burn, AttemptJournal* journal) {
   if (burn.recordPath.empty()) {
     burn.recorded = false;
     return;
+  }
+  if (journal != nullptr) {
+    journal->Expect(burn.record);
   }
   const AppendResult appended = AppendBurnRecord(burn.recordPath, burn.record);
   burn.recorded = appended.ok;
   burn.pending = appended.pending;
   burn.recordError = appended.error;
+  burn.record.chain = appended.chain;
+}
+
+// Something unforeseen in our own program ended the attempt: a failed burn that says what.
+void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point started) {
+  BurnOutcome outcome;
+  outcome.kind = BurnOutcome::Kind::kInternalError;
+  outcome.detail = what;
+  outcome.toolPath = burn.record.toolPath;
+  Describe(burn, outcome, started);
+  burn.record.note +=
+      (burn.record.note.empty() ? "" : "; ") + std::string(kInternalErrorNote) + what;
 }
 
 // Where the record goes; returns its folder (empty when none can be told).
@@ -49,12 +66,12 @@ std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
                         std::chrono::system_clock::time_point start) {
   burn.record.startTime = platform::LocalIsoTime(start);
   burn.record.hexPath = request.hexPath;
-  burn.record.parameterFile = request.parameterFile;
   burn.record.note = request.note;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
   const RecordLocation location = LocateRecord(request.programFolder);
   burn.recordPath = location.recordPath();
+  burn.recordProblem = location.problem;
   if (burn.recordPath.empty()) {
     burn.recordError = kNoUserDataFolder;
   }
@@ -85,36 +102,79 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   const auto start = std::chrono::system_clock::now();
   const Clock::time_point started = Clock::now();
   const std::string recordFolder = StartRecord(burn, request, start);
+  if (!burn.recordPath.empty()) {
+    // Attempts an ended program left behind go in before this one.
+    Recovery recovery = RecoverUnfinishedAttempts(burn.recordPath);
+    burn.recovered = std::move(recovery.recovered);
+    burn.recoveryError = std::move(recovery.error);
+  }
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");
+  if (!request.expectedSha256.empty() && burn.record.sha256 != request.expectedSha256) {
+    burn.outcome.kind = BurnOutcome::Kind::kHexFileChanged;
+    burn.outcome.detail = std::string(kHexFileChangedText) + request.hexPath;
+    return burn;
+  }
+  if (!request.parameterFileSha256.empty() && request.parameterFileSha256 == burn.record.sha256) {
+    burn.record.parameterFile = request.parameterFile;
+  }
   if (!burn.record.sha256.empty() && !recordFolder.empty() &&
       !KeepBurntImage(hexFile, burn.record.sha256, recordFolder, burn.imageError)) {
     burn.imageError = std::string(kImageNotKept) + burn.imageError;
   }
-
-  BurnWatch watch;
-  watch.tick = events.tick;
-  watch.stillRunning = [&](const BurnOutcome& sofar) {
-    Describe(burn, sofar, started);
-    Record(burn);
-    if (events.stillRunning) {
-      events.stillRunning(burn);
-    }
-  };
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
   if (tool.path) {
     const ToolIdentity identity = IdentifyTool(*tool.path);
     burn.record.toolSha256 = identity.sha256;
     burn.record.toolVersion = identity.version;
   }
-  const BurnOutcome outcome =
-      BurnHexFile(runner, tool, request.hexPath, conversion::UserDataFolder().value_or(""),
-                  request.wait, watch);
-  Describe(burn, outcome, started);
-  if (outcome.endedAfterWait) {
-    burn.record.note += (burn.record.note.empty() ? "" : "; ") + EndedAfterWaitNote(request.wait);
+
+  // Written down before anything is started, where it outlives this process.
+  burn.record.outcome = kOutcomeUnfinished;
+  burn.record.durationMs = 0;
+  AttemptJournal journal = burn.recordPath.empty()
+                               ? AttemptJournal()
+                               : AttemptJournal::Begin(burn.recordPath, burn.record);
+  if (!journal.ok()) {
+    burn.outcome.kind = BurnOutcome::Kind::kRecordUnavailable;
+    burn.outcome.detail = std::string(kCannotWriteAttempt) +
+                          (burn.recordPath.empty() ? burn.recordError : journal.error());
+    return burn;
   }
-  Record(burn);
+
+  // From here the attempt is in its journal: whatever goes wrong ends in its line.
+  try {
+    BurnWatch watch;
+    watch.tick = events.tick;
+    watch.stillRunning = [&](const BurnOutcome& sofar) {
+      Describe(burn, sofar, started);
+      Record(burn, &journal);
+      if (events.stillRunning) {
+        events.stillRunning(burn);
+      }
+    };
+    if (events.started) {
+      events.started();
+    }
+    const BurnOutcome outcome =
+        BurnHexFile(runner, tool, request.hexPath, conversion::UserDataFolder().value_or(""),
+                    request.wait, watch);
+    Describe(burn, outcome, started);
+    if (outcome.endedAfterWait) {
+      burn.record.note += (burn.record.note.empty() ? "" : "; ") + EndedAfterWaitNote(request.wait);
+    }
+  } catch (const std::exception& error) {
+    FailInside(burn, error.what(), started);
+  } catch (...) {
+    FailInside(burn, std::string(kUnknownError), started);
+  }
+  Record(burn, &journal);
+  if (burn.recorded) {
+    journal.Finish();
+  } else {
+    burn.journalPath = journal.path();
+    journal.Leave();
+  }
   return burn;
 }
 
@@ -128,7 +188,7 @@ RecordedBurn FailedInside(const BurnRequest& request, const std::string& what) {
     StartRecord(burn, request, std::chrono::system_clock::now());
     burn.record.outcome = RecordedOutcome(burn.outcome);
     burn.record.note = std::string(kInternalErrorNote) + what;
-    Record(burn);
+    Record(burn, nullptr);
   } catch (...) {
     burn.recorded = false;
     burn.recordError = kInternalErrorNote;

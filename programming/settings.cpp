@@ -1,7 +1,10 @@
 #include "programming/settings.h"
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/text_decoding.h"
+#include "programming/texts.h"
 
 namespace q73::programming {
 
@@ -50,9 +53,28 @@ Settings ParseSettings(std::string_view text) {
 }
 
 Settings ReadSettings(const std::string& programFolder) {
-  return ParseSettings(platform::DecodeText(
-      platform::ReadUpTo(platform::OpenForReading(programFolder + std::string(kSettingsFileName)),
-                         kLargestSettingsFile)));
+  const std::string path = programFolder + std::string(kSettingsFileName);
+  const platform::UniqueHandle file = platform::OpenForReading(path);
+  Settings unusable;
+  if (!file) {
+    const unsigned long cause = platform::LastSystemError();
+    if (platform::IsExistingFile(path) || platform::IsDirectory(path)) {
+      unusable.problem = std::string(kSettingsUnreadable) + platform::SystemErrorText(cause);
+    }
+    return unusable;
+  }
+  const std::string bytes = platform::ReadUpTo(file, kLargestSettingsFile + 1);
+  if (bytes.size() > kLargestSettingsFile) {
+    unusable.problem = kSettingsTooLarge;
+    return unusable;
+  }
+  bool lossy = false;
+  const std::string text = platform::DecodeText(bytes, &lossy);
+  if (lossy) {
+    unusable.problem = kSettingsNotText;
+    return unusable;
+  }
+  return ParseSettings(text);
 }
 
 }  // namespace q73::programming

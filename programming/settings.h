@@ -20,6 +20,10 @@ inline constexpr std::string_view kRecordFolderSetting = "record_folder";
 
 struct Settings {
   std::optional<std::string> recordFolder;  // UTF-8, as written.
+  // When the file is there but cannot be read whole and exactly (unreadable, too large for a
+  // settings file, or text that cannot be decoded without loss): why. None of its values is
+  // used then.
+  std::string problem;
 };
 
 // The settings in text, already decoded.

@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "conversion/parameter_import.h"
+#include "programming/record_chain.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
 #include "programming/record_format.h"
+#include "programming/record_journal.h"
 #include "programming/record_location.h"
 
 #include "platform/paths.h"
@@ -56,16 +58,24 @@ TEST(BurnRecord, OutcomesAsRecorded) {
   }
 }
 
-// All of a record as its readers see it: forward, and backward from the end.
+// A record as its line, with a made-up chain.
+std::string Line(const BurnRecord& record) {
+  return ChainedLine(RecordLineBody(record), std::string(64, 'c'));
+}
+
+// All of a record as its readers see it: forward, and backward from the end; without the
+// chains, which the tests of the chain look at.
 std::vector<BurnRecord> ReadAll(const std::string& path, size_t* skipped = nullptr) {
   RecordReader reader(path);
   std::vector<BurnRecord> records;
   while (std::optional<BurnRecord> record = reader.Next()) {
     records.push_back(std::move(*record));
+    records.back().chain.clear();
   }
   std::vector<BurnRecord> backward;
   const BackwardRead read = ForEachRecordBackward(path, [&](const BurnRecord& record) {
     backward.insert(backward.begin(), record);
+    backward.front().chain.clear();
     return true;
   });
   EXPECT_EQ(backward, records) << "forward and backward differ";
@@ -88,15 +98,20 @@ TEST(BurnRecord, EveryRecordIsOnePhysicalLineThatReadsBackAsWritten) {
   record.note = "30 秒后结束";
   record.toolSha256 = std::string(64, 'b');
   record.toolVersion = "2.1.0.7";
-  const std::string line = RecordLine(record);
+  record.serial = "SN\r\n123";
+  record.gtin = "04012345678901";
+  record.lot = "=LOT7";
+  const std::string line = Line(record);
   EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2);
   BurnRecord read;
   ASSERT_EQ(ReadRecordLine(line.substr(0, line.size() - 2), read), LineKind::kRecord);
   record.lastOutputLine = "two  lines and more, \"quoted\"";  // Line ends became blanks.
+  record.serial = "SN  123";
+  record.chain = std::string(64, 'c');
   EXPECT_EQ(read, record);
   EXPECT_EQ(RecordHeader(),
             "\xEF\xBB\xBF开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,"
-            "烧录工具,工具最后输出,备注,工具SHA-256,工具版本\r\n");
+            "烧录工具,工具最后输出,备注,工具SHA-256,工具版本,设备序列号,GTIN,批号,链\r\n");
 }
 
 TEST(BurnRecord, NoTextReachesASpreadsheetAsAFormula) {
@@ -121,7 +136,7 @@ TEST(BurnRecord, NoTextReachesASpreadsheetAsAFormula) {
   for (const Case& c : cases) {
     BurnRecord record = Example(0);
     record.lastOutputLine = c.text;
-    const std::string line = RecordLine(record);
+    const std::string line = Line(record);
     const std::vector<std::string> fields = SplitCsvLine(line.substr(0, line.size() - 2)).value();
     EXPECT_EQ(fields[10], c.stored) << c.text;
     BurnRecord read;
@@ -131,7 +146,7 @@ TEST(BurnRecord, NoTextReachesASpreadsheetAsAFormula) {
   // The numeric columns are ours: plain numbers.
   BurnRecord record = Example(1);
   record.exitCode = 4294967295u;
-  EXPECT_EQ(RecordLine(record).find("2026-12-15T09:30:05+08:00,1201,失败,4294967295,"), 0u);
+  EXPECT_EQ(Line(record).find("2026-12-15T09:30:05+08:00,1201,失败,4294967295,"), 0u);
 }
 
 TEST(BurnRecord, AppendsWithAHeaderOnceAndReadsBack) {
@@ -154,7 +169,7 @@ TEST(BurnRecord, AppendsWithAHeaderOnceAndReadsBack) {
 // and nothing after it is lost.
 TEST(BurnRecord, ATornLineLosesNothingAfterIt) {
   const std::string header = RecordHeader();
-  const std::string good = RecordLine(Example(0));
+  const std::string good = Line(Example(0));
   struct Case {
     const char* what;
     std::string torn;
@@ -229,6 +244,217 @@ TEST(BurnRecord, TwoWritersAtOnceLoseNoLine) {
   for (int i = 0; i < kEach; ++i) {
     EXPECT_EQ(seen[i], i);
     EXPECT_EQ(seen[kEach + i], 1000 + i);
+  }
+}
+
+// Every line is chained to the one before it, as it is appended; a change anywhere but at the
+// end breaks the chain at the changed line or the one after a removed line, and a noted chain
+// shows lines cut from the end.
+TEST(RecordChain, ShowsAnyChangeAndWhere) {
+  test::ScratchFolder folder;
+  const std::string path = folder.Path("burns-x.csv");
+  std::vector<std::string> chains;
+  for (int i = 0; i < 4; ++i) {
+    const AppendResult appended = AppendBurnRecord(path, Example(i));
+    ASSERT_TRUE(appended.ok) << appended.error;
+    chains.push_back(appended.chain);
+  }
+  const std::string intact = test::ReadBytes(path);
+  // The chain as defined: from 64 zeros, each the SHA-256 of the previous chain, LF, and the
+  // line up to the comma before its chain.
+  std::string previous(64, '0');
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(chains[i], platform::Sha256OfBytes(previous + "\n" + RecordLineBody(Example(i))));
+    previous = chains[i];
+  }
+  const ChainCheck whole = CheckRecordChain(path, chains[3]);
+  EXPECT_TRUE(whole.intact()) << whole.why;
+  EXPECT_EQ(whole.chained, 4u);
+  EXPECT_TRUE(whole.headFound);
+  EXPECT_EQ(ChainCheckText(whole, ""), "4 行完好,最后一环 " + chains[3]);
+
+  // Line 1 is the header; the records are lines 2 to 5.
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> all;
+    for (size_t start = 0; start < intact.size();) {
+      const size_t end = intact.find('\n', start);
+      all.push_back(intact.substr(start, end + 1 - start));
+      start = end + 1;
+    }
+    return all;
+  }();
+  auto joined = [&](std::vector<std::string> kept) {
+    std::string text;
+    for (const std::string& line : kept) {
+      text += line;
+    }
+    return text;
+  };
+  std::string changed = lines[2];
+  changed.replace(changed.find("1201"), 4, "1209");
+  const BurnRecord older = Example(9);
+  std::string olderLine = RecordLineBody(older);
+  olderLine = olderLine.substr(0, olderLine.find(",,,,") + 1) + "\r\n";  // 14 columns, no chain.
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string head;
+    size_t brokenLine;  // 0: intact.
+    bool headFound;
+  };
+  const Case cases[] = {
+      {"a field changed", joined({lines[0], lines[1], changed, lines[3], lines[4]}), "", 3, false},
+      {"a line removed", joined({lines[0], lines[1], lines[3], lines[4]}), "", 3, false},
+      {"two lines swapped", joined({lines[0], lines[2], lines[1], lines[3], lines[4]}), "", 2,
+       false},
+      {"a line of an older form put in",
+       joined({lines[0], lines[1], olderLine, lines[2], lines[3], lines[4]}), "", 3, false},
+      {"the last line cut, nothing noted", joined({lines[0], lines[1], lines[2], lines[3]}), "", 0,
+       false},
+      {"the last line cut, its chain noted", joined({lines[0], lines[1], lines[2], lines[3]}),
+       chains[3], 0, false},
+      {"a line torn by a power cut, then more",
+       joined({lines[0], lines[1], "2026-12-15T0\r\n", lines[2], lines[3], lines[4]}), chains[3], 0,
+       true},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(path, c.text);
+    const ChainCheck check = CheckRecordChain(path, c.head);
+    EXPECT_EQ(check.brokenLine, c.brokenLine) << c.what << ": " << check.why;
+    if (!c.head.empty()) {
+      EXPECT_EQ(check.headFound, c.headFound) << c.what;
+    }
+  }
+  // A record begun before the chain: its old lines are not broken, only not chained.
+  test::WriteBytes(path, lines[0] + olderLine + olderLine);
+  Append(path, Example(5));
+  const ChainCheck begun = CheckRecordChain(path, "");
+  EXPECT_TRUE(begun.intact()) << begun.why;
+  EXPECT_EQ(begun.unchained, 2u);
+  EXPECT_EQ(begun.chained, 1u);
+}
+
+// A record begun by an older version gets the new header once, whole, and keeps every line.
+TEST(BurnRecord, AnOlderHeaderIsRenewedOnceAndNothingIsLost) {
+  test::ScratchFolder folder;
+  const std::string path = folder.Path("burns-x.csv");
+  const std::string oldHeader =
+      "\xEF\xBB\xBF开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,"
+      "烧录工具,工具最后输出,备注\r\n";
+  const std::string oldLine =
+      "2021-03-01T08:00:00+08:00,900,成功,0,C:\\a.hex,abc,,tech,PC1,C:\\f.exe,ok,\r\n";
+  test::WriteBytes(path, oldHeader + oldLine);
+  Append(path, Example(0));
+  Append(path, Example(1));
+  const std::string bytes = test::ReadBytes(path);
+  EXPECT_EQ(bytes.substr(0, RecordHeader().size()), RecordHeader());
+  EXPECT_EQ(bytes.find("开始时间", 4), std::string::npos);  // One header.
+  EXPECT_NE(bytes.find(oldLine), std::string::npos);
+  const std::vector<BurnRecord> records = ReadAll(path);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].lastOutputLine, "ok");
+  EXPECT_EQ(records[2], Example(1));
+  EXPECT_TRUE(CheckRecordChain(path, "").intact());
+}
+
+// Lines that waited beside the record go in once and in order, whatever stopped a move half-way.
+TEST(BurnRecord, WaitingLinesGoInOnceAndInOrder) {
+  test::ScratchFolder folder;
+  const std::string path = folder.Path("burns-x.csv");
+  Append(path, Example(0));
+  Append(path, Example(1));
+  // A move stopped after the lines set aside had partly gone in: Example(1) is in already.
+  test::WriteBytes(AsidePath(path), RecordHeader() + ChainedLine(RecordLineBody(Example(1)), "") +
+                                        ChainedLine(RecordLineBody(Example(2)), ""));
+  Append(path, Example(3));
+  EXPECT_FALSE(test::Exists(AsidePath(path)));
+  EXPECT_EQ(ReadAll(path),
+            (std::vector<BurnRecord>{Example(0), Example(1), Example(2), Example(3)}));
+  EXPECT_TRUE(CheckRecordChain(path, "").intact());
+
+  // Waiting lines that cannot be set aside keep their place, and later lines wait behind them.
+  test::WriteBytes(PendingPath(path), RecordHeader() + ChainedLine(RecordLineBody(Example(4)), ""));
+  std::filesystem::create_directory(test::FsPath(AsidePath(path)));
+  const AppendResult behind = AppendBurnRecord(path, Example(5));
+  EXPECT_TRUE(behind.ok && behind.pending) << behind.error;
+  std::filesystem::remove(test::FsPath(AsidePath(path)));
+  Append(path, Example(6));
+  EXPECT_FALSE(test::Exists(PendingPath(path)));
+  EXPECT_EQ(ReadAll(path), (std::vector<BurnRecord>{Example(0), Example(1), Example(2), Example(3),
+                                                    Example(4), Example(5), Example(6)}));
+  EXPECT_TRUE(CheckRecordChain(path, "").intact());
+}
+
+// An attempt is in its journal before the tool starts; whatever ends its program, the next
+// start puts in what it meant to record, each line once, and 未结束 when its end never came.
+TEST(AttemptJournal, NoAttemptGoesWithoutALine) {
+  BurnRecord start = Example(0);
+  start.outcome = "未结束";
+  start.exitCode.reset();
+  start.durationMs = 0;
+  BurnRecord timedOut = Example(0);
+  timedOut.outcome = "超时";
+  timedOut.exitCode.reset();
+  BurnRecord ended = Example(0);
+  ended.note = "30 秒后结束";
+  struct Case {
+    const char* what;
+    std::vector<BurnRecord> expected;   // Lines meant for the record, noted in the journal.
+    std::vector<BurnRecord> alreadyIn;  // Of those, what reached the record before the end.
+    std::vector<std::string> outcomes;  // The record's lines afterwards.
+    std::string attemptReadsAs;         // The attempt's outcome as the readers count it.
+  };
+  const Case cases[] = {
+      {"killed before the tool ended", {}, {}, {"未结束"}, "未结束"},
+      {"killed after the time-out line", {timedOut}, {timedOut}, {"超时", "未结束"}, "未结束"},
+      {"ended before its time-out line went in", {timedOut}, {}, {"超时", "未结束"}, "未结束"},
+      {"ended before its end went in", {ended}, {}, {"成功"}, "成功"},
+      {"ended after its end went in", {ended}, {ended}, {"成功"}, "成功"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchFolder folder;
+    const std::string path = folder.Path("burns-x.csv");
+    {
+      AttemptJournal journal = AttemptJournal::Begin(path, start);
+      ASSERT_TRUE(journal.ok()) << journal.error();
+      for (const BurnRecord& line : c.expected) {
+        ASSERT_TRUE(journal.Expect(line));
+      }
+      for (const BurnRecord& line : c.alreadyIn) {
+        Append(path, line);
+      }
+      // While its program runs, nobody else takes its journal for left behind.
+      EXPECT_TRUE(RecoverUnfinishedAttempts(path).recovered.empty()) << c.what;
+      const std::vector<BurnRecord> live = JournalledAttempts(path, false);
+      ASSERT_EQ(live.size(), 1u) << c.what;
+      EXPECT_EQ(live[0].outcome, "未结束") << c.what;
+      EXPECT_NE(live[0].note.find("烧录正在进行"), std::string::npos) << c.what;
+      journal.Leave();  // As a killed program leaves it.
+    }
+    const Recovery recovery = RecoverUnfinishedAttempts(path);
+    EXPECT_EQ(recovery.error, "") << c.what;
+    ASSERT_EQ(recovery.recovered.size(), 1u) << c.what;
+    EXPECT_EQ(recovery.recovered[0].outcome, c.attemptReadsAs) << c.what;
+    EXPECT_TRUE(RecoverUnfinishedAttempts(path).recovered.empty()) << c.what;  // Once.
+    EXPECT_TRUE(JournalledAttempts(path, false).empty()) << c.what;
+    std::vector<std::string> outcomes;
+    const std::string text = test::ReadBytes(path);
+    for (size_t start = text.find('\n') + 1; start < text.size();) {
+      const size_t end = text.find('\n', start);
+      BurnRecord record;
+      if (ReadRecordLine(text.substr(start, end - start), record) == LineKind::kRecord) {
+        outcomes.push_back(record.outcome);
+      }
+      start = end + 1;
+    }
+    EXPECT_EQ(outcomes, c.outcomes) << c.what;
+    const std::vector<BurnRecord> attempts = ReadAll(path);
+    ASSERT_EQ(attempts.size(), 1u) << c.what;
+    EXPECT_EQ(attempts[0].outcome, c.attemptReadsAs) << c.what;
+    if (c.attemptReadsAs == "未结束") {
+      EXPECT_NE(attempts[0].note.find("设备里可能只写入了文件的一部分"), std::string::npos);
+    }
+    EXPECT_TRUE(CheckRecordChain(path, "").intact()) << c.what;
   }
 }
 

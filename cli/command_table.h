@@ -1,0 +1,55 @@
+// q73fit's commands: their names, what they take, and their help, as the user reads them.
+// A new command is a new function and a row here.
+#pragma once
+
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+
+namespace q73::cli {
+
+inline const std::vector<CommandSpec>& CommandTable() {
+  static const std::vector<CommandSpec> commands = {
+      {"import",
+       "把 Sonavia 保存的 txt 参数文件转换成 dst_q73_parameters.hex",
+       {"PARAMS"},
+       {{"--template", "FILE", "模板 HEX 文件(默认:q73fit 旁边的 q73_parameters.hex)"},
+        {"--output", "FILE", "输出的 HEX 文件(默认:q73fit 旁边的 dst_q73_parameters.hex)"}},
+       RunImport},
+      {"records", "显示导入时会用到的参数记录,不写任何文件", {"PARAMS"}, {}, RunRecords},
+      {"burn",
+       "用 flashloader.exe 把 HEX 文件烧录到助听器",
+       {"HEX"},
+       {{"--dry-run", "", "只显示会运行的程序和参数,不烧录"},
+        {"--yes", "", "窗口会先询问的情况(例如空白模板)也照样烧录,备注里写明原因"}},
+       RunBurn},
+      {"check", "检查文件是不是有效的 Intel HEX 文件", {"HEX"}, {}, RunCheck},
+      {"show",
+       "显示 HEX 文件(或按 SHA-256 指定的已烧录内容)的六个存储区",
+       {"HEX"},
+       {{"--json", "", "输出一个 JSON 对象"}},
+       RunShow},
+      {"diff",
+       "显示两个 HEX 文件的六个存储区中不同的字节",
+       {"A", "B"},
+       {{"--json", "", "输出一个 JSON 数组"}},
+       RunDiff},
+      {"history",
+       "显示本机的烧录记录:每一次烧录",
+       {},
+       {{"--today", "", "只显示今天的"},
+        {"--json", "", "每次烧录输出一行 JSON"},
+        {"--all", "", "记录文件夹里所有计算机的记录,按时间排列"}},
+       RunHistory},
+      {"verify-record",
+       "检查烧录记录的链:有没有行被改动、插入或删除",
+       {},
+       {{"--all", "", "检查记录文件夹里所有计算机的记录"},
+        {"--head", "CHAIN", "同时检查以前记下的一环还在记录里(可以发现末尾被删掉的行)"}},
+       RunVerifyRecord},
+  };
+  return commands;
+}
+
+}  // namespace q73::cli

@@ -1,0 +1,226 @@
+// q73fit history: the burn record of this computer or of every station, as a table or as JSON
+// lines, with the attempts that journals hold and the record does not yet.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/json.h"
+#include "conversion/texts.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "programming/record_days.h"
+#include "programming/record_file.h"
+#include "programming/record_format.h"
+#include "programming/record_journal.h"
+#include "programming/record_location.h"
+
+namespace q73::cli {
+
+using platform::WriteError;
+using platform::WriteOut;
+
+namespace {
+
+// One JSON object per attempt, a member per column of the record, appended to out.
+void AppendJsonLine(const programming::BurnRecord& record, std::string& out) {
+  out += '{';
+  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+    if (&column != &programming::RecordColumns().front()) {
+      out += ',';
+    }
+    AppendJsonString(column.jsonName, out);
+    out += ':';
+    const std::string value = column.get(record);
+    if (!column.numeric) {
+      AppendJsonString(value, out);
+    } else {
+      out += value.empty() ? "null" : value;
+    }
+  }
+  out += "}\n";
+}
+
+// A readable line per attempt: its time and outcome, then each other column that has a
+// value, under its name.
+std::string TableLine(const programming::BurnRecord& record) {
+  std::string line = record.startTime + "  " + record.outcome;
+  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+    const std::string value = column.get(record);
+    // The time and the outcome lead the line already.
+    if (!value.empty() && column.name != programming::kColumnStartTime &&
+        column.name != programming::kColumnOutcome) {
+      line += "  ";
+      line += column.name;
+      line += ' ';
+      line += value;
+    }
+  }
+  return line + "\n";
+}
+
+// Output in large pieces: a five-year record is a million lines.
+class BufferedOut {
+ public:
+  ~BufferedOut() { Flush(); }
+  // Where the next output goes; written out once a piece is large.
+  std::string& buffer() { return buffer_; }
+  void Added() {
+    if (buffer_.size() >= 256 * 1024) {
+      Flush();
+    }
+  }
+  void Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+long long OrderOf(const programming::BurnRecord& record) {
+  return programming::StartSeconds(record.startTime).value_or(0);
+}
+
+// The records of the computers' files merged in time order, as they are read.
+bool MergeRecords(const std::vector<std::string>& recordPaths,
+                  const std::function<void(const programming::BurnRecord&)>& emit,
+                  size_t& skipped) {
+  std::vector<std::unique_ptr<programming::RecordReader>> readers;
+  std::vector<std::optional<programming::BurnRecord>> heads;
+  for (const std::string& path : recordPaths) {
+    readers.push_back(std::make_unique<programming::RecordReader>(path));
+    heads.push_back(readers.back()->Next());
+  }
+  for (;;) {
+    size_t earliest = heads.size();
+    for (size_t i = 0; i < heads.size(); ++i) {
+      if (heads[i] &&
+          (earliest == heads.size() || OrderOf(*heads[i]) < OrderOf(*heads[earliest]))) {
+        earliest = i;
+      }
+    }
+    if (earliest == heads.size()) {
+      break;
+    }
+    emit(*heads[earliest]);
+    heads[earliest] = readers[earliest]->Next();
+  }
+  bool ok = true;
+  for (const auto& reader : readers) {
+    skipped += reader->skipped();
+    ok = ok && !reader->readFailed();
+  }
+  return ok;
+}
+
+// Today's records of the computers' files, from each file's tail, in time order.
+bool TodaysRecords(const std::vector<std::string>& recordPaths,
+                   const std::function<void(const programming::BurnRecord&)>& emit,
+                   size_t& skipped) {
+  const std::string today = programming::Today();
+  std::vector<programming::BurnRecord> records;
+  bool ok = true;
+  for (const std::string& path : recordPaths) {
+    const size_t before = records.size();
+    const programming::BackwardRead read =
+        programming::ForEachRecordBackward(path, [&](const programming::BurnRecord& record) {
+          const std::string_view date = std::string_view(record.startTime).substr(0, today.size());
+          if (date == today) {
+            records.push_back(record);
+          }
+          return date >= today;
+        });
+    std::reverse(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
+    skipped += read.skipped;
+    ok = ok && !read.readFailed;
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
+  for (const programming::BurnRecord& record : records) {
+    emit(record);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int RunHistory(const Arguments& arguments) {
+  const bool todayOnly = arguments.Has("--today");
+  const bool json = arguments.Has("--json");
+  const bool allComputers = arguments.Has("--all");
+  const programming::RecordLocation location =
+      programming::LocateRecord(platform::ProgramFolder().value_or(""));
+  if (!location.problem.empty()) {
+    WriteError(programming::RecordLocationLine(location) + "\n");
+  }
+  if (location.folder.empty()) {
+    WriteError(std::string(programming::kNoUserDataFolder) + "\n");
+    return kExitFailed;
+  }
+  std::vector<std::string> paths = allComputers ? programming::RecordsInFolder(location.folder)
+                                                : std::vector{location.recordPath()};
+  std::erase_if(paths, [](const std::string& path) {
+    return !platform::IsExistingFile(path) &&
+           !platform::IsExistingFile(programming::PendingPath(path));
+  });
+  // Attempts under way, or left behind by a program that ended during a burn: at once, in
+  // time order among the others, each in place of the lines its attempt has so far.
+  std::vector<programming::BurnRecord> journalled =
+      programming::JournalledAttempts(location.recordPath(), allComputers);
+  const std::string today = programming::Today();
+  std::erase_if(journalled, [&](const programming::BurnRecord& record) {
+    return todayOnly && !record.startTime.starts_with(today);
+  });
+  std::stable_sort(journalled.begin(), journalled.end(),
+                   [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
+  if (paths.empty() && journalled.empty()) {
+    WriteError(std::string(programming::kNoRecordYet) + location.recordPath() + "\n");
+    return kExitOk;
+  }
+  BufferedOut out;
+  auto write = [&](const programming::BurnRecord& record) {
+    if (json) {
+      AppendJsonLine(record, out.buffer());
+    } else {
+      out.buffer() += TableLine(record);
+    }
+    out.Added();
+  };
+  size_t nextJournalled = 0;
+  auto emit = [&](const programming::BurnRecord& record) {
+    for (const programming::BurnRecord& attempt : journalled) {
+      if (programming::SameAttempt(record, attempt)) {
+        return;
+      }
+    }
+    while (nextJournalled < journalled.size() &&
+           OrderOf(journalled[nextJournalled]) < OrderOf(record)) {
+      write(journalled[nextJournalled++]);
+    }
+    write(record);
+  };
+  size_t skipped = 0;
+  const bool ok =
+      todayOnly ? TodaysRecords(paths, emit, skipped) : MergeRecords(paths, emit, skipped);
+  while (nextJournalled < journalled.size()) {
+    write(journalled[nextJournalled++]);
+  }
+  out.Flush();
+  if (skipped > 0) {
+    WriteError(std::string(programming::kLinesSkipped) + std::to_string(skipped) +
+               std::string(programming::kLinesSkippedEnd) + "\n");
+  }
+  if (!ok) {
+    WriteError(std::string(conversion::kReadFileFailed) + location.recordPath() + "\n");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace q73::cli

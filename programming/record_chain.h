@@ -1,0 +1,33 @@
+// Checking a record's chain: whether every chained line still follows the one before it, and
+// whether a chain noted earlier (on a printed batch sheet, say) is still in it.
+//
+// What it shows: a line changed, inserted or removed anywhere but at the end breaks the chain
+// at the next line; lines cut from the end show once a chain noted after them is looked for.
+// What it cannot show: a record written anew whole, chain and all, by someone who knows how.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace q73::programming {
+
+struct ChainCheck {
+  bool opened = false;     // The record was there and could be read to its end.
+  size_t chained = 0;      // Lines whose chain follows.
+  size_t unchained = 0;    // Lines of an older version, before the chain began.
+  size_t unreadable = 0;   // Lines torn by a power cut or a full disk, passed over.
+  std::string lastChain;   // The chain of the last chained line; empty when none.
+  size_t brokenLine = 0;   // The first line that does not follow, counting the header as 1.
+  std::string why;         // Why it does not.
+  bool headFound = false;  // The chain looked for is among the lines.
+  bool intact() const { return opened && brokenLine == 0; }
+};
+
+// head: a chain noted earlier, to be found among the lines; empty for none.
+ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head);
+
+// What the check says, for the user: "N 行完好,最后一环 …", or what is broken and where.
+std::string ChainCheckText(const ChainCheck& check, std::string_view head);
+
+}  // namespace q73::programming

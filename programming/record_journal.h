@@ -1,0 +1,72 @@
+// No attempt without a line: before the tool starts, an attempt is written into a small
+// journal beside the record, where it outlives our process. The lines the attempt then puts
+// into the record (its time-out line, its end) are noted there first. When its end is in the
+// record, its journal goes.
+//
+// A journal left behind by a program that ended during a burn (killed, a power cut) is found
+// by the next start of the window or of q73fit, or by the next burn: the lines it meant to
+// record go in, each once, and an attempt whose end never came gets a line of its own with the
+// outcome 未结束. While its program runs, a journal is locked, so nobody takes it for left
+// behind.
+//
+//   journal/<computer>-<start>-<process id>.csv in the record's folder, in the record's format:
+//   the attempt as it stands when the tool starts, then each line meant for the record.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/locked_file.h"
+#include "programming/record_format.h"
+
+namespace q73::programming {
+
+// journal/ beside the record, ending with a separator.
+std::string JournalFolder(const std::string& recordPath);
+
+class AttemptJournal {
+ public:
+  // Writes the attempt as it stands (its start), flushed to disk, and holds it until the end.
+  // Nothing is open when that fails; error says why.
+  static AttemptJournal Begin(const std::string& recordPath, const BurnRecord& attempt);
+  AttemptJournal() = default;  // None.
+  AttemptJournal(AttemptJournal&&) noexcept;
+  AttemptJournal& operator=(AttemptJournal&&) noexcept;
+  ~AttemptJournal();
+
+  bool ok() const { return file_ != nullptr; }
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+  // Notes a line about to go into the record.
+  bool Expect(const BurnRecord& line);
+  // The attempt's end is in the record: the journal goes.
+  void Finish();
+  // The end could not be recorded: the journal stays, noted, for the next start or burn.
+  void Leave();
+
+ private:
+  std::string path_;
+  std::unique_ptr<platform::LockedFile> file_;
+  std::string error_;
+};
+
+struct Recovery {
+  // The attempts whose lines went into the record now, each as its last line reads.
+  std::vector<BurnRecord> recovered;
+  std::string error;  // When a journal could not be dealt with: why; it stays for next time.
+};
+// Moves what this computer's journals left behind by ended programs hold into the record.
+Recovery RecoverUnfinishedAttempts(const std::string& recordPath);
+
+// The attempts that journals in the record's folder hold and the record does not (yet): those
+// under way, and those their program left behind; of this computer or, with allComputers, of
+// every one. Each as its last line reads, its outcome 未结束.
+std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
+
+// The line of an attempt that never ended, from the last line it meant to record.
+BurnRecord UnfinishedLine(BurnRecord last);
+
+}  // namespace q73::programming

@@ -201,4 +201,94 @@ inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
 // Why there is no record folder at all.
 inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户的数据文件夹";
 
+// ---- The device's serial number, as typed or scanned from its UDI barcode ----
+
+// The parts of a device, as the window shows them beside the field and the errors name them.
+inline constexpr std::string_view kSerialLabel = "序列号";
+inline constexpr std::string_view kGtinLabel = "GTIN";
+inline constexpr std::string_view kLotLabel = "批号";
+inline constexpr std::string_view kProducedOnLabel = "生产日期";
+inline constexpr std::string_view kExpiresOnLabel = "失效日期";
+
+// A character the user cannot see or tell apart in an error: a blank, a control code, or the
+// character itself.
+inline std::string SerialCharacterText(std::string_view character) {
+  if (character == " ") {
+    return "空格";
+  }
+  const unsigned char code = character.empty() ? 0 : static_cast<unsigned char>(character[0]);
+  if (character.size() == 1 && (code < 0x20 || code >= 0x7F)) {
+    // A byte of 0x80 or more alone is no UTF-8 character: the text came in another encoding.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string(code < 0x80 ? "控制字符 0x" : "字节 0x") + kDigits[code >> 4] +
+           kDigits[code & 0xF];
+  }
+  // Appended: GCC 12 warns wrongly (-Wrestrict) about "\"" + std::string(...) + "\"".
+  std::string quoted = "\"";
+  quoted.append(character).append("\"");
+  return quoted;
+}
+
+// A plain serial number.
+inline std::string SerialTooLongText(size_t characters, size_t most) {
+  return "序列号太长:" + std::to_string(characters) + " 个字符,最多 " + std::to_string(most) +
+         " 个";
+}
+inline constexpr std::string_view kSerialHasBlank = "序列号中间不能有空格或换行";
+inline std::string SerialControlCharacterText(std::string_view character) {
+  return "序列号里有看不见的" + SerialCharacterText(character);
+}
+inline std::string SerialNotAsciiText(std::string_view character) {
+  return "序列号只能用英文字母、数字和英文符号,不能有 " + SerialCharacterText(character);
+}
+// A scanner's symbology identifier with nothing after it.
+inline constexpr std::string_view kBarcodeEmpty = "条码里没有内容";
+
+// A GS1 barcode (UDI).
+inline constexpr std::string_view kNoSerialInBarcode = "条码里没有序列号(21)";
+// A field as the errors name it: "序列号(21)".
+inline std::string BarcodeFieldText(std::string_view label, std::string_view ai) {
+  return std::string(label) + "(" + std::string(ai) + ")";
+}
+inline std::string UnsupportedAiText(std::string_view ai) {
+  return "条码里有本程序不读的应用标识符(" + std::string(ai) + ")";
+}
+inline std::string UnknownAiPrefixText(std::string_view prefix) {
+  return "条码里有未知的应用标识符,以 " + std::string(prefix) + " 开头";
+}
+// Where an application identifier should start, something else: what is there.
+inline std::string NoAiText(std::string_view found) {
+  return "条码数据读不出应用标识符:" + std::string(found);
+}
+inline std::string AiTwiceText(std::string_view field) {
+  return "条码里有两个" + std::string(field);
+}
+inline std::string FieldEmptyText(std::string_view field) {
+  return std::string(field) + "是空的";
+}
+inline std::string FieldDigitsText(std::string_view field, size_t digits) {
+  return std::string(field) + "应为 " + std::to_string(digits) + " 位数字";
+}
+// A variable field longer than GS1 allows; in a scan most likely a lost separator.
+inline std::string FieldTooLongText(std::string_view field, size_t characters, size_t most,
+                                    bool separatorMayBeLost) {
+  return std::string(field) + "有 " + std::to_string(characters) + " 个字符,最多 " +
+         std::to_string(most) + " 个" +
+         (separatorMayBeLost ? ";扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里" : "");
+}
+inline std::string FieldCharacterText(std::string_view field, std::string_view character) {
+  return std::string(field) + "里有 GS1 条码不允许的字符 " + SerialCharacterText(character);
+}
+inline std::string GtinCheckDigitText(std::string_view field, char expected, char found) {
+  return std::string(field) + "的校验位不对:最后一位应为 " + expected + ",条码里是 " + found;
+}
+inline std::string DateMonthText(std::string_view field, std::string_view date) {
+  return std::string(field) + " " + std::string(date) + " 的月份不对(应为 01 到 12)";
+}
+inline std::string DateDayText(std::string_view field, std::string_view date) {
+  return std::string(field) + " " + std::string(date) + " 的日不对(应为 00 到 31)";
+}
+
+// ---- End of the device's serial number ----
+
 }  // namespace q73::programming

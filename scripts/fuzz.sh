@@ -10,7 +10,7 @@ bin=$root/build/fuzz/bin
 findings=$root/build/fuzz-findings
 mkdir -p "$findings"
 failed=""
-for target in ${Q73_FUZZ_ONLY:-parameter_text template_patch intel_hex windows_argv record_line settings}; do
+for target in ${Q73_FUZZ_ONLY:-parameter_text template_patch intel_hex windows_argv record_line settings device_serial}; do
   corpus=$root/build/fuzz-corpus/$target
   log=$root/build/fuzz-$target.log
   mkdir -p "$corpus"

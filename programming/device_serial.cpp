@@ -1,0 +1,392 @@
+#include "programming/device_serial.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "programming/texts.h"
+
+namespace q73::programming {
+
+namespace {
+
+constexpr size_t kLongestPlainSerial = 40;
+// GS1's limit for a lot (10) and a serial (21).
+constexpr size_t kLongestGs1Text = 20;
+
+constexpr char kGroupSeparator = '\x1D';
+// U+241D, as the window shows a typed GS.
+constexpr std::string_view kVisibleGroupSeparator = "\xE2\x90\x9D";
+// Some scanners are set to send ^ for GS: ^ is none of GS1's characters, so it cannot be data.
+constexpr char kCaretSeparator = '^';
+// The blanks of a Chinese input method and of text pasted from a web page.
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+// What scanners send before the data of the GS1 symbologies: GS1 DataMatrix, GS1 QR Code,
+// GS1-128 and GS1 DataBar.
+constexpr std::array<std::string_view, 4> kGs1Symbologies = {"]d2", "]Q3", "]C1", "]e0"};
+
+// The fields we read. A fixed field has that many digits; the others are GS1 text up to
+// kLongestGs1Text characters and end at a separator.
+struct FieldKind {
+  std::string_view ai;
+  std::string_view label;
+  size_t digits;  // 0: variable
+  std::string DeviceSerial::*member;
+};
+constexpr std::string_view kGtinAi = "01";
+constexpr size_t kGtinDigits = 14;
+constexpr size_t kDateDigits = 6;
+constexpr std::array<FieldKind, 5> kFields = {{
+    {kGtinAi, kGtinLabel, kGtinDigits, &DeviceSerial::gtin},
+    {"10", kLotLabel, 0, &DeviceSerial::lot},
+    {"11", kProducedOnLabel, kDateDigits, &DeviceSerial::producedOn},
+    {"17", kExpiresOnLabel, kDateDigits, &DeviceSerial::expiresOn},
+    {"21", kSerialLabel, 0, &DeviceSerial::serial},
+}};
+
+std::optional<size_t> FieldIndex(std::string_view ai) {
+  for (size_t index = 0; index < kFields.size(); ++index) {
+    if (kFields[index].ai == ai) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsDigit);
+}
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// GS1's character set 82, the characters of its text fields.
+bool IsGs1Character(char c) {
+  return IsAsciiLetter(c) || IsDigit(c) ||
+         std::string_view("!\"%&'()*+,-./:;<=>?_").find(c) != std::string_view::npos;
+}
+
+// The bytes of the UTF-8 character that text starts with; 1 for a byte that starts none.
+size_t CharacterLength(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const size_t length = lead < 0x80             ? 1
+                        : (lead & 0xE0) == 0xC0 ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 1;
+  if (length > text.size()) {
+    return 1;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); i += CharacterLength(text.substr(i))) {
+    ++count;
+  }
+  return count;
+}
+
+bool IsControl(unsigned char code) {
+  return code < 0x20 || code == 0x7F;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") + 1 - begin);
+}
+
+// The length of the separator that text starts with, or 0.
+size_t SeparatorLength(std::string_view text) {
+  if (!text.empty() && (text[0] == kGroupSeparator || text[0] == kCaretSeparator)) {
+    return 1;
+  }
+  return text.starts_with(kVisibleGroupSeparator) ? kVisibleGroupSeparator.size() : 0;
+}
+
+// How many digits an application identifier has, by its first two, from GS1's table; 0 for
+// the two digits that begin none.
+size_t AiLength(std::string_view firstTwo) {
+  const int prefix = (firstTwo[0] - '0') * 10 + (firstTwo[1] - '0');
+  if (prefix <= 3 || (prefix >= 10 && prefix <= 22) || prefix == 30 || prefix == 37 ||
+      prefix >= 90) {
+    return 2;
+  }
+  if ((prefix >= 23 && prefix <= 25) || (prefix >= 40 && prefix <= 42) || prefix == 71) {
+    return 3;
+  }
+  if ((prefix >= 31 && prefix <= 36) || prefix == 39 || prefix == 43 || prefix == 70 ||
+      prefix == 72 || (prefix >= 80 && prefix <= 82)) {
+    return 4;
+  }
+  return 0;
+}
+
+// The GS1 mod-10 check digit of the digits before it: weights 3 and 1 alternate leftwards
+// from the digit next to it.
+char CheckDigit(std::string_view digits) {
+  int sum = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    sum += (digits[i] - '0') * ((digits.size() - i) % 2 == 1 ? 3 : 1);
+  }
+  return static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// The start of what stands where an application identifier should, for the error: up to the
+// next separator or control character.
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kMostCharacters = 12;
+  size_t end = 0;
+  for (size_t count = 0; end < text.size() && count < kMostCharacters; ++count) {
+    if (SeparatorLength(text.substr(end)) > 0 || IsControl(static_cast<unsigned char>(text[end]))) {
+      break;
+    }
+    end += CharacterLength(text.substr(end));
+  }
+  return end > 0 ? std::string(text.substr(0, end))
+                 : SerialCharacterText(text.substr(0, CharacterLength(text)));
+}
+
+SerialReading Refused(std::string_view error) {
+  return {std::nullopt, std::string(error)};
+}
+
+SerialReading ReadPlainSerial(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = CharacterLength(text.substr(i));
+    const std::string_view character = text.substr(i, length);
+    const unsigned char code = static_cast<unsigned char>(character[0]);
+    if (character == " " || character == kIdeographicSpace || character == kNoBreakSpace ||
+        (code >= '\t' && code <= '\r')) {
+      return Refused(kSerialHasBlank);
+    }
+    if (IsControl(code)) {
+      return Refused(SerialControlCharacterText(character));
+    }
+    if (code >= 0x80) {
+      return Refused(SerialNotAsciiText(character));
+    }
+    i += length;
+  }
+  if (text.size() > kLongestPlainSerial) {
+    return Refused(SerialTooLongText(text.size(), kLongestPlainSerial));
+  }
+  DeviceSerial device;
+  device.serial = text;
+  return {std::move(device), {}};
+}
+
+struct Gs1Fields {
+  DeviceSerial device;
+  std::array<bool, kFields.size()> seen{};
+};
+
+// Checks a field's value and puts it into the device; the error otherwise. A scanned text
+// that lost a separator runs on into the next field, which shows as a text field too long.
+std::string TakeField(size_t index, std::string_view value, bool scanned, Gs1Fields& fields) {
+  const FieldKind& kind = kFields[index];
+  const std::string field = BarcodeFieldText(kind.label, kind.ai);
+  if (fields.seen[index]) {
+    return AiTwiceText(field);
+  }
+  fields.seen[index] = true;
+  if (value.empty()) {
+    return FieldEmptyText(field);
+  }
+  if (kind.digits > 0) {
+    if (value.size() != kind.digits || !AllDigits(value)) {
+      return FieldDigitsText(field, kind.digits);
+    }
+    if (kind.ai == kGtinAi) {
+      const char expected = CheckDigit(value.substr(0, value.size() - 1));
+      if (value.back() != expected) {
+        return GtinCheckDigitText(field, expected, value.back());
+      }
+    } else {
+      // YYMMDD; a day 00 stands for the month's last.
+      if (value.substr(2, 2) < "01" || value.substr(2, 2) > "12") {
+        return DateMonthText(field, value);
+      }
+      if (value.substr(4, 2) > "31") {
+        return DateDayText(field, value);
+      }
+    }
+  } else {
+    const size_t characters = CharacterCount(value);
+    if (characters > kLongestGs1Text) {
+      return FieldTooLongText(field, characters, kLongestGs1Text, scanned);
+    }
+    for (size_t i = 0; i < value.size();) {
+      const size_t length = CharacterLength(value.substr(i));
+      if (length > 1 || !IsGs1Character(value[i])) {
+        return FieldCharacterText(field, value.substr(i, length));
+      }
+      i += length;
+    }
+  }
+  fields.device.*kind.member = std::string(value);
+  return {};
+}
+
+// The element string as a scanner sends it: AI, value, AI, value, ...; a text field ends at a
+// separator, a fixed field after its digits.
+std::string ReadScannedFields(std::string_view data, Gs1Fields& fields) {
+  size_t position = 0;
+  while (true) {
+    // Some scanners send the leading FNC1 as a separator too; a fixed field may have one after.
+    while (position < data.size() && SeparatorLength(data.substr(position)) > 0) {
+      position += SeparatorLength(data.substr(position));
+    }
+    if (position == data.size()) {
+      return {};
+    }
+    const std::string_view rest = data.substr(position);
+    if (rest.size() < 2 || !IsDigit(rest[0]) || !IsDigit(rest[1])) {
+      return NoAiText(Excerpt(rest));
+    }
+    const std::optional<size_t> index = FieldIndex(rest.substr(0, 2));
+    if (!index) {
+      const size_t length = AiLength(rest.substr(0, 2));
+      if (length == 0) {
+        return UnknownAiPrefixText(rest.substr(0, 2));
+      }
+      size_t digits = 2;
+      while (digits < length && digits < rest.size() && IsDigit(rest[digits])) {
+        ++digits;
+      }
+      return UnsupportedAiText(rest.substr(0, digits));
+    }
+    const size_t fixedDigits = kFields[*index].digits;
+    size_t end = 2;
+    while (end < rest.size() && SeparatorLength(rest.substr(end)) == 0 &&
+           (fixedDigits == 0 || end < 2 + fixedDigits)) {
+      ++end;
+    }
+    std::string error = TakeField(*index, rest.substr(2, end - 2), true, fields);
+    if (!error.empty()) {
+      return error;
+    }
+    position += end;
+  }
+}
+
+// The length of the "(digits)" that text starts with, or 0.
+size_t BracketedAiLength(std::string_view text) {
+  if (text.empty() || text[0] != '(') {
+    return 0;
+  }
+  size_t end = 1;
+  while (end < text.size() && IsDigit(text[end])) {
+    ++end;
+  }
+  return end > 1 && end < text.size() && text[end] == ')' ? end + 1 : 0;
+}
+
+// The printed form, "(01)04012345678901(21)SN123": each value runs to the next "(digits)".
+std::string ReadPrintedFields(std::string_view text, Gs1Fields& fields) {
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t aiLength = BracketedAiLength(text.substr(position));
+    const std::string_view ai = text.substr(position + 1, aiLength - 2);
+    const size_t begin = position + aiLength;
+    size_t end = begin;
+    while (end < text.size() && BracketedAiLength(text.substr(end)) == 0) {
+      ++end;
+    }
+    const std::optional<size_t> index = FieldIndex(ai);
+    if (!index) {
+      return UnsupportedAiText(ai);
+    }
+    // People type it with blanks between the parts; no value has any.
+    std::string error = TakeField(*index, Trimmed(text.substr(begin, end - begin)), false, fields);
+    if (!error.empty()) {
+      return error;
+    }
+    position = end;
+  }
+  return {};
+}
+
+SerialReading ReadGs1(std::string_view text, bool printed) {
+  Gs1Fields fields;
+  std::string error = printed ? ReadPrintedFields(text, fields) : ReadScannedFields(text, fields);
+  if (error.empty() && fields.device.serial.empty()) {
+    error = kNoSerialInBarcode;
+  }
+  if (!error.empty()) {
+    return Refused(error);
+  }
+  return {std::move(fields.device), {}};
+}
+
+// A UDI scanned without its symbology identifier and with its separators lost, as scanners
+// in keyboard mode send by default: a GTIN with a right check digit and one of our fields
+// after it. Taken for a plain serial, its digits would go into the record as the serial.
+bool LooksLikeUdi(std::string_view text) {
+  constexpr size_t kAiAndGtin = 2 + kGtinDigits;
+  return text.size() > kAiAndGtin + 2 && text.starts_with(kGtinAi) &&
+         AllDigits(text.substr(2, kGtinDigits)) &&
+         CheckDigit(text.substr(2, kGtinDigits - 1)) == text[kAiAndGtin - 1] &&
+         FieldIndex(text.substr(kAiAndGtin, 2)).has_value();
+}
+
+}  // namespace
+
+SerialReading ReadDeviceSerial(std::string_view text) {
+  text = Trimmed(text);
+  if (text.empty()) {
+    return {};
+  }
+  if (text.size() >= 3 && text[0] == ']' && IsAsciiLetter(text[1]) && IsDigit(text[2])) {
+    const std::string_view data = text.substr(3);
+    if (std::find(kGs1Symbologies.begin(), kGs1Symbologies.end(), text.substr(0, 3)) !=
+        kGs1Symbologies.end()) {
+      return ReadGs1(data, false);
+    }
+    // Another symbology: the identifier is no part of the serial.
+    return data.empty() ? Refused(kBarcodeEmpty) : ReadPlainSerial(data);
+  }
+  if (BracketedAiLength(text) > 0) {
+    return ReadGs1(text, true);
+  }
+  if (text.find(kGroupSeparator) != std::string_view::npos ||
+      text.find(kVisibleGroupSeparator) != std::string_view::npos || LooksLikeUdi(text)) {
+    return ReadGs1(text, false);
+  }
+  return ReadPlainSerial(text);
+}
+
+std::string DescribeDevice(const DeviceSerial& device) {
+  std::string text;
+  const auto add = [&text](std::string_view label, const std::string& value) {
+    if (value.empty()) {
+      return;
+    }
+    if (!text.empty()) {
+      text += "  ";
+    }
+    text.append(label).append(" ").append(value);
+  };
+  add(kSerialLabel, device.serial);
+  add(kGtinLabel, device.gtin);
+  add(kLotLabel, device.lot);
+  add(kProducedOnLabel, device.producedOn);
+  add(kExpiresOnLabel, device.expiresOn);
+  return text;
+}
+
+}  // namespace q73::programming

@@ -1,0 +1,37 @@
+// The hearing aid's serial number as a technician types it or a barcode scanner in keyboard
+// mode sends it: a plain serial number, or the GS1 element string of the device's UDI barcode
+// (GS1 DataMatrix, QR, GS1-128 or DataBar), raw as scanned or in its printed form
+// "(01)04012345678901(21)SN123". A text that starts with (01), a GTIN with its right check
+// digit and one of the fields we read is a UDI even without identifier and separators, as
+// scanners in keyboard mode send it by default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace q73::programming {
+
+struct DeviceSerial {
+  std::string serial;      // (21), or the plain serial number
+  std::string gtin;        // (01), empty when none
+  std::string lot;         // (10), empty when none
+  std::string producedOn;  // (11) YYMMDD, empty when none
+  std::string expiresOn;   // (17) YYMMDD, empty when none
+  bool operator==(const DeviceSerial&) const = default;
+};
+
+struct SerialReading {
+  std::optional<DeviceSerial> device;  // nothing when the text cannot be read
+  std::string error;                   // then: why, in Chinese, one line, for the user
+};
+
+// The text as typed or scanned (UTF-8). Empty text (or blanks only) is no serial: no device
+// and no error, so that the caller decides whether one is required.
+SerialReading ReadDeviceSerial(std::string_view text);
+
+// The parts for showing beside the field: "序列号 SN123  GTIN 04012345678901  批号 LOT7", only
+// the parts that are there.
+std::string DescribeDevice(const DeviceSerial& device);
+
+}  // namespace q73::programming

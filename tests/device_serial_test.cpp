@@ -1,0 +1,200 @@
+// The serial number as typed or scanned: each text with the device it reads as, or the error.
+#include "programming/device_serial.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programming/texts.h"
+
+namespace q73::programming {
+namespace {
+
+const std::string kGs = "\x1D";
+const std::string kShownGs = "␝";
+// Its check digit is 1.
+const std::string kGtin = "04012345678901";
+const std::string kGtinField = "01" + kGtin;
+
+DeviceSerial Device(std::string serial, std::string gtin = "", std::string lot = "",
+                    std::string producedOn = "", std::string expiresOn = "") {
+  return {std::move(serial), std::move(gtin), std::move(lot), std::move(producedOn),
+          std::move(expiresOn)};
+}
+
+struct Case {
+  std::string what;
+  std::string text;
+  std::optional<DeviceSerial> device;
+  std::string error;  // when there is no device
+};
+
+Case Reads(std::string what, std::string text, DeviceSerial device) {
+  return {std::move(what), std::move(text), std::move(device), ""};
+}
+Case Refuses(std::string what, std::string text, std::string error) {
+  return {std::move(what), std::move(text), std::nullopt, std::move(error)};
+}
+
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.text);
+    const SerialReading reading = ReadDeviceSerial(c.text);
+    EXPECT_EQ(reading.device, c.device);
+    EXPECT_EQ(reading.error, c.error);
+  }
+}
+
+TEST(DeviceSerial, PlainSerialNumbers) {
+  const std::string forty(40, 'Z');
+  ExpectCases({
+      Reads("shortest", "7", Device("7")),
+      Reads("longest", forty, Device(forty)),
+      Reads("symbols are data without a GS1 mark", "SN-7/a^b(1)", Device("SN-7/a^b(1)")),
+      Reads("a scanner's Enter and a pasted blank go", " \tSN123\r\n", Device("SN123")),
+      Refuses("one too long", forty + "Z", SerialTooLongText(41, 40)),
+      Refuses("a blank inside", "SN 123", "序列号中间不能有空格或换行"),
+      Refuses("a tab inside", "SN\t123", std::string(kSerialHasBlank)),
+      Refuses("an input method's blank", "SN　123", std::string(kSerialHasBlank)),
+      Refuses("a control character", "SN\x1B[123", "序列号里有看不见的控制字符 0x1B"),
+      Refuses("a delete", "SN\x7F", SerialControlCharacterText("\x7F")),
+      Refuses("full-width digits", "SN１２３",
+              "序列号只能用英文字母、数字和英文符号,不能有 \"１\""),
+      Refuses("a Chinese character", "序列号1", SerialNotAsciiText("序")),
+      Refuses("a byte of another encoding", "SN\xB2\xE2", SerialNotAsciiText("\xB2")),
+  });
+}
+
+TEST(DeviceSerial, EmptyTextIsNoSerialAndNoError) {
+  for (const std::string text : {"", "  ", "\r\n", " \t \r\n"}) {
+    const SerialReading reading = ReadDeviceSerial(text);
+    EXPECT_EQ(reading.device, std::nullopt);
+    EXPECT_EQ(reading.error, "");
+  }
+}
+
+TEST(DeviceSerial, OtherSymbologiesIdentifierIsNoPartOfTheSerial) {
+  ExpectCases({
+      Reads("DataMatrix, not GS1", "]d1SN123", Device("SN123")),
+      Reads("Code 128, not GS1", "]C0AB-9", Device("AB-9")),
+      Reads("QR Code, not GS1", "]Q1" + std::string(40, '8'), Device(std::string(40, '8'))),
+      // Read as a plain serial, so its separator is a control character there.
+      Refuses("GS1 data behind a plain identifier", "]d1" + kGtinField + "21SN" + kGs + "10L",
+              SerialControlCharacterText(kGs)),
+      Refuses("nothing after it", "]Q1", std::string(kBarcodeEmpty)),
+  });
+}
+
+TEST(DeviceSerial, Gs1AsScannersSendIt) {
+  ExpectCases({
+      Reads("DataMatrix, GS", "]d2" + kGtinField + "21SN123" + kGs + "10LOT7",
+            Device("SN123", kGtin, "LOT7")),
+      Reads("QR Code, ^ for GS", "]Q3" + kGtinField + "10LOT7^21SN123",
+            Device("SN123", kGtin, "LOT7")),
+      Reads("GS1-128, the window's ␝", "]C110LOT7" + kShownGs + kGtinField + "21SN123",
+            Device("SN123", kGtin, "LOT7")),
+      Reads("DataBar, fixed fields in any order, no separators",
+            "]e01727123101095060001343521125030121S/N-1",
+            Device("S/N-1", "09506000134352", "", "250301", "271231")),
+      Reads("a separator after each fixed field",
+            "]d211250301" + kGs + kGtinField + kGs + "21SN123" + kGs,
+            Device("SN123", kGtin, "", "250301")),
+      Reads("a leading separator for FNC1", "]d2" + kGs + kGtinField + "21SN123",
+            Device("SN123", kGtin)),
+      Reads("a serial only", "]d221SN123", Device("SN123")),
+      Reads("the longest serial and lot",
+            "]d221" + std::string(20, 's') + kGs + "10" + std::string(20, 'l'),
+            Device(std::string(20, 's'), "", std::string(20, 'l'))),
+      Reads("no identifier, a GS", kGtinField + "21SN123" + kGs + "10LOT7",
+            Device("SN123", kGtin, "LOT7")),
+      Reads("no identifier, a typed ␝", "21SN123" + kShownGs + "10LOT7" + kShownGs,
+            Device("SN123", "", "LOT7")),
+      // A scanner without identifier that drops GS: still a UDI, never a serial of its digits.
+      Reads("no identifier, no separator, a GTIN first", kGtinField + "1727123121SN123",
+            Device("SN123", kGtin, "", "", "271231")),
+      Reads("a GTIN's digits with a wrong check digit are a plain serial",
+            "0104012345678902"
+            "21SN123",
+            Device("010401234567890221SN123")),
+      Reads("day 00 is the month's end",
+            "]d211250200"
+            "21A",
+            Device("A", "", "", "250200")),
+  });
+}
+
+TEST(DeviceSerial, Gs1InPrintedForm) {
+  ExpectCases({
+      Reads("as on the label", "(01)" + kGtin + "(21)SN123(10)LOT7",
+            Device("SN123", kGtin, "LOT7")),
+      Reads("typed with blanks", " (17) 271231 (01) 04012345678901 (11) 250301 (21) SN(A) ",
+            Device("SN(A)", kGtin, "", "250301", "271231")),
+  });
+}
+
+TEST(DeviceSerial, Gs1Refused) {
+  const std::string serial21(21, 's');
+  ExpectCases({
+      Refuses("no (21)", "]d2" + kGtinField + "10LOT7", "条码里没有序列号(21)"),
+      Refuses("no (21), printed", "(01)" + kGtin + "(17)271231", "条码里没有序列号(21)"),
+      Refuses("only an identifier", "]d2", "条码里没有序列号(21)"),
+      Refuses("wrong check digit",
+              "]d20104012345678902"
+              "21SN123",
+              "GTIN(01)的校验位不对:最后一位应为 1,条码里是 2"),
+      Refuses("wrong check digit, printed", "(01)09506000134353(21)SN123",
+              GtinCheckDigitText("GTIN(01)", '2', '3')),
+      Refuses("GTIN cut short by a separator", "]d201040123456789" + kGs + "21SN123",
+              FieldDigitsText("GTIN(01)", 14)),
+      Refuses("GTIN with a letter", "(01)0401234567890A(21)SN123", FieldDigitsText("GTIN(01)", 14)),
+      Refuses("unknown AI of three digits", "]d2" + kGtinField + "240ABC" + kGs + "21SN123",
+              "条码里有本程序不读的应用标识符(240)"),
+      Refuses("unknown AI of four digits", "]d221SN" + kGs + "3103000123",
+              UnsupportedAiText("3103")),
+      Refuses("unknown AI cut short at the end", "]d221SN" + kGs + "70", UnsupportedAiText("70")),
+      Refuses("two digits that begin no AI", "]d221SN" + kGs + "55XY", UnknownAiPrefixText("55")),
+      Refuses("unknown AI, printed", "(01)" + kGtin + "(240)ABC(21)SN123",
+              UnsupportedAiText("240")),
+      Refuses("unknown AI, printed, four digits", "(21)SN(7003)2501011230",
+              UnsupportedAiText("7003")),
+      Refuses("no AI where one should start", "]d2AB-12", NoAiText("AB-12")),
+      Refuses("(21) twice", "]d221SN1" + kGs + "21SN2", "条码里有两个序列号(21)"),
+      Refuses("(01) twice, printed", "(01)" + kGtin + "(21)A(01)" + kGtin, AiTwiceText("GTIN(01)")),
+      Refuses(
+          "GS lost",
+          "]d2" + kGtinField +
+              "21SN1234567890123"
+              "10LOT2024A",
+          "序列号(21)有 25 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里"),
+      Refuses("GS lost into the lot", "]d2" + kGtinField + "10LOT2024A21SN1234567890123",
+              FieldTooLongText("批号(10)", 25, 20, true)),
+      Refuses("(21) of 21 characters", "]d221" + serial21,
+              FieldTooLongText("序列号(21)", 21, 20, true)),
+      Refuses("(21) of 21 characters, printed", "(21)" + serial21,
+              "序列号(21)有 21 个字符,最多 20 个"),
+      Refuses("empty (21)", "]d2" + kGtinField + "21" + kGs + "10LOT7", "序列号(21)是空的"),
+      Refuses("empty (10), printed", "(10)(21)SN123", FieldEmptyText("批号(10)")),
+      Refuses("empty (17) at the end", "]d221SN" + kGs + "17", FieldEmptyText("失效日期(17)")),
+      Refuses("a character GS1 does not have", "(21)SN#1",
+              "序列号(21)里有 GS1 条码不允许的字符 \"#\""),
+      Refuses("a blank inside a value", "]d221SN 1", FieldCharacterText("序列号(21)", " ")),
+      Refuses("a Chinese character", "]d210批号" + kGs + "21SN1",
+              FieldCharacterText("批号(10)", "批")),
+      Refuses("month 13", "(21)A(17)271301", "失效日期(17) 271301 的月份不对(应为 01 到 12)"),
+      Refuses("month 00", "]d21125000121A", DateMonthText("生产日期(11)", "250001")),
+      Refuses("day 32", "(11)250132(21)A", DateDayText("生产日期(11)", "250132")),
+      Refuses("five-digit date", "]d21125030" + kGs + "21A", FieldDigitsText("生产日期(11)", 6)),
+  });
+}
+
+TEST(DeviceSerial, DescribesThePartsThatAreThere) {
+  EXPECT_EQ(DescribeDevice(Device("SN123", kGtin, "LOT7")),
+            "序列号 SN123  GTIN 04012345678901  批号 LOT7");
+  EXPECT_EQ(DescribeDevice(Device("SN123", "", "", "250301", "271231")),
+            "序列号 SN123  生产日期 250301  失效日期 271231");
+  EXPECT_EQ(DescribeDevice(Device("A1")), "序列号 A1");
+}
+
+}  // namespace
+}  // namespace q73::programming

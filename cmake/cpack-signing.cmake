@@ -4,17 +4,17 @@
 if("$ENV{Q73_SIGN_PFX}$ENV{Q73_SIGN_PASSWORD_FILE}$ENV{Q73_SIGN_TIMESTAMP_URL}" STREQUAL "")
   return()
 endif()
-# A certificate given by halves, or one that its password does not open, stops here.
+# cpack and makensis run in folders of their own: a relative path would name another file.
+foreach(variable Q73_SIGN_PFX Q73_SIGN_PASSWORD_FILE)
+  if(NOT IS_ABSOLUTE "$ENV{${variable}}")
+    message(FATAL_ERROR "${variable} must be an absolute path when cpack runs: '$ENV{${variable}}'")
+  endif()
+endforeach()
+# A certificate that its password does not open stops here, before anything is staged.
 execute_process(COMMAND "${CPACK_Q73_SIGN_SCRIPT}" --check OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "No signed packages without a usable certificate")
 endif()
-# cpack and makensis run in folders of their own: a relative path would name another file.
-foreach(variable Q73_SIGN_PFX Q73_SIGN_PASSWORD_FILE)
-  if(NOT IS_ABSOLUTE "$ENV{${variable}}")
-    message(FATAL_ERROR "${variable} must be an absolute path when cpack runs: $ENV{${variable}}")
-  endif()
-endforeach()
 
 # The programs, in the staging folder before the zip or the installer takes them.
 list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CPACK_Q73_SIGN_STAGED_PROGRAMS}")

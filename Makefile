@@ -2,6 +2,8 @@
 # every test. Both install what they need on Debian first.
 
 JOBS ?= $(shell nproc)
+# The packaging script builds the 32-bit programs with as many.
+export JOBS
 
 FUZZ_SECONDS ?= 60
 
@@ -48,17 +50,14 @@ test-sanitize: build-sanitize
 test-windows: build-windows
 	ctest --preset windows
 
-# The zip and the installer for x86-64 and 32-bit x86, into build/packages. The user's
-# guide shows a screenshot of the main window taken headless.
+# The zip and the installer for x86-64 and 32-bit x86, into build/packages; signed when
+# Q73_SIGN_PFX and Q73_SIGN_PASSWORD_FILE (and optionally Q73_SIGN_TIMESTAMP_URL) are given.
 package: deps build-windows
-	Q73_HEADLESS=1 scripts/run-windows.sh build/windows/bin
-	cd build/windows && cpack
-	cmake --preset windows-x86
-	cmake --build --preset windows-x86 -j $(JOBS)
-	cd build/windows-x86 && cpack
+	scripts/package.sh
 
-# The packages' contents, and the installer installed, started and removed under Wine.
-test-package: package
+# Packages made unsigned and then signed with a throwaway certificate authority, their
+# contents and signatures, and the installer installed, started and removed under Wine.
+test-package: deps build-windows
 	tests/package_test.sh build/packages build/windows/bin
 
 # Microbenchmarks, then q73fit against plain copies and the simulator run directly.

@@ -44,4 +44,10 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 # The vendor key is ours alone; removing it whole leaves nothing behind.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX 'Software\\\\Q73_Fit'")
+# Signed with Authenticode when the packaging run is given a certificate (Q73_SIGN_PFX,
+# Q73_SIGN_PASSWORD_FILE, Q73_SIGN_TIMESTAMP_URL): the programs, then the uninstaller and
+# the installer, all by scripts/sign-windows.sh.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack-signing.cmake")
+set(CPACK_Q73_SIGN_SCRIPT "${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh")
+set(CPACK_Q73_SIGN_STAGED_PROGRAMS "${PROJECT_SOURCE_DIR}/cmake/sign-staged-programs.cmake")
 include(CPack)

@@ -3,8 +3,8 @@
 # that every command the Makefile and the scripts call for that group is there.
 # Usage: install-deps.sh [native|windows|all|tools|fresh]
 #   native: the Linux build and its tests; windows: the cross build and Wine; all: both,
-#   and the packaging (NSIS, the 32-bit compiler); tools: what make bench and make fuzz add;
-#   fresh: what make fresh-test needs on the host.
+#   and the packaging (NSIS, the 32-bit compiler, signing); tools: what make bench and
+#   make fuzz add; fresh: what make fresh-test needs on the host.
 set -eu
 what=${1:-all}
 
@@ -19,8 +19,11 @@ windows_commands="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
   x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 wine:wine wineserver:wine
   winepath:wine wineboot:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils xwininfo:x11-utils
   import:imagemagick locale-gen:locales"
-packaging_packages="nsis g++-mingw-w64-i686-posix"
-packaging_commands="makensis:nsis i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix cpack:cmake"
+# Signing: osslsigncode signs and verifies, openssl opens the certificate (and makes the
+# package test's throwaway ones), ca-certificates lets a commercial time stamp verify.
+packaging_packages="nsis g++-mingw-w64-i686-posix osslsigncode openssl ca-certificates"
+packaging_commands="makensis:nsis i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix cpack:cmake
+  osslsigncode:osslsigncode openssl:openssl"
 tools_packages="libbenchmark-dev hyperfine time clang libclang-rt-dev"
 tools_commands="hyperfine:hyperfine /usr/bin/time:time clang++:clang"
 fresh_packages="debootstrap util-linux git"

@@ -39,13 +39,13 @@ int RunVerifyRecord(const Arguments& arguments) {
     const programming::ChainCheck check = programming::CheckRecordChain(path, head);
     // Each file's own verdict; a noted chain is one station's, so only its absence from all of
     // them counts.
-    const std::string text = programming::ChainCheckText(check, paths.size() > 1 ? "" : head);
+    const std::string text = programming::ChainCheckText(check);
     (check.intact() ? platform::WriteOut : platform::WriteError)(
         (paths.size() > 1 ? path + ":" : std::string()) + text + "\n");
     intact = intact && check.intact();
     headFound = headFound || check.headFound;
   }
-  if (paths.size() > 1 && !head.empty() && !headFound) {
+  if (!head.empty() && !headFound) {
     platform::WriteError(programming::HeadMissingText(head) + "\n");
   }
   return intact && (head.empty() || headFound) ? kExitOk : kExitFailed;

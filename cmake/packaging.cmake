@@ -19,10 +19,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/q73_parameters.hex
         DESTINATION .)
 install(FILES ${Q73_SCREENSHOT} DESTINATION . OPTIONAL)
 # The licences of what is linked into the programs: the GCC runtime and libstdc++, the
-# mingw-w64 runtime and winpthreads, and CLI11 in q73fit.
+# mingw-w64 runtime and winpthreads.
 install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licenses RENAME gcc-runtime.txt)
 install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses RENAME mingw-w64.txt)
-install(FILES /usr/share/doc/libcli11-dev/copyright DESTINATION licenses RENAME CLI11.txt)
 
 set(CPACK_GENERATOR "ZIP;NSIS")
 set(CPACK_PACKAGE_NAME "Q73_Fit")

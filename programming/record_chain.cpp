@@ -63,7 +63,7 @@ ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head
   return check;
 }
 
-std::string ChainCheckText(const ChainCheck& check, std::string_view head) {
+std::string ChainCheckText(const ChainCheck& check) {
   if (!check.opened) {
     return check.why;
   }
@@ -76,9 +76,6 @@ std::string ChainCheckText(const ChainCheck& check, std::string_view head) {
   }
   if (check.unreadable > 0) {
     text += UnreadableLinesText(check.unreadable);
-  }
-  if (!head.empty() && !check.headFound) {
-    text += "\n" + HeadMissingText(head);
   }
   return text;
 }

@@ -28,6 +28,6 @@ struct ChainCheck {
 ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head);
 
 // What the check says, for the user: "N 行完好,最后一环 …", or what is broken and where.
-std::string ChainCheckText(const ChainCheck& check, std::string_view head);
+std::string ChainCheckText(const ChainCheck& check);
 
 }  // namespace q73::programming

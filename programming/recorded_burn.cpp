@@ -135,6 +135,19 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   AttemptJournal journal = burn.recordPath.empty()
                                ? AttemptJournal()
                                : AttemptJournal::Begin(burn.recordPath, burn.record);
+  const std::optional<std::string> userFolder = conversion::UserDataFolder();
+  const std::string userRecord = userFolder ? RecordPath(*userFolder) : std::string();
+  if (!journal.ok() && !userRecord.empty() && !burn.recordPath.empty() &&
+      burn.recordPath != userRecord) {
+    // The record folder takes nothing now: the attempt goes into the user's own folder, and
+    // everyone is told where.
+    AttemptJournal elsewhere = AttemptJournal::Begin(userRecord, burn.record);
+    if (elsewhere.ok()) {
+      burn.recordProblem = std::string(kRecordFolderNotWritable) + journal.error();
+      burn.recordPath = userRecord;
+      journal = std::move(elsewhere);
+    }
+  }
   if (!journal.ok()) {
     burn.outcome.kind = BurnOutcome::Kind::kRecordUnavailable;
     burn.outcome.detail = std::string(kCannotWriteAttempt) +

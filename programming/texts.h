@@ -190,6 +190,8 @@ inline constexpr std::string_view kCannotWriteAttempt =
 // The record could not go where Q73_Fit.ini says: this, where it went, then why.
 inline constexpr std::string_view kRecordWentElsewhere =
     "烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:";
+// The record's folder takes no file now: this, then where and why.
+inline constexpr std::string_view kRecordFolderNotWritable = "记录文件夹写不进去:";
 // The attempt's end could not be recorded: it waits in its journal; this, then the journal.
 inline constexpr std::string_view kEndKeptInJournal =
     "这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:";

@@ -9,7 +9,7 @@ set -eu
 what=${1:-all}
 
 # Each group: the packages, and the commands they must bring as "command:package".
-native_packages="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libcli11-dev
+native_packages="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest
   srecord python3 util-linux libssl-dev"
 native_commands="cmake:cmake ninja:ninja-build g++:g++ make:make srec_cat:srecord
   python3:python3 setpriv:util-linux unshare:util-linux script:bsdutils"

@@ -111,10 +111,10 @@ default_output() {  # NAME PROGRAM_FOLDER_MODE EXPECTED_OUTPUT
 default_output writable-program-folder 777 "@dir@/program/dst_q73_parameters.hex"
 default_output read-only-program-folder 555 "@dir@/data/q73fit/dst_q73_parameters.hex"
 
-# A record folder that cannot be written: the burn's outcome still counts, stderr says the
-# record failed and why, and what the record already held stays.
+# A record folder that cannot be written: the attempt goes into the user's own folder before
+# the tool starts, stderr says where it went and why, and what the record held stays.
 dir=$work/record-read-only
-mkdir -p "$dir/program" "$dir/records"
+mkdir -p "$dir/program" "$dir/records" "$dir/data"
 cp "$q73fit" "$dir/program/"
 cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
 cp "$template" "$dir/burn.hex"
@@ -123,16 +123,39 @@ printf 'earlier line\r\n' >"$dir/records/burns-$(hostname).csv"
 chmod -R a+rX "$dir"
 chmod 555 "$dir/records"
 chmod 444 "$dir/records/burns-$(hostname).csv"
-as_user "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
+chmod a+w "$dir/data"
+as_user env XDG_DATA_HOME="$dir/data" "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
 status=$?
+elsewhere=$dir/data/q73fit/burns-$(hostname).csv
 if [ "$status" -eq 0 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
-  grep -qx "烧录记录写入失败:$dir/records/burns-$(hostname).csv" "$dir.err" &&
+  grep -q "^烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:$elsewhere(记录文件夹写不进去:$dir/records/journal/" "$dir.err" &&
+  grep -q ",成功,0,$dir/burn.hex," "$elsewhere" &&
   [ "$(cat "$dir/records/burns-$(hostname).csv")" = "$(printf 'earlier line\r')" ]; then
-  echo "ok    read-only record folder: the burn counts, the record failure is on stderr"
+  echo "ok    read-only record folder: the line goes into the user's folder, and stderr says so"
 else
   echo "FAIL  read-only record folder: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
   failures=$((failures + 1))
 fi
 
-echo "$((14 - failures)) passed, $failures failed"
+# Nowhere to write the attempt down: nothing is started.
+dir=$work/nowhere-to-record
+mkdir -p "$dir/program" "$dir/records" "$dir/data"
+cp "$q73fit" "$dir/program/"
+cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
+cp "$template" "$dir/burn.hex"
+printf 'record_folder=%s\n' "$dir/records" >"$dir/program/Q73_Fit.ini"
+chmod -R a+rX "$dir"
+chmod 555 "$dir/records" "$dir/data"
+as_user env XDG_DATA_HOME="$dir/data" FLASHSIM_IMAGE="$dir/image.txt" \
+  "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
+status=$?
+if [ "$status" -eq 1 ] && [ ! -e "$dir/image.txt" ] && [ ! -s "$dir.out" ] &&
+  grep -q "^没有开始烧录:烧录记录写不进去,每次烧录都要先记下来:" "$dir.err"; then
+  echo "ok    nowhere to record: nothing started, and stderr says why"
+else
+  echo "FAIL  nowhere to record: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+  failures=$((failures + 1))
+fi
+
+echo "$((15 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

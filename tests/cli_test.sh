@@ -42,8 +42,29 @@ expect_status 1 "missing template" "$q73fit" import "$example" --template "$work
 grep -qx "打开文件失败:$work/none.hex" "$work/err" || fail "missing template message: $(cat "$work/err")"
 [ -e "$work/x.hex" ] && fail "an output was written without a template"
 expect_status 1 "missing parameter file" "$q73fit" import "$work/none.txt" --output "$work/x.hex"
-expect_status 2 "usage" "$q73fit" import
-expect_status 2 "unknown command" "$q73fit" frobnicate
+
+# Help and usage errors speak the language of every other message: command and option names
+# stay as they are.
+usage_case() {  # expected stderr line, arguments...
+  local expected=$1; shift
+  expect_status 2 "usage: $*" "$q73fit" "$@"
+  grep -qxF "q73fit: $expected" "$work/err" || fail "usage error for '$*': $(cat "$work/err")"
+  grep -q "^用法:" "$work/err" || fail "no usage line for '$*': $(cat "$work/err")"
+}
+usage_case "缺少参数 PARAMS" import
+usage_case "不认识的命令:frobnicate" frobnicate
+usage_case "没有给出命令"
+usage_case "不认识的选项:--jsno" history --jsno
+usage_case "多余的参数:b.hex" check a.hex b.hex
+usage_case "选项 --output 后面要跟 FILE" import a.txt --output
+usage_case "选项 --json 不带值" show a.hex --json=yes
+usage_case "选项 --today 只能给一次" history --today --today
+expect_status 0 "help" "$q73fit" --help
+grep -q "^用法:q73fit 命令" "$work/out" && grep -q "^  burn " "$work/out" || fail "help: $(cat "$work/out")"
+expect_status 0 "a command's help" "$q73fit" burn --help
+grep -q "^用法:q73fit burn HEX \[--dry-run\] \[--yes\]" "$work/out" || fail "burn --help: $(cat "$work/out")"
+grep -qiE "usage|options|required|subcommand|expected" "$work/out" "$work/err" &&
+  fail "help in another language: $(cat "$work/out")"
 expect_status 0 "version" "$q73fit" --version
 grep -q "1.0.0.1" "$work/out" || fail "version text"
 
@@ -96,8 +117,8 @@ with open(record, encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f))
 assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
 last = rows[-1]
-assert len(last) == 14, last
-assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本"], rows[0]
+assert len(last) == 18, last
+assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本", "设备序列号", "GTIN", "批号", "链"], rows[0]
 assert last[2] == "成功" and last[3] == "0", last
 assert last[4] == path, (last[4], path)
 assert last[5] == digest, (last[5], digest)
@@ -218,15 +239,83 @@ expect_status 0 "history after a late end" "$q73fit_station" history --json
 python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; slow=[r for r in rows if r["hex_file"].endswith("slow.hex")]; assert len(slow)==1 and slow[0]["outcome"]=="成功", slow' "$work/out" ||
   fail "history counts the late attempt once, as its end: $(cat "$work/out")"
 
-# q73fit ended in the middle of a burn: the tool writes on and finishes its work.
+# q73fit killed in the middle of a burn: the tool writes on and finishes its work, and the
+# attempt is in the record all the same, as 未结束, put there by the next start of q73fit.
 rm -f "$work/image.txt"
-FLASHSIM_RUN_MS=2000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/out.hex" >/dev/null 2>&1 &
+cp "$work/out.hex" "$work/killed.hex"
+FLASHSIM_RUN_MS=3000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/killed.hex" >/dev/null 2>&1 &
 burn_pid=$!
-sleep 0.5
+sleep 1
 kill -9 "$burn_pid"
 wait "$burn_pid" 2>/dev/null
+ls "$XDG_DATA_HOME/q73fit/journal/"*.csv >/dev/null 2>&1 || fail "no journal of the killed burn's attempt"
 for _ in $(seq 50); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
 [ -s "$work/image.txt" ] || fail "the tool did not finish after q73fit was killed"
+expect_status 0 "history after a killed burn" "$q73fit_station" history --json
+grep -q "^烧录记录:补记了一次没有结束的烧录:.*killed.hex(未结束)" "$work/err" ||
+  fail "the start after a killed burn says what it recorded: $(cat "$work/err")"
+python3 - "$work/out" <<'PY' || fail "history after a killed burn: $(tail -n 2 "$work/out")"
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+killed = [r for r in rows if r["hex_file"].endswith("killed.hex")]
+assert len(killed) == 1 and killed[0]["outcome"] == "未结束", killed
+assert "设备里可能只写入了文件的一部分" in killed[0]["note"], killed
+PY
+grep -q ",未结束,,$work/killed.hex," "$record" || fail "the killed burn's line is not in the record"
+ls "$XDG_DATA_HOME/q73fit/journal/"*.csv >/dev/null 2>&1 && fail "the journal stayed after it went into the record"
+
+# Ctrl+C, a hang-up or a polite kill while the tool runs: q73fit says it goes on, follows the
+# tool, records its real end and exits with its outcome.
+for signals in INT "INT INT" HUP TERM; do
+  cp "$work/out.hex" "$work/interrupted.hex"
+  FLASHSIM_RUN_MS=2500 "$q73fit_station" burn "$work/interrupted.hex" >"$work/int.out" 2>"$work/int.err" &
+  burn_pid=$!
+  sleep 1
+  for signal in $signals; do kill -s "$signal" "$burn_pid"; sleep 0.2; done
+  wait "$burn_pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "SIG$signals during a burn: exit $status; $(cat "$work/int.err")"
+  grep -qx "完成烧录:$work/interrupted.hex" "$work/int.out" || fail "SIG$signals: $(cat "$work/int.out")"
+  [ "$(grep -c "q73fit 等它结束、记下结果后才退出" "$work/int.err")" -eq "$(echo $signals | wc -w)" ] ||
+    fail "SIG$signals: what q73fit said: $(cat "$work/int.err")"
+  [ "$(tail -n 1 "$record" | cut -d, -f3,5)" = "成功,$work/interrupted.hex" ] ||
+    fail "SIG$signals: the real end is not the record's last line: $(tail -n 1 "$record")"
+done
+
+# The chain: every line follows the one before it by the definition (checked here by this
+# script, not by q73fit), verify-record says so, and shows a changed field, a removed line and
+# a cut end.
+python3 - "$record" <<'PY' || fail "the record's chain by its definition: $(tail -n 3 "$record")"
+import hashlib, sys
+data = open(sys.argv[1], "rb").read().decode("utf-8")
+lines = data.split("\r\n")
+assert lines[0].lstrip("\ufeff").split(",")[-1] == "链", lines[0]
+previous = "0" * 64
+for line in lines[1:]:
+    if not line:
+        continue
+    body, chain = line.rsplit(",", 1)
+    expected = hashlib.sha256((previous + "\n" + body).encode("utf-8")).hexdigest()
+    assert chain == expected, (line, expected)
+    previous = chain
+PY
+expect_status 0 "verify-record" "$q73fit_station" verify-record
+lines=$(($(wc -l <"$record") - 1))
+last_chain=$(tail -n 1 "$record" | tr -d '\r' | awk -F, '{print $NF}')
+grep -qx "$lines 行完好,最后一环 $last_chain" "$work/out" || fail "verify-record: $(cat "$work/out")"
+cp "$record" "$work/record.intact"
+sed -i -E '3s/^([^,]*),[0-9]+,/\1,1,/' "$record"
+expect_status 1 "verify-record after a field changed" "$q73fit_station" verify-record
+grep -q "^第 3 行的链不对:" "$work/err" || fail "a changed field: $(cat "$work/err")"
+cp "$work/record.intact" "$record" && sed -i '4d' "$record"
+expect_status 1 "verify-record after a line was removed" "$q73fit_station" verify-record
+grep -q "^第 4 行的链不对:" "$work/err" || fail "a removed line: $(cat "$work/err")"
+cp "$work/record.intact" "$record" && sed -i '$d' "$record"
+expect_status 0 "verify-record after the last line was cut, nothing noted" "$q73fit_station" verify-record
+expect_status 1 "verify-record --head after the last line was cut" "$q73fit_station" verify-record --head "$last_chain"
+grep -q "^记下的链 $last_chain 不在记录里" "$work/err" || fail "a cut end: $(cat "$work/err")"
+cp "$work/record.intact" "$record"
+expect_status 0 "verify-record --head" "$q73fit_station" verify-record --head "$last_chain"
 
 # Every station: history --all merges each computer's record (and a pending file) in the
 # record folder in time order; a torn line is skipped and said so; a formula comes back as

@@ -271,7 +271,7 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
   EXPECT_TRUE(whole.intact()) << whole.why;
   EXPECT_EQ(whole.chained, 4u);
   EXPECT_TRUE(whole.headFound);
-  EXPECT_EQ(ChainCheckText(whole, ""), "4 行完好,最后一环 " + chains[3]);
+  EXPECT_EQ(ChainCheckText(whole), "4 行完好,最后一环 " + chains[3]);
 
   // Line 1 is the header; the records are lines 2 to 5.
   const std::vector<std::string> lines = [&] {

@@ -2,9 +2,15 @@
 //
 // Section 0 is always converted; sections 1 to 5 only when the text holds them. A section
 // with another number of values than 100 is rejected and adds no records; the others are
-// still converted. The caller reports the rejections, in order, before patching.
+// still converted. The caller reports the rejections, in order, before patching. A text in
+// which no section key occurs at all is no parameter text, and nothing may be written.
+//
+// Every value becomes the low byte of what the C library's atoi makes of it, as stored files
+// and the programmer expect; a value that is not a plain decimal integer from 0 to 255 still
+// does, and is reported as odd, so that nobody burns 44 for "300" without knowing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +22,35 @@ struct SectionRejection {
   std::string valueList;  // The section's value list as the text gave it.
 };
 
+// A value of a converted section that is not a plain decimal integer from 0 to 255.
+struct OddValue {
+  int section = 0;
+  int index = 0;     // 0 for the section's first value.
+  std::string text;  // As written, its start only when it is long.
+  std::uint8_t byte = 0;  // What it became.
+  bool operator==(const OddValue&) const = default;
+};
+
 struct ParameterRecordList {
   bool ok = false;
   std::vector<std::string> records;  // Section 0's six, then those of sections 1 to 5.
   std::vector<SectionRejection> rejections;
+  std::vector<OddValue> oddValues;  // Of the sections converted, in order.
+  bool notParameterText = false;    // No section key occurs anywhere in the text.
   std::string error;  // When not ok: why the text could not be read; nothing may be written.
 };
 
 ParameterRecordList CollectParameterRecords(std::string_view parameterText);
+
+// Whether a value is a plain decimal integer from 0 to 255 (digits only).
+bool IsPlainByte(std::string_view value);
+
+// A line for each section with odd values: "mem3:3 个值不是 0 到 255 的整数:第 1 个 "300" 写成 44,…"
+// with the first few, then only their number.
+std::vector<std::string> OddValueLines(const std::vector<OddValue>& oddValues);
+
+// A rejected value list as a message shows it: whole when it is short, else its first 200
+// characters and the number of its values, so that a list of millions shows at once.
+std::string RejectionText(std::string_view valueList);
 
 }  // namespace q73::conversion

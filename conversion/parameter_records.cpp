@@ -44,6 +44,12 @@ std::int32_t ParseDecimalValue(std::string_view text) {
   return static_cast<std::int32_t>(magnitude > kMax ? kMax : magnitude);
 }
 
+size_t CountValues(std::string_view valueList) {
+  size_t count = 0;
+  ForEachPiece(valueList, " ", [&count](std::string_view) { ++count; });
+  return count;
+}
+
 std::uint8_t ValueToByte(std::string_view text) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(ParseDecimalValue(text)) & 0xFF);
 }
@@ -70,10 +76,11 @@ std::string FormatDataRecord(std::uint16_t address, const std::uint8_t* data16) 
 
 bool BuildParameterRecords(std::uint16_t base, std::string_view valueList,
                            std::vector<std::string>& records) {
-  const std::vector<std::string_view> values = SplitString(valueList, " ");
-  if (values.size() != kValuesPerSection) {
+  // Counted first: a list of millions of values is refused without keeping them.
+  if (CountValues(valueList) != kValuesPerSection) {
     return false;
   }
+  const std::vector<std::string_view> values = SplitString(valueList, " ");
   std::uint8_t bytes[kValuesPerSection];
   for (int i = 0; i < kValuesPerSection; ++i) {
     bytes[i] = ValueToByte(values[i]);

@@ -31,6 +31,9 @@ std::int32_t ParseDecimalValue(std::string_view text);
 // The low 8 bits of the parsed value: 255 and -1 give 0xFF, 256 gives 0x00, "12abc" 0x0C.
 std::uint8_t ValueToByte(std::string_view text);
 
+// How many values a value list holds: its pieces between blanks.
+size_t CountValues(std::string_view valueList);
+
 // One data record (type 00) with 16 bytes, as 43 upper-case characters without a line end.
 std::string FormatDataRecord(std::uint16_t address, const std::uint8_t* data16);
 

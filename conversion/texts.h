@@ -57,6 +57,39 @@ inline std::string HexProblemText(size_t line, std::string_view message) {
   return (line > 0 ? "第 " + std::to_string(line) + " 行:" : std::string()) + std::string(message);
 }
 
+// A file in which no section key occurs: this, the path, then what is missing.
+inline constexpr std::string_view kNotAParameterFile =
+    "不是 Sonavia 参数文件:文件里没有 mem0: 到 mem5: 中的任何一段";
+inline std::string NotAParameterFileText(std::string_view path) {
+  return "不是 Sonavia 参数文件:" + std::string(path) +
+         "\n文件里没有 mem0: 到 mem5: 中的任何一段,什么也没有写。";
+}
+
+// A count as people read it: 4,000,000.
+inline std::string GroupedNumber(size_t number) {
+  std::string digits = std::to_string(number);
+  for (size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+// A value list in a 格式不对 box or on stderr: its start, and its count when it is longer.
+inline std::string ShownValueListEnd(size_t count) {
+  return "…(共 " + GroupedNumber(count) + " 个值)";
+}
+
+// Values that are not plain decimal integers from 0 to 255: "mem3:3 个值不是 0 到 255 的整数:",
+// then each: 第 1 个 "300" 写成 44.
+inline std::string OddValuesStart(std::string_view key, size_t count) {
+  return std::string(key) + std::to_string(count) + " 个值不是 0 到 255 的整数:";
+}
+inline std::string OddValueText(int index, std::string_view text, int byte) {
+  return "第 " + std::to_string(index + 1) + " 个 \"" + std::string(text) + "\" 写成 " +
+         std::to_string(byte);
+}
+inline constexpr std::string_view kOddValuesSeparator = ",";
+inline constexpr std::string_view kMoreOddValues = ",……";
+
 inline std::string MissingQuoteMessage(int section) {
   return "参数文件格式不对:含有 " + SectionKey(section) + " 的一段没有双引号,读不出数值";
 }

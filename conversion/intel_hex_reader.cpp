@@ -1,5 +1,6 @@
 #include "conversion/intel_hex_reader.h"
 
+#include <array>
 #include <cstdio>
 
 #include "conversion/hex_digit.h"
@@ -13,6 +14,13 @@ namespace {
 std::string Hex2(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+  return text;
+}
+
+// "0xB005" in a file of 16-bit addresses, "0x0000B005" in one that sets their top half.
+std::string AddressText(std::uint32_t address, bool extended) {
+  char text[16];
+  std::snprintf(text, sizeof text, extended || address > 0xFFFF ? "0x%08X" : "0x%04X", address);
   return text;
 }
 
@@ -44,33 +52,34 @@ void IntelHexReader::AddLine(std::string_view line) {
     Problem(std::string(kHexOddDigits));
     return;
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(digits.size() / 2);
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexDigitValue(digits[i]);
-    const int low = HexDigitValue(digits[i + 1]);
-    if (high < 0 || low < 0) {
+  for (const char digit : digits) {
+    if (HexDigitValue(digit) < 0) {
       Problem(std::string(kHexNotHex));
       return;
     }
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
-  if (bytes.size() < 5) {
+  const size_t size = digits.size() / 2;
+  if (size < 5) {
     Problem(std::string(kHexTooShort));
     return;
   }
+  // One byte each for count and type, two of offset, then data and the checksum.
+  std::array<std::uint8_t, 255 + 5> bytes;
+  bytes[0] = static_cast<std::uint8_t>(HexDigitValue(digits[0]) * 16 + HexDigitValue(digits[1]));
   const size_t count = bytes[0];
-  if (bytes.size() != count + 5) {
-    Problem(HexCountMismatch(count, bytes.size() - 5));
+  if (size != count + 5) {
+    Problem(HexCountMismatch(count, size - 5));
     return;
   }
   unsigned sum = 0;
-  for (const std::uint8_t byte : bytes) {
-    sum += byte;
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(HexDigitValue(digits[2 * i]) * 16 +
+                                         HexDigitValue(digits[2 * i + 1]));
+    sum += bytes[i];
   }
   if ((sum & 0xFF) != 0) {
-    unsigned withoutChecksum = sum - bytes.back();
-    Problem(HexChecksumMismatch(Hex2(0x100 - (withoutChecksum & 0xFF)), Hex2(bytes.back())));
+    unsigned withoutChecksum = sum - bytes[size - 1];
+    Problem(HexChecksumMismatch(Hex2(0x100 - (withoutChecksum & 0xFF)), Hex2(bytes[size - 1])));
     return;
   }
   const std::uint32_t offset = (static_cast<std::uint32_t>(bytes[1]) << 8) | bytes[2];
@@ -78,7 +87,9 @@ void IntelHexReader::AddLine(std::string_view line) {
   const std::uint8_t* data = bytes.data() + 4;
   switch (type) {
     case 0x00:
-      image_.chunks.push_back({base_ + offset, std::vector<std::uint8_t>(data, data + count)});
+      if (const auto differs = data_.Add(base_ + offset, data, count)) {
+        Problem(HexOverlapDiffers(AddressText(*differs, extended_)));
+      }
       return;
     case 0x01:
       if (count != 0) {
@@ -94,6 +105,7 @@ void IntelHexReader::AddLine(std::string_view line) {
       }
       const std::uint32_t value = (static_cast<std::uint32_t>(data[0]) << 8) | data[1];
       base_ = type == 0x02 ? value << 4 : value << 16;
+      extended_ = true;
       return;
     }
     case 0x03:
@@ -112,6 +124,7 @@ HexImage IntelHexReader::Finish() {
     ++lineNumber_;
     Problem(std::string(kHexNoEnd));
   }
+  image_.ranges = data_.Take();
   return std::move(image_);
 }
 

@@ -1,5 +1,6 @@
 // Reads and checks an Intel HEX file: the memory image it describes, and each problem
-// with its line number.
+// with its line number. Records that write different bytes to the same address are a
+// problem, on the later one's line; the same bytes again are not.
 //
 //   IntelHexReader reader;
 //   for each line: reader.AddLine(line);
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/hex_range_set.h"
+
 namespace q73::conversion {
 
 struct HexProblem {
@@ -19,13 +22,10 @@ struct HexProblem {
   std::string message;
 };
 
-struct HexDataChunk {
-  std::uint32_t address = 0;  // Full address, extended address records applied.
-  std::vector<std::uint8_t> bytes;
-};
-
 struct HexImage {
-  std::vector<HexDataChunk> chunks;  // In file order.
+  // At full addresses, extended address records applied: sorted by address, not
+  // overlapping, and merged where one ends where the next begins.
+  std::vector<HexRange> ranges;
   std::vector<HexProblem> problems;
   bool valid() const { return problems.empty(); }
 };
@@ -39,8 +39,10 @@ class IntelHexReader {
   void Problem(std::string message);
 
   HexImage image_;
+  HexRangeSet data_;
   size_t lineNumber_ = 0;
   std::uint32_t base_ = 0;
+  bool extended_ = false;  // Addresses are shown with 8 digits once a file sets their top.
   bool sawEnd_ = false;
   bool reportedAfterEnd_ = false;
 };

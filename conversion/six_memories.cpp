@@ -1,7 +1,7 @@
 #include "conversion/six_memories.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
 
 #include "conversion/parameter_records.h"
 #include "conversion/texts.h"
@@ -18,31 +18,73 @@ std::string MemoryName(int memory) {
   return key;
 }
 
-HexContent ContentOf(const HexImage& image) {
+namespace {
+
+// Moves the parts of range outside the six memories to outside, in address order. The
+// largest part keeps the range's own storage, so a file's data is not held twice.
+void AddOutside(HexRange range, std::vector<HexRange>& outside) {
+  const std::uint64_t start = range.address;
+  const std::uint64_t end = start + range.bytes.size();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;
+  std::uint64_t at = start;
+  for (int memory = 0; memory < kSectionCount; ++memory) {  // The memories rise in address.
+    const std::uint64_t base = MemoryAddress(memory);
+    if (base + kMemoryBytes <= at || base >= end) {
+      continue;
+    }
+    if (at < base) {
+      parts.emplace_back(at, base);
+    }
+    at = base + kMemoryBytes;
+  }
+  if (at < end) {
+    parts.emplace_back(at, end);
+  }
+  if (parts.empty()) {
+    return;
+  }
+  const auto longest = std::max_element(parts.begin(), parts.end(), [](auto& x, auto& y) {
+    return x.second - x.first < y.second - y.first;
+  });
+  std::vector<HexRange> pieces;
+  for (auto part = parts.begin(); part != parts.end(); ++part) {
+    if (part != longest) {
+      pieces.push_back({static_cast<std::uint32_t>(part->first),
+                        std::vector<std::uint8_t>(range.bytes.begin() + (part->first - start),
+                                                  range.bytes.begin() + (part->second - start))});
+    } else {
+      pieces.push_back({static_cast<std::uint32_t>(part->first), {}});
+    }
+  }
+  range.bytes.resize(longest->second - start);
+  range.bytes.erase(range.bytes.begin(), range.bytes.begin() + (longest->first - start));
+  pieces[static_cast<size_t>(longest - parts.begin())].bytes = std::move(range.bytes);
+  for (HexRange& piece : pieces) {
+    outside.push_back(std::move(piece));
+  }
+}
+
+}  // namespace
+
+HexContent ContentOf(HexImage image) {
   HexContent content;
   content.ok = image.valid();
   if (!image.problems.empty()) {
     const HexProblem& first = image.problems.front();
     content.error = HexProblemText(first.line, first.message);
   }
-  std::map<std::uint32_t, std::uint8_t> outside;
-  for (const HexDataChunk& chunk : image.chunks) {
-    for (size_t i = 0; i < chunk.bytes.size(); ++i) {
-      const std::uint32_t address = chunk.address + static_cast<std::uint32_t>(i);
-      bool inMemory = false;
-      for (int memory = 0; memory < kSectionCount && !inMemory; ++memory) {
-        const std::uint32_t base = MemoryAddress(memory);
-        if (address >= base && address < base + kMemoryBytes) {
-          content.memories[static_cast<size_t>(memory)][address - base] = chunk.bytes[i];
-          inMemory = true;
-        }
-      }
-      if (!inMemory) {
-        outside[address] = chunk.bytes[i];
+  for (HexRange& range : image.ranges) {
+    const std::uint64_t start = range.address;
+    const std::uint64_t end = start + range.bytes.size();
+    for (int memory = 0; memory < kSectionCount; ++memory) {
+      const std::uint64_t base = MemoryAddress(memory);
+      for (std::uint64_t at = std::max(start, base); at < std::min(end, base + kMemoryBytes);
+           ++at) {
+        content.memories[static_cast<size_t>(memory)][at - base] = range.bytes[at - start];
       }
     }
+    AddOutside(std::move(range), content.outside);
   }
-  content.outside.assign(outside.begin(), outside.end());
   return content;
 }
 

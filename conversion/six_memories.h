@@ -1,7 +1,7 @@
 // What a HEX file holds for the device's six parameter memories: the bytes at 0xB000 +
 // n·0x800 for n = 0 to 5, 96 of each (the part of a section that its six records carry).
-// A byte the file does not hold is absent. Everything else the file holds is kept too, so
-// that two files can be told apart outside the memories as well.
+// A byte the file does not hold is absent. Everything else the file holds is kept too, as
+// ranges, so that two files can be told apart outside the memories as well.
 //
 //   const HexContent content = ReadHexContent(path);
 //   if (!content.ok) ... content.error
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversion/intel_hex_reader.h"
@@ -32,12 +31,13 @@ struct HexContent {
   bool ok = false;
   std::string error;  // When not ok: the first problem, for the user.
   std::array<Memory, kSectionCount> memories;
-  // Every byte outside the memories, by address, in address order.
-  std::vector<std::pair<std::uint32_t, std::uint8_t>> outside;
+  // The data outside the memories: sorted by address, not overlapping, and never two
+  // that touch, so that equal data gives equal ranges.
+  std::vector<HexRange> outside;
 };
 
-// The content of an Intel HEX image; a later byte at the same address wins.
-HexContent ContentOf(const HexImage& image);
+// The content of an Intel HEX image, whose ranges it takes over.
+HexContent ContentOf(HexImage image);
 // Reads and checks the file: an invalid one is not ok, with its first problem.
 HexContent ReadHexContent(const std::string& path);
 

@@ -94,4 +94,12 @@ inline std::string MissingQuoteMessage(int section) {
   return "参数文件格式不对:含有 " + SectionKey(section) + " 的一段没有双引号,读不出数值";
 }
 
+// --- HEX records that overlap ---
+// A data record that writes another value where an earlier record already wrote one;
+// address is "0x0000B005" or the like.
+inline std::string HexOverlapDiffers(std::string_view address) {
+  return "地址 " + std::string(address) + " 已由前面的记录写过不同的值";
+}
+// --- end of HEX records that overlap ---
+
 }  // namespace q73::conversion

@@ -1,9 +1,11 @@
-// The Intel HEX reader: any lines give problems with line numbers, or well-formed data.
+// The Intel HEX reader: any lines give problems with line numbers, and data as well-formed
+// ranges that the six memories and the data outside them share without loss.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "conversion/intel_hex_reader.h"
+#include "conversion/six_memories.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,8 +26,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& problem : image.problems) {
     FUZZ_CHECK(problem.line >= 1 && problem.line <= lines + 1 && !problem.message.empty());
   }
-  for (const auto& chunk : image.chunks) {
-    FUZZ_CHECK(chunk.bytes.size() <= 255);
+  // The ranges are sorted, never empty, and neither overlap nor touch.
+  std::uint64_t bytes = 0;
+  for (size_t i = 0; i < image.ranges.size(); ++i) {
+    const auto& range = image.ranges[i];
+    FUZZ_CHECK(!range.bytes.empty());
+    FUZZ_CHECK(range.address + std::uint64_t{range.bytes.size()} <= std::uint64_t{1} << 32);
+    if (i > 0) {
+      const auto& before = image.ranges[i - 1];
+      FUZZ_CHECK(before.address + std::uint64_t{before.bytes.size()} < range.address);
+    }
+    bytes += range.bytes.size();
   }
+  // The six memories and the data outside them hold every byte of the image, once.
+  const q73::conversion::HexContent content = q73::conversion::ContentOf(image);
+  std::uint64_t split = 0;
+  for (const auto& memory : content.memories) {
+    for (const auto& byte : memory) {
+      split += byte.has_value();
+    }
+  }
+  for (size_t i = 0; i < content.outside.size(); ++i) {
+    const auto& range = content.outside[i];
+    FUZZ_CHECK(!range.bytes.empty());
+    if (i > 0) {
+      const auto& before = content.outside[i - 1];
+      FUZZ_CHECK(before.address + std::uint64_t{before.bytes.size()} < range.address);
+    }
+    split += range.bytes.size();
+  }
+  FUZZ_CHECK(split == bytes);
   return 0;
 }

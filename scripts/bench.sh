@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures q73fit against plain copies in one run, so that the ratios hold on a noisy
 # machine: import against `cat template > out && sync out` and `cp`, peak memory, the
-# 20 MB parameter text, and burn against running the simulator directly.
+# 20 MB parameter text, show and check of a 46 MB HEX file, and burn against running the
+# simulator directly.
 set -eu
 bin=$(cd "${1:-build/linux/bin}" && pwd)
 runs=${RUNS:-7}
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
 
 # Inputs: templates of 1 MB and 50 MB (16-byte records, an extended linear address record
-# every 64 KiB), and a 20 MB parameter text with a million commas.
+# every 64 KiB), a 20 MB parameter text with a million commas, and the 46 MB HEX files.
 python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
@@ -33,6 +34,20 @@ text = "[" + ",".join(f'"mem{s}:{values}"' for s in range(6)) + ","
 filler = '"other":1234567890123,'
 text += filler * ((20 << 20) // len(filler)) + "]"
 open(f"{work}/big.txt", "w").write(text)
+# A 46 MB HEX file of 32-byte records from address 0 on (the six memories among them), an
+# extended linear address record every 64 KiB; and the same backwards, block by block.
+blocks, written, upper = [], 0, 0
+while written < 46 << 20:
+    blocks.append([record(0, 4, [upper >> 8, upper & 0xFF])])
+    for address in range(0, 0x10000, 32):
+        blocks[-1].append(record(address, 0, bytes((address + i + upper) & 0xFF for i in range(32))))
+        written += len(blocks[-1][-1])
+        if written >= 46 << 20: break
+    upper += 1
+end = [":00000001FF\r\n"]
+open(f"{work}/h46.hex", "w", newline="").write("".join([line for block in blocks for line in block] + end))
+backwards = [line for block in reversed(blocks) for line in [block[0]] + block[:0:-1]]
+open(f"{work}/h46b.hex", "w", newline="").write("".join(backwards + end))
 PY
 cp "$(dirname "$0")/../examples/Q72parameters.txt" "$work/params.txt"
 mkdir -p "$work/station"
@@ -64,6 +79,15 @@ for size in 1 50; do
 done
 records=$(median "$bin/q73fit records $work/big.txt")
 row "records, 20 MB text, a million commas" "$records" "" "" "< 1 s"
+for hex in h46 h46b; do
+  order=$([ "$hex" = h46 ] && echo "" || echo ", backwards")
+  for command in show check; do
+    seconds=$(median "$bin/q73fit $command $work/$hex.hex >/dev/null")
+    row "$command, 46 MB HEX file$order (s)" "$seconds" "" "" "< 3 s"
+    memory=$(peak_kb "$bin/q73fit" "$command" "$work/$hex.hex")
+    row "$command, 46 MB HEX file$order, peak memory (KB)" "$memory" "" "" "< 65536"
+  done
+done
 # The five-year record (912,500 lines) that the microbenchmarks made, read by q73fit history.
 record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-"$(date +%F)" 2>/dev/null || true)
 if [ -z "$record_folder" ]; then

@@ -73,6 +73,16 @@ expect_status 0 "check valid" "$q73fit" check "$work/out.hex"
 printf ':10B000000000000000000000000000000000000041\n:00000001FF\n' >"$work/bad.hex"
 expect_status 1 "check invalid" "$q73fit" check "$work/bad.hex"
 grep -q "bad.hex:1: " "$work/err" || fail "check message: $(cat "$work/err")"
+# Records that write different values to one address: check names the later line and the
+# address, show refuses the file; the same value twice is fine.
+printf ':020000040000FA\n:08B00000010203040506070824\n:01B005000644\n:01B00500FF4B\n:00000001FF\n' >"$work/overlap.hex"
+expect_status 1 "check of overlapping records" "$q73fit" check "$work/overlap.hex"
+grep -qx "$work/overlap.hex:4: 地址 0x0000B005 已由前面的记录写过不同的值" "$work/err" ||
+  fail "check of overlapping records: $(cat "$work/err")"
+expect_status 1 "show of overlapping records" "$q73fit" show "$work/overlap.hex"
+grep -q "第 4 行:地址 0x0000B005" "$work/err" || fail "show of overlapping records: $(cat "$work/err")"
+sed -i '4d' "$work/overlap.hex"
+expect_status 0 "check of the same value twice" "$q73fit" check "$work/overlap.hex"
 
 # burn: q73fit in a folder of its own with the simulator beside it as flashloader.exe.
 mkdir -p "$work/station" "$work/cwd"

@@ -2,9 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "conversion/six_memories.h"
 #include "tests/test_support.h"
 
 namespace q73::conversion {
+
+// "0xB000: 01 02" in a failure rather than the struct's raw bytes.
+void PrintTo(const HexRange& range, std::ostream* out) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X:", range.address);
+  *out << text;
+  for (const std::uint8_t byte : range.bytes) {
+    std::snprintf(text, sizeof text, " %02X", byte);
+    *out << text;
+  }
+}
+
 namespace {
 
 HexImage Read(const std::vector<std::string>& lines) {
@@ -13,6 +30,41 @@ HexImage Read(const std::vector<std::string>& lines) {
     reader.AddLine(line);
   }
   return reader.Finish();
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A record with its checksum: the tables below read as addresses and values.
+std::string Record(unsigned type, unsigned offset, const Bytes& data) {
+  Bytes body = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
+                static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(type)};
+  body.insert(body.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  std::string line = ":";
+  char hex[4];
+  for (const std::uint8_t byte : body) {
+    std::snprintf(hex, sizeof hex, "%02X", byte);
+    line += hex;
+    sum += byte;
+  }
+  std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + hex;
+}
+std::string Data(unsigned offset, const Bytes& data) {
+  return Record(0, offset, data);
+}
+std::string Linear(unsigned upper) {
+  return Record(4, 0, {Bytes::value_type(upper >> 8), Bytes::value_type(upper)});
+}
+std::string Segment(unsigned segment) {
+  return Record(2, 0, {Bytes::value_type(segment >> 8), Bytes::value_type(segment)});
+}
+const std::string kEnd = ":00000001FF";
+
+// The lines and the end record.
+HexImage ReadFile(std::vector<std::string> lines) {
+  lines.push_back(kEnd);
+  return Read(lines);
 }
 
 TEST(IntelHexReader, ReadsDataAtFullAddresses) {
@@ -26,10 +78,121 @@ TEST(IntelHexReader, ReadsDataAtFullAddresses) {
   });
   ASSERT_EQ(image.problems.size(), 1u);  // The blank in ":0100200055 8A".
   EXPECT_EQ(image.problems[0].line, 5u);
-  ASSERT_EQ(image.chunks.size(), 2u);
-  EXPECT_EQ(image.chunks[0].address, 0xB000u);
-  EXPECT_EQ(image.chunks[0].bytes, (std::vector<std::uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
-  EXPECT_EQ(image.chunks[1].address, 0x10010u);
+  EXPECT_EQ(image.ranges,
+            (std::vector<HexRange>{{0xB000, {0xDE, 0xAD, 0xBE, 0xEF}}, {0x10010, {0xAA, 0xBB}}}));
+}
+
+TEST(IntelHexReader, KeepsDataAsSortedRangesMergedWhereTheyTouch) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<HexRange> ranges;
+  };
+  const Case cases[] = {
+      {"adjacent records", {Data(0x10, {1, 2}), Data(0x12, {3, 4})}, {{0x10, {1, 2, 3, 4}}}},
+      {"a gap between", {Data(0x10, {1}), Data(0x12, {3})}, {{0x10, {1}}, {0x12, {3}}}},
+      {"out of order",
+       {Data(0x14, {5, 6}), Data(0x10, {1, 2}), Data(0x12, {3, 4})},
+       {{0x10, {1, 2, 3, 4, 5, 6}}}},
+      {"the same bytes twice", {Data(0xB000, {1, 2}), Data(0xB000, {1, 2})}, {{0xB000, {1, 2}}}},
+      {"the same bytes and more",
+       {Data(0x10, {1, 2, 3}), Data(0x12, {3, 4, 5})},
+       {{0x10, {1, 2, 3, 4, 5}}}},
+      {"a record over two earlier ones",
+       {Data(0x11, {2}), Data(0x13, {4}), Data(0x10, {1, 2, 3, 4, 5})},
+       {{0x10, {1, 2, 3, 4, 5}}}},
+      {"across an extended linear address",
+       {Linear(0), Data(0xFFFE, {1, 2}), Linear(1), Data(0x0000, {3})},
+       {{0xFFFE, {1, 2, 3}}}},
+      {"an extended segment address", {Segment(0x1000), Data(0x0010, {5})}, {{0x10010, {5}}}},
+      {"past the last address",
+       {Linear(0xFFFF), Data(0xFFFF, {1, 2})},
+       {{0, {2}}, {0xFFFFFFFF, {1}}}},
+      {"a record without data", {Data(0x10, {})}, {}},
+  };
+  for (const Case& c : cases) {
+    const HexImage image = ReadFile(c.lines);
+    EXPECT_TRUE(image.valid()) << c.what << ": " << image.problems[0].message;
+    EXPECT_EQ(image.ranges, c.ranges) << c.what;
+  }
+}
+
+TEST(IntelHexReader, RecordsInAnyOrderGiveTheSameRanges) {
+  // 64 records of 16 bytes from 0xFC00 on, over the 64 KiB boundary.
+  auto lines = [](const std::vector<int>& order) {
+    std::vector<std::string> lines;
+    for (const int n : order) {
+      const unsigned address = 0xFC00 + 16 * static_cast<unsigned>(n);
+      Bytes data(16);
+      for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(n * 7 + static_cast<int>(i));
+      }
+      lines.push_back(Linear(address >> 16));
+      lines.push_back(Data(address & 0xFFFF, data));
+    }
+    return lines;
+  };
+  std::vector<int> order(64);
+  for (int n = 0; n < 64; ++n) {
+    order[static_cast<size_t>(n)] = n;
+  }
+  const HexImage inOrder = ReadFile(lines(order));
+  ASSERT_TRUE(inOrder.valid());
+  ASSERT_EQ(inOrder.ranges.size(), 1u);
+  EXPECT_EQ(inOrder.ranges[0].address, 0xFC00u);
+  EXPECT_EQ(inOrder.ranges[0].bytes.size(), 64u * 16);
+  std::reverse(order.begin(), order.end());
+  EXPECT_EQ(ReadFile(lines(order)).ranges, inOrder.ranges) << "reversed";
+  std::vector<int> interleaved;  // Every fifth, then the rest: ranges that meet only later.
+  for (int start = 0; start < 5; ++start) {
+    for (int n = start; n < 64; n += 5) {
+      interleaved.push_back(n);
+    }
+  }
+  EXPECT_EQ(ReadFile(lines(interleaved)).ranges, inOrder.ranges) << "interleaved";
+}
+
+TEST(IntelHexReader, RecordsThatWriteAnotherValueWhereOneWasWrittenAreAProblem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    size_t line;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"the last record's bytes", {Data(0xB000, {1, 2, 3, 4}), Data(0xB002, {3, 9})}, 2, "0xB003"},
+      {"with an extended linear address",
+       {Linear(0), Data(0xB000, {1, 2, 3, 4, 5, 6, 7, 8}), Data(0xB005, {0xFF})},
+       3,
+       "0x0000B005"},
+      {"an earlier range, not the last",
+       {Data(0x100, {1, 2}), Data(0x200, {3}), Data(0x0FF, {0, 1, 7})},
+       3,
+       "0x0101"},
+      {"the first difference of a record over two ranges",
+       {Data(0x10, {1}), Data(0x12, {3}), Data(0x10, {1, 2, 4, 4})},
+       3,
+       "0x0012"},
+      {"through a segment address",
+       {Linear(1), Data(0x0010, {5, 6}), Segment(0x1000), Data(0x0010, {5, 7})},
+       4,
+       "0x00010011"},
+      {"past the last address",
+       {Linear(0xFFFF), Data(0xFFFE, {1, 2, 3, 4}), Linear(0), Data(0x0000, {3, 5})},
+       4,
+       "0x00000001"},
+  };
+  for (const Case& c : cases) {
+    const HexImage image = ReadFile(c.lines);
+    ASSERT_EQ(image.problems.size(), 1u) << c.what;
+    EXPECT_EQ(image.problems[0].line, c.line) << c.what;
+    EXPECT_EQ(image.problems[0].message,
+              std::string("地址 ") + c.address + " 已由前面的记录写过不同的值")
+        << c.what;
+  }
+  // The earlier value stays; the record with the other one adds nothing.
+  EXPECT_EQ(ReadFile({Data(0x10, {1, 2}), Data(0x11, {9, 3})}).ranges,
+            (std::vector<HexRange>{{0x10, {1, 2}}}));
 }
 
 TEST(IntelHexReader, ReportsEachProblemWithItsLine) {
@@ -82,10 +245,62 @@ TEST(IntelHexReader, ReadsFilesWithCrLfOrLfLineEnds) {
     test::WriteBytes(path, std::string(":02B0000001024B") + end + ":00000001FF" + end);
     const HexImage image = ReadIntelHexFile(path);
     EXPECT_TRUE(image.valid()) << (image.valid() ? "" : image.problems[0].message);
-    ASSERT_EQ(image.chunks.size(), 1u);
-    EXPECT_EQ(image.chunks[0].bytes, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(image.ranges, (std::vector<HexRange>{{0xB000, {1, 2}}}));
   }
   EXPECT_EQ(ReadIntelHexFile(folder.Path("none.hex")).problems[0].line, 0u);
+}
+
+TEST(SixMemories, TakeTheirBytesAndKeepTheRestAsRanges) {
+  const HexContent content = ContentOf(ReadFile({
+      Data(0xAFFC, {1, 2, 3, 4, 5, 6}),  // Two bytes into mem0.
+      Data(0xB05E, {7, 8, 9}),           // mem0's last two, then one after it.
+      Data(0xB7FF, Bytes(98, 10)),       // One before mem1, all of it, one after.
+      Linear(1), Data(0xB000, {11}),     // 0x1B000: not mem0.
+  }));
+  ASSERT_TRUE(content.ok) << content.error;
+  EXPECT_EQ(content.memories[0][0], 5);
+  EXPECT_EQ(content.memories[0][1], 6);
+  EXPECT_FALSE(content.memories[0][2]);
+  EXPECT_EQ(content.memories[0][94], 7);
+  EXPECT_EQ(content.memories[0][95], 8);
+  for (size_t index = 0; index < kMemoryBytes; ++index) {
+    EXPECT_EQ(content.memories[1][index], 10) << index;
+    EXPECT_FALSE(content.memories[2][index]) << index;
+  }
+  EXPECT_EQ(
+      content.outside,
+      (std::vector<HexRange>{
+          {0xAFFC, {1, 2, 3, 4}}, {0xB060, {9}}, {0xB7FF, {10}}, {0xB860, {10}}, {0x1B000, {11}}}));
+}
+
+TEST(SixMemories, TellWhetherTwoFilesDifferOutsideThem) {
+  const std::vector<std::string> base = {Data(0xB000, {1, 2}), Data(0xF000, {3, 4, 5})};
+  struct Case {
+    const char* what;
+    std::vector<std::string> other;
+    bool differOutside;
+    size_t differingBytes;
+  };
+  const Case cases[] = {
+      {"the same", base, false, 0},
+      {"the same bytes in other records and order",
+       {Data(0xF002, {5}), Data(0xF000, {3, 4}), Data(0xB000, {1, 2})},
+       false,
+       0},
+      {"another byte outside", {Data(0xB000, {1, 2}), Data(0xF000, {3, 9, 5})}, true, 0},
+      {"one byte more outside", {Data(0xB000, {1, 2}), Data(0xF000, {3, 4, 5, 0})}, true, 0},
+      {"one byte less outside", {Data(0xB000, {1, 2}), Data(0xF000, {3, 4})}, true, 0},
+      {"the same bytes elsewhere", {Data(0xB000, {1, 2}), Data(0xF001, {3, 4, 5})}, true, 0},
+      {"another byte in a memory", {Data(0xB000, {1, 7}), Data(0xF000, {3, 4, 5})}, false, 1},
+  };
+  const HexContent a = ContentOf(ReadFile(base));
+  for (const Case& c : cases) {
+    const HexContent b = ContentOf(ReadFile(c.other));
+    ASSERT_TRUE(b.ok) << c.what;
+    EXPECT_EQ(DifferOutside(a, b), c.differOutside) << c.what;
+    EXPECT_EQ(DifferOutside(b, a), c.differOutside) << c.what;
+    EXPECT_EQ(DifferingBytes(a, b).size(), c.differingBytes) << c.what;
+  }
 }
 
 }  // namespace

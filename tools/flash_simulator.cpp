@@ -3,11 +3,11 @@
 //   flashsim program FILE.hex -v
 //
 // It reads the HEX file and writes the memory image it would program to the file named by
-// FLASHSIM_IMAGE, one line per data record: the address as 8 hex digits, a blank, the
-// bytes as hex digits. Before it programs, it says so on stdout and checks that this write
-// succeeded, as a careful programmer does; when it did not, it stops with exit code 9 and
-// programs nothing. It exits 0, or non-zero with the reason on stderr when the command
-// line or the HEX file is wrong. For the failure cases:
+// FLASHSIM_IMAGE, one line per row of 16 bytes (cut short where the data begins or ends
+// within a row): the address as 8 hex digits, a blank, the bytes as hex digits. Before it programs,
+// it says so on stdout and checks that this write succeeded, as a careful programmer does; when it
+// did not, it stops with exit code 9 and programs nothing. It exits 0, or non-zero with the reason
+// on stderr when the command line or the HEX file is wrong. For the failure cases:
 //   FLASHSIM_ARGS=FILE      write the arguments received to FILE, one per line, first
 //   FLASHSIM_RUN_MS=N       keep running N milliseconds before doing anything else
 //   FLASHSIM_EXIT_CODE=N    exit with N once done
@@ -49,14 +49,17 @@ int NumberFrom(const char* name, int fallback) {
 
 bool WriteImage(const std::string& path, const q73::conversion::HexImage& image) {
   std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
-  for (const auto& chunk : image.chunks) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X ", static_cast<unsigned>(chunk.address));
-    out << address;
-    for (const std::uint8_t byte : chunk.bytes) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", byte);
-      out << hex;
+  for (const auto& range : image.ranges) {
+    for (size_t i = 0; i < range.bytes.size(); ++i) {
+      const std::uint32_t address = range.address + static_cast<std::uint32_t>(i);
+      char text[16];
+      if (i == 0 || address % 16 == 0) {
+        std::snprintf(text, sizeof text, "%s%08X ", i == 0 ? "" : "\n",
+                      static_cast<unsigned>(address));
+        out << text;
+      }
+      std::snprintf(text, sizeof text, "%02X", range.bytes[i]);
+      out << text;
     }
     out << "\n";
   }

@@ -5,16 +5,22 @@
 
 #include "app/texts.h"
 #include "conversion/memory_sections.h"
+#include "conversion/parameter_conversion.h"
 #include "conversion/parameter_import.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "programming/burn_checks.h"
+#include "programming/burnt_images.h"
+#include "programming/device_history.h"
 #include "programming/flash_tool.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
+#include "programming/record_journal.h"
 #include "programming/record_location.h"
 #include "programming/recorded_burn.h"
 
@@ -30,10 +36,24 @@ std::string FileNameOf(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// What an import on the worker thread brings back.
+struct ImportDone {
+  std::string chosen;
+  std::string output;
+  conversion::ImportResult result;
+  std::vector<conversion::SectionRejection> rejections;
+};
+
+// What a review on the worker thread brings back.
+struct ReviewDone {
+  std::string error;  // Nothing to show: why.
+  std::optional<ParameterReview> review;
+};
+
 }  // namespace
 
-// The way back from the burn and watch threads to the window's thread. Once the window
-// closes it takes nothing more, so a late thread never touches a window that is gone.
+// The way back from the worker threads to the window's thread. Once the window closes it
+// takes nothing more, so a late thread never touches a window that is gone.
 class MainWindow::Mailbox : public std::enable_shared_from_this<Mailbox> {
  public:
   Mailbox(MainWindow& window, MainWindowView& view) : window_(&window), view_(&view) {}
@@ -74,11 +94,41 @@ MainWindow::MainWindow(MainWindowView& view, MainWindowFacts facts,
 
 MainWindow::~MainWindow() {
   mailbox_->Close();
-  for (std::thread* thread : {&startThread_, &burnThread_}) {
+  for (std::thread* thread : {&startThread_, &worker_}) {
     if (thread->joinable()) {
       thread->join();
     }
   }
+}
+
+template <typename Result>
+void MainWindow::RunInBackground(std::function<Result()> work,
+                                 std::function<void(MainWindow&, Result)> done) {
+  if (worker_.joinable()) {
+    worker_.join();  // The last work has ended: its thread posted that as its last act.
+  }
+  worker_ = std::thread([mailbox = mailbox_, work = std::move(work), done = std::move(done)] {
+    std::shared_ptr<Result> result;
+    std::string failedInside;
+    try {
+      result = std::make_shared<Result>(work());
+    } catch (const std::exception& error) {
+      failedInside = error.what();
+    } catch (...) {
+      failedInside = programming::kUnknownError;
+    }
+    // Whatever escaped the work: the window still learns that it ended, and why.
+    mailbox->Post([result, failedInside, done](MainWindow& window) {
+      if (result) {
+        done(window, std::move(*result));
+        return;
+      }
+      window.activity_ = Activity::kIdle;
+      window.view_.ShowWorking(false);
+      window.view_.ShowMessage(std::string(kErrorOccurred) + ":" + failedInside, "",
+                               MessageIcon::kError);
+    });
+  });
 }
 
 std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
@@ -95,12 +145,23 @@ std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
 }
 
 void MainWindow::SelectHexFile(const std::string& path) {
+  if (path != selectedHexPath_) {
+    view_.HideBurnOutcome();  // The outcome shown was another file's.
+  }
   selectedHexPath_ = path;
   view_.ShowHexPath(path);
 }
 
+std::string MainWindow::TemplatePath() const {
+  return facts_.programFolder + std::string(conversion::kTemplateFileName);
+}
+
+std::string MainWindow::RecordFolder() const {
+  return programming::LocateRecord(facts_.programFolder).folder;
+}
+
 void MainWindow::BrowseForHexFile() {
-  if (burning_) {
+  if (activity_ != Activity::kIdle) {
     return;  // The command is disabled meanwhile; a late click changes nothing.
   }
   const auto chosen = ChooseFile(kHexProposedName, kHexFilterLabel, kHexFilterPattern);
@@ -115,99 +176,159 @@ void MainWindow::BrowseForHexFile() {
   SelectHexFile(*chosen);
 }
 
+bool MainWindow::DeviceFromField(std::optional<programming::DeviceSerial>& device) {
+  device.reset();
+  if (serialRule_ == programming::SerialRule::kOff) {
+    return true;
+  }
+  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
+  if (reading.device) {
+    view_.ShowSerialParts(programming::DescribeDevice(*reading.device), false);
+    device = reading.device;
+    return true;
+  }
+  if (!reading.error.empty()) {
+    view_.ShowSerialParts(reading.error, true);
+    view_.ShowMessage(std::string(kSerialUnreadable) + reading.error, "", MessageIcon::kWarning);
+    return false;
+  }
+  if (serialRule_ == programming::SerialRule::kRequired) {
+    view_.ShowSerialParts(std::string(kSerialMissing), true);
+    view_.ShowMessage(std::string(kSerialRequired), "", MessageIcon::kWarning);
+    return false;
+  }
+  view_.ShowSerialParts("", false);
+  return true;
+}
+
+void MainWindow::ReadSerial() {
+  if (activity_ != Activity::kIdle || serialRule_ == programming::SerialRule::kOff) {
+    return;
+  }
+  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
+  if (reading.device) {
+    view_.ShowSerialParts(programming::DescribeDevice(*reading.device), false);
+    view_.FocusBurn();
+  } else {
+    view_.ShowSerialParts(reading.error, !reading.error.empty());
+  }
+}
+
 void MainWindow::Burn() {
-  if (burning_) {
+  if (activity_ != Activity::kIdle) {
     return;
   }
   if (selectedHexPath_.empty()) {
+    view_.HideBurnOutcome();
     view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
   // A file gone since it was chosen: nothing to burn, nothing to record.
   if (!platform::IsExistingFile(selectedHexPath_)) {
+    view_.HideBurnOutcome();
     view_.AddLogLine(std::string(conversion::kNoSuchFile) + selectedHexPath_);
     view_.ShowMessage(std::string(conversion::kNoSuchFile) + selectedHexPath_, "",
                       MessageIcon::kWarning);
     return;
   }
+  std::optional<programming::DeviceSerial> device;
+  if (!DeviceFromField(device)) {
+    view_.HideBurnOutcome();
+    return;
+  }
+  // The look before the burn reads the file, the template and the record: off this thread.
+  programming::BurnCheckRequest request;
+  request.hexPath = selectedHexPath_;
+  request.templatePath = TemplatePath();
+  request.knownImport = import_;
+  request.device = device;
+  activity_ = Activity::kWorking;
+  view_.ShowWorking(true);
+  RunInBackground<programming::BurnCheck>(
+      [request, programFolder = facts_.programFolder]() mutable {
+        request.recordFolder = programming::LocateRecord(programFolder).folder;
+        return programming::CheckBeforeBurn(request);
+      },
+      [device](MainWindow& window, programming::BurnCheck check) {
+        window.activity_ = Activity::kIdle;
+        window.view_.ShowWorking(false);
+        window.BurnChecked(check, device);
+      });
+}
+
+void MainWindow::BurnChecked(const programming::BurnCheck& check,
+                             std::optional<programming::DeviceSerial> device) {
+  if (!check.error.empty()) {
+    view_.HideBurnOutcome();
+    view_.AddLogLine(check.error.substr(0, check.error.find('\n')));
+    view_.ShowMessage(check.error, "", MessageIcon::kWarning);
+    return;
+  }
   programming::BurnRequest request;
+  request.note = check.note;
   // A burn that is probably wrong asks first, with No the default.
-  if (const std::string doubt = DoubtAbout(selectedHexPath_); !doubt.empty()) {
-    if (!view_.Confirm(doubt + std::string(kBurnAnyway))) {
+  if (!check.doubts.empty()) {
+    if (!view_.Confirm(programming::BurnQuestion(check))) {
+      view_.HideBurnOutcome();
       return;
     }
-    request.note = std::string(kConfirmedNote) + doubt;
+    request.note = programming::ConfirmedNote(check);
   }
   if (view_.LogLineCount() > kLogLinesBeforeClear) {
     view_.ClearLog();
   }
   request.hexPath = selectedHexPath_;
-  const ImportFacts* import = ImportOf(request.hexPath);
-  request.parameterFile = import != nullptr ? import->parameterFile : "";
+  request.expectedSha256 = check.sha256;  // What was looked at is what is burnt.
+  if (check.import) {
+    request.parameterFile = check.import->parameterFile;
+    request.parameterFileSha256 = check.import->sha256;
+  }
+  if (device) {
+    request.serial = device->serial;
+    request.gtin = device->gtin;
+    request.lot = device->lot;
+  }
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
   view_.AddLogLine(std::string(programming::kBurnStarted) + request.hexPath);
   view_.ShowBurnStarted(FileNameOf(request.hexPath));
-  burning_ = true;
+  activity_ = Activity::kBurning;
   burnStarted_ = std::chrono::steady_clock::now();
-  if (burnThread_.joinable()) {
-    burnThread_.join();  // The last burn has ended: its thread posted that as its last act.
-  }
-  burnThread_ = std::thread([runner = runner_, mailbox = mailbox_, request] {
-    std::shared_ptr<programming::RecordedBurn> burn;
-    std::optional<programming::DayCounts> today;  // Nothing when the record cannot be read.
-    std::string failedInside;
-    try {
-      programming::BurnEvents events;
-      events.stillRunning = [&mailbox](const programming::RecordedBurn& sofar) {
-        mailbox->Post([sofar](MainWindow& window) { window.ShowStillRunning(sofar); });
-      };
-      // The record is written before the window learns the outcome.
-      burn = std::make_shared<programming::RecordedBurn>(
-          programming::BurnAndRecord(*runner, request, events));
-      today = programming::CountDay(burn->recordPath, programming::Today());
-    } catch (const std::exception& error) {
-      failedInside = error.what();
-    } catch (...) {
-      failedInside = programming::kUnknownError;
-    }
-    // Whatever escaped the burn itself: the window still learns that it ended, and why.
-    if (!burn) {
-      burn = std::make_shared<programming::RecordedBurn>();
-      burn->outcome.kind = programming::BurnOutcome::Kind::kInternalError;
-      burn->outcome.detail = failedInside;
-      burn->record.hexPath = request.hexPath;
-    }
-    mailbox->Post(
-        [burn, today](MainWindow& window) { window.FinishBurn(std::move(*burn), today); });
-  });
-}
-
-const ImportFacts* MainWindow::ImportOf(const std::string& hexPath) const {
-  return import_ && import_->hexPath == hexPath ? &*import_ : nullptr;
-}
-
-std::string MainWindow::TemplatePath() const {
-  return facts_.programFolder + std::string(conversion::kTemplateFileName);
-}
-
-std::string MainWindow::DoubtAbout(const std::string& hexPath) {
-  const std::optional<std::string> burnt = platform::Sha256OfFile(hexPath);
-  if (burnt && burnt == platform::Sha256OfFile(TemplatePath())) {
-    return std::string(kBlankTemplate);
-  }
-  if (const ImportFacts* import = ImportOf(hexPath);
-      import != nullptr && !import->rejected.empty()) {
-    return SectionNames(import->rejected) + std::string(kKeptTemplateValues);
-  }
-  return {};
+  const bool hadDevice = device.has_value();
+  using Burnt = std::pair<programming::RecordedBurn, std::optional<programming::DayCounts>>;
+  RunInBackground<Burnt>(
+      [runner = runner_, mailbox = mailbox_, request] {
+        programming::BurnEvents events;
+        events.stillRunning = [&mailbox](const programming::RecordedBurn& sofar) {
+          mailbox->Post([sofar](MainWindow& window) { window.ShowStillRunning(sofar); });
+        };
+        // The record is written before the window learns the outcome.
+        Burnt burnt;
+        burnt.first = programming::BurnAndRecord(*runner, request, events);
+        burnt.second = programming::CountDay(burnt.first.recordPath, programming::Today());
+        return burnt;
+      },
+      [hadDevice](MainWindow& window, Burnt burnt) {
+        window.FinishBurn(std::move(burnt.first), burnt.second, hadDevice);
+      });
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
+  for (const programming::BurnRecord& record : burn.recovered) {
+    view_.AddLogLine(
+        programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome));
+  }
+  if (!burn.recordProblem.empty()) {
+    view_.AddLogLine(std::string(programming::kRecordWentElsewhere) + burn.recordPath + "(" +
+                     burn.recordProblem + ")");
+  }
   if (burn.recordable() && !burn.recorded) {
     view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
                      burn.recordError + ")");
+    if (!burn.journalPath.empty()) {
+      view_.AddLogLine(std::string(programming::kEndKeptInJournal) + burn.journalPath);
+    }
   } else if (burn.pending) {
     view_.AddLogLine(std::string(programming::kRecordKeptBeside) +
                      programming::PendingPath(burn.recordPath));
@@ -222,12 +343,13 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 }
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
-                            std::optional<programming::DayCounts> today) {
-  burning_ = false;
-  using Kind = programming::BurnOutcome::Kind;
+                            std::optional<programming::DayCounts> today, bool hadDevice) {
+  // Whatever escaped the burn itself: the window still learns that it ended, and why.
+  activity_ = Activity::kIdle;
   const programming::BurnOutcome& outcome = burn.outcome;
-  if (outcome.kind == Kind::kAnotherProgrammer || outcome.kind == Kind::kHexFileUnavailable) {
+  if (outcome.refused()) {
     // Nothing was started: no outcome to show, nothing recorded.
+    LogRecordState(burn);
     view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
     view_.ShowBurnNotStarted();
     view_.ShowMessage(outcome.detail, "", MessageIcon::kWarning);
@@ -242,19 +364,25 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   if (!burn.imageError.empty()) {
     view_.AddLogLine(burn.imageError);
   }
+  const std::string recordNote =
+      !burn.recordProblem.empty() ? std::string(programming::kRecordWentElsewhere) + burn.recordPath
+                                  : "";
   view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
-                      FileNameOf(burn.record.parameterFile),
+                      FileNameOf(burn.record.parameterFile), recordNote,
                       today ? TodayCountsText(today->succeeded, today->failed) : "");
+  if (outcome.succeeded() && hadDevice) {
+    view_.ClearSerial();  // The next device; after a failure the same one is tried again.
+  }
   if (!burn.recorded) {
     view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
                           burn.recordError + std::string(kRecordFailedAdvice),
                       "", MessageIcon::kWarning);
   }
   const std::string tool(programming::kFlashToolName);
-  if (outcome.kind == Kind::kToolNotFound) {
+  if (outcome.kind == programming::BurnOutcome::Kind::kToolNotFound) {
     view_.ShowMessage(programming::MissingToolMessage(outcome, facts_.programFolder), tool,
                       MessageIcon::kError);
-  } else if (outcome.kind == Kind::kLaunchFailed) {
+  } else if (outcome.kind == programming::BurnOutcome::Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
     view_.ShowMessage(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
                       MessageIcon::kError);
@@ -278,21 +406,46 @@ void MainWindow::OpenBurnRecord() {
 }
 
 void MainWindow::Start() {
-  // Where the record goes, told once: finding out may touch a network folder, so not on the
-  // window's thread.
-  startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder] {
-    std::string line;
+  // The ini beside the program: read here, as the window's rows depend on it.
+  const programming::Settings settings = programming::ReadSettings(facts_.programFolder);
+  serialRule_ = settings.problem.empty() ? settings.serial : programming::SerialRule::kOptional;
+  view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
+  // Where the record goes, told once, and what an ended program left unrecorded put in:
+  // finding out may touch a network folder, so not on the window's thread.
+  startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings] {
+    std::vector<std::string> lines;
     try {
-      line = programming::RecordLocationLine(programming::LocateRecord(programFolder));
+      const programming::RecordLocation location = programming::LocateRecord(programFolder);
+      lines.push_back(programming::RecordLocationLine(location));
+      lines.push_back(settings.approvedTools
+                          ? programming::ApprovedToolsText(settings.approvedTools->size())
+                          : std::string(programming::kAnyTool));
+      for (const std::string& value : settings.malformed) {
+        lines.push_back(std::string(programming::kSettingsMalformed) + value);
+      }
+      if (const std::string record = location.recordPath(); !record.empty()) {
+        const programming::Recovery recovery = programming::RecoverUnfinishedAttempts(record);
+        for (const programming::BurnRecord& attempt : recovery.recovered) {
+          lines.push_back(programming::RecoveredAttemptText(attempt.startTime, attempt.hexPath,
+                                                            attempt.outcome));
+        }
+        if (!recovery.error.empty()) {
+          lines.push_back(std::string(programming::kRecoveryFailedText) + recovery.error);
+        }
+      }
     } catch (const std::exception& error) {
-      line = std::string(programming::kRecordAt) + error.what();
+      lines.push_back(std::string(programming::kRecordAt) + error.what());
     }
-    mailbox->Post([line](MainWindow& window) { window.view_.AddLogLine(line); });
+    mailbox->Post([lines](MainWindow& window) {
+      for (const std::string& line : lines) {
+        window.view_.AddLogLine(line);
+      }
+    });
   });
 }
 
 bool MainWindow::MayClose() {
-  if (!burning_) {
+  if (activity_ != Activity::kBurning) {
     return true;
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -305,7 +458,7 @@ bool MainWindow::MayClose() {
 }
 
 void MainWindow::ImportParameterText() {
-  if (burning_) {
+  if (activity_ != Activity::kIdle) {
     return;
   }
   const std::optional<std::string> chosen =
@@ -314,49 +467,109 @@ void MainWindow::ImportParameterText() {
     return;
   }
   view_.HideBurnOutcome();
-  const std::string output = conversion::DefaultOutputPath(facts_.programFolder);
-  std::vector<int> rejected;
-  const conversion::ImportResult imported = conversion::ImportParameterFile(
-      {*chosen, TemplatePath(), output}, [&](const conversion::SectionRejection& rejection) {
-        view_.ShowMessage(rejection.valueList, std::string(conversion::kWrongFormatCaption),
-                          MessageIcon::kNone);
-        rejected.push_back(rejection.section);
+  activity_ = Activity::kWorking;
+  view_.ShowWorking(true);
+  // A file of any size is read off the window's thread; the window answers meanwhile.
+  RunInBackground<ImportDone>(
+      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath()] {
+        ImportDone done;
+        done.chosen = chosen;
+        done.output = conversion::DefaultOutputPath(programFolder);
+        done.result =
+            conversion::ImportParameterFile({chosen, templatePath, done.output},
+                                            [&](const conversion::SectionRejection& rejection) {
+                                              done.rejections.push_back(rejection);
+                                            });
+        return done;
+      },
+      [](MainWindow& window, ImportDone done) {
+        window.activity_ = Activity::kIdle;
+        MainWindowView& view = window.view_;
+        view.ShowWorking(false);
+        for (const conversion::SectionRejection& rejection : done.rejections) {
+          view.ShowMessage(conversion::RejectionText(rejection.valueList),
+                           std::string(conversion::kWrongFormatCaption), MessageIcon::kNone);
+        }
+        if (!done.result.ok) {
+          // Whatever was selected before belongs to another import: it must not be burnt by
+          // mistake for this one.
+          window.SelectHexFile("");
+          window.import_.reset();
+          view.AddLogLine(std::string(kImportFailed) + done.chosen);
+          view.ShowMessage(done.result.error, "", MessageIcon::kWarning);
+          return;
+        }
+        view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
+        view.AddLogLine(std::string(kParameterFileLine) + done.chosen);
+        window.import_ = done.result.facts;
+        for (const conversion::SectionRejection& rejection : done.rejections) {
+          view.AddLogLine(conversion::MemoryName(rejection.section) +
+                          std::string(kSectionKeptTemplate));
+        }
+        for (const std::string& line : conversion::OddValueLines(done.result.facts.oddValues)) {
+          view.AddLogLine(line);
+        }
+        window.SelectHexFile(done.output);
       });
-  if (!imported.ok) {
-    // Whatever was selected before belongs to another import: it must not be burnt by
-    // mistake for this one.
-    SelectHexFile("");
-    import_.reset();
-    view_.AddLogLine(std::string(kImportFailed) + *chosen);
-    view_.ShowMessage(imported.error, "", MessageIcon::kWarning);
-    return;
-  }
-  view_.AddLogLine(std::string(conversion::kHexFileGenerated) + output);
-  view_.AddLogLine(std::string(kParameterFileLine) + *chosen);
-  import_ = ImportFacts{output, *chosen, platform::LocalIsoTime(std::chrono::system_clock::now()),
-                        rejected};
-  for (const int section : rejected) {
-    view_.AddLogLine(conversion::MemoryName(section) + std::string(kSectionKeptTemplate));
-  }
-  SelectHexFile(output);
 }
 
 void MainWindow::ReviewParameters() {
+  if (activity_ != Activity::kIdle) {
+    return;
+  }
   if (selectedHexPath_.empty()) {
     view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
-  const conversion::HexContent content = conversion::ReadHexContent(selectedHexPath_);
-  if (!content.ok) {
-    std::string text = platform::IsExistingFile(selectedHexPath_)
-                           ? std::string(kNotValidHex) + selectedHexPath_ + "\n" + content.error
-                           : std::string(conversion::kNoSuchFile) + selectedHexPath_;
-    view_.ShowMessage(text, "", MessageIcon::kWarning);
-    return;
+  std::optional<programming::DeviceSerial> device;
+  if (serialRule_ != programming::SerialRule::kOff) {
+    device = programming::ReadDeviceSerial(view_.SerialText()).device;
   }
-  view_.ShowReview(ReviewOf(selectedHexPath_, platform::Sha256OfFile(selectedHexPath_).value_or(""),
-                            content, conversion::ReadHexContent(TemplatePath()),
-                            ImportOf(selectedHexPath_)));
+  activity_ = Activity::kWorking;
+  view_.ShowWorking(true);
+  RunInBackground<ReviewDone>(
+      [hexPath = selectedHexPath_, templatePath = TemplatePath(), import = import_, device,
+       programFolder = facts_.programFolder] {
+        ReviewDone done;
+        const conversion::HexContent content = conversion::ReadHexContent(hexPath);
+        if (!content.ok) {
+          done.error = platform::IsExistingFile(hexPath)
+                           ? std::string(kNotValidHex) + hexPath + "\n" + content.error
+                           : std::string(conversion::kNoSuchFile) + hexPath;
+          return done;
+        }
+        const std::string sha256 = platform::Sha256OfFile(hexPath).value_or("");
+        // What an import found of these very bytes, and nothing of other bytes.
+        std::optional<conversion::ImportFacts> facts =
+            import && import->sha256 == sha256 ? import : conversion::ImportFactsOf(sha256);
+        std::optional<DeviceState> state;
+        if (device) {
+          const std::string folder = programming::LocateRecord(programFolder).folder;
+          if (auto last = programming::LastSuccessfulBurn(folder, device->serial)) {
+            state = DeviceState{device->serial, *last, std::nullopt, ""};
+            const programming::ImageLookup image =
+                programming::FindBurntImage(folder, last->sha256);
+            conversion::HexContent held;
+            if (image.path && (held = conversion::ReadHexContent(*image.path)).ok) {
+              state->content = std::move(held);
+            } else {
+              state->error = image.path ? held.error : image.error;
+            }
+          }
+        }
+        done.review = ReviewOf(hexPath, sha256, content, conversion::ReadHexContent(templatePath),
+                               facts ? &*facts : nullptr, state ? &*state : nullptr);
+        return done;
+      },
+      [](MainWindow& window, ReviewDone done) {
+        window.activity_ = Activity::kIdle;
+        window.view_.ShowWorking(false);
+        if (!done.review) {
+          window.view_.ShowMessage(done.error, "", MessageIcon::kWarning);
+          return;
+        }
+        window.view_.ShowReview(*done.review);
+      });
 }
 
 }  // namespace q73::app

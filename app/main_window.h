@@ -1,13 +1,16 @@
-// The main window's logic: the selected HEX file, and the commands Burn, Browse and
-// import. It runs the same in the Windows program and in the tests, over a MainWindowView.
+// The main window's logic: the selected HEX file, the device's serial number, and the
+// commands Burn, Browse, import and review. It runs the same in the Windows program and in
+// the tests, over a MainWindowView.
 //
-// All its methods run on the window's thread. A burn runs on a thread of its own and
-// reports back through the view's Post, so the window answers all the while. The burn
-// follows its tool to the end, however long it takes; until then no other command runs and
-// the window does not close.
+// All its methods run on the window's thread. Whatever may take time (an import, the look
+// before a burn, a review, the burn itself) runs on a thread of its own and reports back
+// through the view's Post, so the window answers all the while; meanwhile no other command
+// runs. A burn follows its tool to the end, however long it takes; until then the window does
+// not close.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +18,16 @@
 
 #include "app/main_window_view.h"
 #include "app/parameter_review.h"
+#include "conversion/import_facts.h"
 #include "platform/process_runner.h"
+#include "programming/device_serial.h"
 #include "programming/flash_tool.h"
+#include "programming/settings.h"
 
 namespace q73::programming {
 struct RecordedBurn;
 struct DayCounts;
+struct BurnCheck;
 }  // namespace q73::programming
 
 namespace q73::app {
@@ -36,55 +43,68 @@ class MainWindow {
  public:
   MainWindow(MainWindowView& view, MainWindowFacts facts,
              std::shared_ptr<platform::ProcessRunner> runner);
-  // Reports nowhere after this; waits for a burn still under way to end.
+  // Reports nowhere after this; waits for work still under way to end.
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // Starts flashloader.exe on the selected HEX file; the outcome is logged when it ends.
+  // Looks at the selected HEX file and the device, asks when something is odd, and starts
+  // flashloader.exe on the file; the outcome is logged when it ends.
   void Burn();
   // Lets the user choose the HEX file to burn.
   void BrowseForHexFile();
   // Converts a Sonavia parameter text file into dst_q73_parameters.hex, and selects it.
   void ImportParameterText();
+  // Enter in the serial-number field: reads it, shows its parts or why it cannot be read,
+  // and when it can, puts the focus on 烧录.
+  void ReadSerial();
   // Whether the window may close now: not while flashloader.exe runs, and the user is told
   // why.
   bool MayClose();
   // Whether a burn is under way, from the start until its tool has ended.
-  bool burning() const { return burning_; }
+  bool burning() const { return activity_ == Activity::kBurning; }
   // Opens a copy of this computer's burn record with the system's program for CSV files.
   void OpenBurnRecord();
   // Shows what the selected HEX file holds for the six memories.
   void ReviewParameters();
-  // Once the window shows: the log tells where the burn record goes.
+  // Once the window shows: the serial-number row as Q73_Fit.ini wants it, and the log tells
+  // where the burn record goes and which flashloader.exe may run.
   void Start();
 
  private:
   class Mailbox;
+  enum class Activity { kIdle, kWorking, kBurning };
 
   std::optional<std::string> ChooseFile(std::string_view proposedName, std::string_view filterLabel,
                                         std::string_view filterPattern);
   void SelectHexFile(const std::string& path);
+  // Runs work on the worker thread, then done with its result on the window's thread.
+  template <typename Result>
+  void RunInBackground(std::function<Result()> work, std::function<void(MainWindow&, Result)> done);
+  // The serial-number field read: a device, nothing, or (when it cannot be read or one is
+  // required and missing) a box and false.
+  bool DeviceFromField(std::optional<programming::DeviceSerial>& device);
+  void BurnChecked(const programming::BurnCheck& check,
+                   std::optional<programming::DeviceSerial> device);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
-  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
+  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today,
+                  bool hadDevice);
   void LogRecordState(const programming::RecordedBurn& burn);
-  // Why the selected file is probably not what should be burnt; empty when nothing is odd.
-  std::string DoubtAbout(const std::string& hexPath);
-  const ImportFacts* ImportOf(const std::string& hexPath) const;
   std::string TemplatePath() const;
+  std::string RecordFolder() const;
 
   MainWindowView& view_;
   const MainWindowFacts facts_;
   std::shared_ptr<platform::ProcessRunner> runner_;
   std::shared_ptr<Mailbox> mailbox_;
   std::string selectedHexPath_;
-  // The last import of this run: its output, the parameter file it came from, when, and
-  // what it rejected; for the record, the review and the questions before a burn.
-  std::optional<ImportFacts> import_;
-  bool burning_ = false;
+  // The last import of this run: what it wrote and what it found.
+  std::optional<conversion::ImportFacts> import_;
+  programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
+  Activity activity_ = Activity::kIdle;
   std::chrono::steady_clock::time_point burnStarted_;
   std::thread startThread_;
-  std::thread burnThread_;
+  std::thread worker_;
 };
 
 }  // namespace q73::app

@@ -1,6 +1,7 @@
 // What the main window's logic needs of the window on the screen: the log, the path field,
-// message boxes, the open dialog, the progress area, and a way back onto the window's
-// thread. The Windows program implements it with real controls; the tests with a fake.
+// the device's serial-number field, message boxes, the open dialog, the progress area, and a
+// way back onto the window's thread. The Windows program implements it with real controls;
+// the tests with a fake.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,17 @@ class MainWindowView {
   virtual void ClearLog() = 0;
   virtual void ShowHexPath(const std::string& path) = 0;
 
+  // The device's serial-number row: shown or not (the window as it was without it).
+  virtual void ShowSerialRow(bool shown) = 0;
+  // What the field holds, as typed or scanned.
+  virtual std::string SerialText() = 0;
+  // Beside the field: the parts read from it, or in red why it cannot be read; empty: nothing.
+  virtual void ShowSerialParts(const std::string& text, bool isError) = 0;
+  // The field emptied and focused, for the next device.
+  virtual void ClearSerial() = 0;
+  // The keyboard focus on 烧录, so that the next Enter (or a foot pedal) burns.
+  virtual void FocusBurn() = 0;
+
   // A modal box owned by the window; an empty caption means the application name.
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) = 0;
@@ -38,6 +50,9 @@ class MainWindowView {
   // failed. The dialog leaves the current directory as it was.
   virtual std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) = 0;
 
+  // Work off the window's thread (an import, the look before a burn, a review): the commands
+  // are disabled and the cursor shows work going on, until it is done.
+  virtual void ShowWorking(bool working) = 0;
   // A burn of fileName has started: the commands are disabled, the progress area shows a
   // moving bar and the seconds that pass, the cursor and the taskbar show work going on.
   virtual void ShowBurnStarted(const std::string& fileName) = 0;
@@ -46,11 +61,12 @@ class MainWindowView {
   // a log-off or shut-down pass until the burn has ended.
   virtual void ShowBurnStillRunning(const std::string& text) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
-  // outcome at a glance, naming the file burnt and the parameter file it was imported from
-  // (none when empty), with today's counts (none when empty), until the next burn or
-  // import.
+  // outcome at a glance, naming the file burnt and below it the parameter file it was
+  // imported from (none when empty) or, when the record could not go where it should, that
+  // (recordNote, before the parameter file), with today's counts (none when empty), until the
+  // selection changes or the next burn or import.
   virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
-                             const std::string& parameterFileName,
+                             const std::string& parameterFileName, const std::string& recordNote,
                              const std::string& todayCounts) = 0;
   // The burn did not start after all: the commands are enabled again, the area is empty.
   virtual void ShowBurnNotStarted() = 0;

@@ -4,41 +4,72 @@
 
 namespace q73::app {
 
-std::string SectionNames(const std::vector<int>& sections) {
-  std::string names;
-  for (const int section : sections) {
-    if (!names.empty()) {
-      names += "、";
-    }
-    names += conversion::MemoryName(section);
-  }
-  return names;
+namespace {
+
+std::string FileName(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
+
+void AddNote(std::string& notes, const std::string& note) {
+  notes += (notes.empty() ? "" : std::string(kNoteSeparator)) + note;
+}
+
+}  // namespace
 
 ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
                          const conversion::HexContent& content,
-                         const conversion::HexContent& templateContent, const ImportFacts* import) {
+                         const conversion::HexContent& templateContent,
+                         const conversion::ImportFacts* import, const DeviceState* device) {
   ParameterReview review;
-  const size_t separator = hexPath.find_last_of("\\/");
-  review.title = separator == std::string::npos ? hexPath : hexPath.substr(separator + 1);
+  review.title = FileName(hexPath);
   review.facts.push_back(std::string(kReviewFile) + hexPath);
   review.facts.push_back(std::string(kReviewSha256) + sha256.substr(0, 12));
   if (import != nullptr) {
     review.facts.push_back(std::string(kReviewParameterFile) + import->parameterFile);
     review.facts.push_back(std::string(kReviewImportedAt) + import->when);
     if (!import->rejected.empty()) {
-      review.facts.push_back(SectionNames(import->rejected) + std::string(kReviewRejected));
+      review.facts.push_back(conversion::MemoryNames(import->rejected) +
+                             std::string(kReviewRejected));
+    }
+    if (!import->oddValues.empty()) {
+      review.facts.push_back(OddValuesFact(import->oddValues.size()));
     }
   }
   review.facts.push_back(templateContent.ok ? std::string(kReviewMarked)
                                             : std::string(kReviewNoTemplate));
   review.memories = content.memories;
-  for (int memory = 0; memory < conversion::kSectionCount && templateContent.ok; ++memory) {
-    const auto m = static_cast<size_t>(memory);
+  for (size_t memory = 0; memory < conversion::kSectionCount; ++memory) {
     for (size_t index = 0; index < conversion::kMemoryBytes; ++index) {
-      review.differsFromTemplate[m][index] =
-          content.memories[m][index] != templateContent.memories[m][index];
+      const auto& value = content.memories[memory][index];
+      if (templateContent.ok && value != templateContent.memories[memory][index]) {
+        review.differsFromTemplate[memory][index] = true;
+        AddNote(review.notes[memory][index], std::string(kNoteDiffersFromTemplate));
+      }
+      if (device != nullptr && device->content &&
+          value != device->content->memories[memory][index]) {
+        review.changesDevice[memory][index] = true;
+        const auto& before = device->content->memories[memory][index];
+        AddNote(review.notes[memory][index],
+                DeviceHoldsNote(before ? std::to_string(*before) : std::string("-")));
+      }
     }
+  }
+  if (import != nullptr) {
+    for (const conversion::OddValue& odd : import->oddValues) {
+      if (odd.index < conversion::kMemoryBytes) {
+        const auto memory = static_cast<size_t>(odd.section);
+        const auto index = static_cast<size_t>(odd.index);
+        review.oddValue[memory][index] = true;
+        AddNote(review.notes[memory][index], OddValueNote(odd.text, odd.byte));
+      }
+    }
+  }
+  if (device != nullptr) {
+    review.facts.push_back(DeviceHoldsFact(device->serial, device->lastBurn.startTime,
+                                           FileName(device->lastBurn.hexPath)));
+    review.facts.push_back(device->content ? std::string(kDeviceChangesMarked)
+                                           : std::string(kDeviceImageMissing) + device->error);
   }
   return review;
 }

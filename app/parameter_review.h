@@ -1,39 +1,47 @@
 // What 查看参数 shows of the selected HEX file: the six memories as a grid, the values that
-// differ from the template, the file's digest, and where an import of this window came from.
+// differ from the template, the values its import could not read as bytes, and when the
+// serial-number field names a device burnt before, the values the file would change in it.
 // A look, not a step: nothing here changes what is burnt.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "conversion/six_memories.h"
+#include "programming/record_format.h"
 
 namespace q73::app {
+
+template <typename T>
+using MemoryGrid = std::array<std::array<T, conversion::kMemoryBytes>, conversion::kSectionCount>;
 
 struct ParameterReview {
   std::string title;               // The file's name.
   std::vector<std::string> facts;  // Lines for the top of the review.
   std::array<conversion::Memory, conversion::kSectionCount> memories;
-  std::array<std::array<bool, conversion::kMemoryBytes>, conversion::kSectionCount>
-      differsFromTemplate{};
+  MemoryGrid<bool> differsFromTemplate{};
+  MemoryGrid<bool> oddValue{};       // Its import wrote a byte for a value that was none.
+  MemoryGrid<bool> changesDevice{};  // Burning it would change this byte in the device.
+  MemoryGrid<std::string> notes;     // What a cell's marks mean, for the status line.
 };
 
-// What the window knows of an import of this run.
-struct ImportFacts {
-  std::string hexPath;
-  std::string parameterFile;
-  std::string when;           // Local ISO 8601.
-  std::vector<int> rejected;  // Sections that kept the template's values.
+// What the device named in the serial-number field holds, as far as the record knows.
+struct DeviceState {
+  std::string serial;
+  programming::BurnRecord lastBurn;               // Its last successful burn.
+  std::optional<conversion::HexContent> content;  // Of that burn's kept image, when readable.
+  std::string error;                              // Why not.
 };
 
 // The review of content (read from hexPath, whose SHA-256 is sha256) against the template;
-// import holds the import that made the file, or nothing of it.
+// import holds what the import that wrote these bytes found, device what the device holds,
+// each nothing when not known.
 ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
                          const conversion::HexContent& content,
-                         const conversion::HexContent& templateContent, const ImportFacts* import);
-
-// "mem2、mem4"
-std::string SectionNames(const std::vector<int>& sections);
+                         const conversion::HexContent& templateContent,
+                         const conversion::ImportFacts* import, const DeviceState* device);
 
 }  // namespace q73::app

@@ -38,12 +38,12 @@ inline constexpr std::string_view kSectionKeptTemplate =
 inline constexpr std::string_view kParameterFileLine = "参数文件:";
 inline constexpr std::string_view kImportFailed = "导入失败:";
 
-// Questions before a burn that is probably wrong; No is the default.
-inline constexpr std::string_view kBlankTemplate = "这是空白模板 q73_parameters.hex,不是验配参数。";
-inline constexpr std::string_view kKeptTemplateValues = " 格式不对,该区保留了模板中的值。";
-inline constexpr std::string_view kBurnAnyway = "仍要烧录吗?";
-// A burn confirmed so: this before the reason, in the record's 备注.
-inline constexpr std::string_view kConfirmedNote = "已确认:";
+// The device's serial-number field: it cannot be read (this, then why), or it is empty and
+// Q73_Fit.ini requires one.
+inline constexpr std::string_view kSerialUnreadable = "没有开始烧录:设备序列号读不懂:";
+inline constexpr std::string_view kSerialMissing = "请输入或扫描设备序列号";
+inline constexpr std::string_view kSerialRequired =
+    "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。";
 
 // 查看参数: the review of the selected HEX file.
 inline constexpr std::string_view kReviewCaption = "查看参数:";
@@ -57,6 +57,25 @@ inline constexpr std::string_view kReviewNoTemplate = "模板 q73_parameters.hex
 inline constexpr std::string_view kReviewMemory = "存储区";
 inline constexpr std::string_view kReviewAddress = "地址";
 inline constexpr std::string_view kNotValidHex = "不是有效的 Intel HEX 文件:";
+inline std::string OddValuesFact(size_t count) {
+  return std::to_string(count) + " 个值不是 0 到 255 的整数,以橙色底标出(点一下看写成了什么)";
+}
+inline std::string DeviceHoldsFact(std::string_view serial, std::string_view time,
+                                   std::string_view file) {
+  return "设备 " + std::string(serial) + " 现在的参数:" + std::string(time) + " 烧录的 " +
+         std::string(file);
+}
+inline constexpr std::string_view kDeviceChangesMarked = "这次烧录会改变的数值以蓝色底标出";
+inline constexpr std::string_view kDeviceImageMissing = "读不出它那次烧录的内容,没有比较:";
+// A cell's notes, in the status line below the grid.
+inline constexpr std::string_view kNoteSeparator = ";";
+inline constexpr std::string_view kNoteDiffersFromTemplate = "与模板不同";
+inline std::string OddValueNote(std::string_view text, int byte) {
+  return "参数文件里是 \"" + std::string(text) + "\",写成了 " + std::to_string(byte);
+}
+inline std::string DeviceHoldsNote(std::string_view before) {
+  return "设备里现在是 " + std::string(before);
+}
 
 inline constexpr std::string_view kHexProposedName = "q73_parameters.hex";
 inline constexpr std::string_view kHexFilterLabel = "文件 (*.hex)";

@@ -101,8 +101,8 @@ int RunBurn(const Arguments& arguments) {
   clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
   for (const programming::BurnRecord& record : burn.recovered) {
-    WriteError(std::string(kRecoveredAttempt) + record.startTime + " " + record.hexPath + "(" +
-               record.outcome + ")\n");
+    WriteError(programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome) +
+               "\n");
   }
   if (outcome.refused()) {
     WriteError(outcome.detail + "\n");

@@ -22,7 +22,14 @@ using platform::WriteOut;
 
 void ReportRejection(const conversion::SectionRejection& rejection) {
   WriteError(conversion::SectionKey(rejection.section) + " " +
-             std::string(conversion::kWrongFormatCaption) + ": " + rejection.valueList + "\n");
+             std::string(conversion::kWrongFormatCaption) + ": " +
+             conversion::RejectionText(rejection.valueList) + "\n");
+}
+
+void ReportOddValues(const std::vector<conversion::OddValue>& oddValues) {
+  for (const std::string& line : conversion::OddValueLines(oddValues)) {
+    WriteError(line + "\n");
+  }
 }
 
 // The records of a parameter file, with each rejected section reported on stderr.
@@ -34,12 +41,15 @@ std::optional<conversion::ParameterRecordList> LoadRecords(const std::string& pa
   }
   conversion::ParameterRecordList list = conversion::CollectParameterRecords(text.text);
   if (!list.ok) {
-    WriteError(list.error + "\n");
+    WriteError(
+        (list.notParameterText ? conversion::NotAParameterFileText(parameterFile) : list.error) +
+        "\n");
     return std::nullopt;
   }
   for (const conversion::SectionRejection& rejection : list.rejections) {
     ReportRejection(rejection);
   }
+  ReportOddValues(list.oddValues);
   return list;
 }
 
@@ -60,8 +70,10 @@ int RunImport(const Arguments& arguments) {
     WriteError(imported.error + "\n");
     return kExitFailed;
   }
+  ReportOddValues(imported.facts.oddValues);
   WriteOut(std::string(conversion::kHexFileGenerated) + files.outputFile + "\n");
-  return imported.rejectedSections == 0 ? kExitOk : kExitRejected;
+  return imported.rejectedSections == 0 && imported.facts.oddValues.empty() ? kExitOk
+                                                                            : kExitRejected;
 }
 
 int RunRecords(const Arguments& arguments) {
@@ -74,7 +86,7 @@ int RunRecords(const Arguments& arguments) {
     text += record + "\n";
   }
   WriteOut(text);
-  return list->rejections.empty() ? kExitOk : kExitRejected;
+  return list->rejections.empty() && list->oddValues.empty() ? kExitOk : kExitRejected;
 }
 
 }  // namespace q73::cli

@@ -10,6 +10,7 @@
 #include "programming/record_format.h"
 #include "programming/record_journal.h"
 #include "programming/record_location.h"
+#include "programming/texts.h"
 
 #ifdef _WIN32
 #include "platform/utf16_win32.h"
@@ -37,11 +38,12 @@ void RecordWhatWasLeftUnfinished() {
   const q73::programming::Recovery recovery =
       q73::programming::RecoverUnfinishedAttempts(recordPath);
   for (const q73::programming::BurnRecord& record : recovery.recovered) {
-    WriteError(std::string(kRecoveredAttempt) + record.startTime + " " + record.hexPath + "(" +
-               record.outcome + ")\n");
+    WriteError(
+        q73::programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome) +
+        "\n");
   }
   if (!recovery.error.empty()) {
-    WriteError(std::string(kRecoveryFailed) + recovery.error + "\n");
+    WriteError(std::string(q73::programming::kRecoveryFailedText) + recovery.error + "\n");
   }
 }
 

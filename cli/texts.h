@@ -57,10 +57,6 @@ inline std::string OptionNeedsValueText(std::string_view option, std::string_vie
 }
 inline constexpr std::string_view kVersion = "q73fit 1.0.0.1";
 
-// At start: attempts that an ended program had left unrecorded, now in the record.
-inline constexpr std::string_view kRecoveredAttempt = "烧录记录:补记了一次没有结束的烧录:";
-inline constexpr std::string_view kRecoveryFailed = "烧录记录:没有结束的烧录暂时补记不了:";
-
 // q73fit burn: while the tool runs, Ctrl+C, a closed terminal or a kill request wait for it.
 inline constexpr std::string_view kBurnGoesOn =
     "\nflashloader.exe 正在写入助听器:q73fit 等它结束、记下结果后才退出。请不要取下设备。\n";

@@ -5,6 +5,7 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/system_identity.h"
 
 namespace q73::conversion {
 
@@ -56,7 +57,7 @@ ImportResult ImportParameterFile(const ImportFiles& files,
   }
   const ParameterRecordList list = CollectParameterRecords(text.text);
   if (!list.ok) {
-    result.error = list.error;
+    result.error = list.notParameterText ? NotAParameterFileText(files.parameterFile) : list.error;
     return result;
   }
   for (const SectionRejection& rejection : list.rejections) {
@@ -64,11 +65,19 @@ ImportResult ImportParameterFile(const ImportFiles& files,
   }
   result.rejectedSections = static_cast<int>(list.rejections.size());
   const FileResult patched =
-      PatchTemplateFile(files.templateFile, files.outputFile, list.records, &result.sha256);
+      PatchTemplateFile(files.templateFile, files.outputFile, list.records, &result.facts.sha256);
   if (!patched.ok) {
     result.error = patched.error;
     return result;
   }
+  result.facts.outputFile = files.outputFile;
+  result.facts.parameterFile = files.parameterFile;
+  result.facts.when = platform::LocalIsoTime(std::chrono::system_clock::now());
+  for (const SectionRejection& rejection : list.rejections) {
+    result.facts.rejected.push_back(rejection.section);
+  }
+  result.facts.oddValues = list.oddValues;
+  KeepImportFacts(result.facts);  // A help for later burns; the import stands without it.
   result.ok = true;
   return result;
 }

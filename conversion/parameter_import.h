@@ -4,13 +4,15 @@
 //
 // Rejected sections (not exactly 100 values) are reported through the callback, in order,
 // before anything is written; their template lines stay as they are. The output is written
-// whole or not at all.
+// whole or not at all. A file in which no section key occurs is refused. What the import
+// found is kept with the SHA-256 of what it wrote (import_facts.h).
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "conversion/import_facts.h"
 #include "conversion/parameter_conversion.h"
 
 namespace q73::conversion {
@@ -25,7 +27,8 @@ struct ImportResult {
   bool ok = false;
   std::string error;  // When not ok: the message for the user; nothing was written.
   int rejectedSections = 0;
-  std::string sha256;  // Of the output as written.
+  // What was written, and what in it was wrong: also kept for whoever burns those bytes.
+  ImportFacts facts;
 };
 
 // The user's own data folder for the program, ending with a separator (not made here):

@@ -12,6 +12,17 @@ std::uint32_t MemoryAddress(int memory) {
   return kSectionBaseAddresses[static_cast<size_t>(memory)];
 }
 
+std::string MemoryNames(const std::vector<int>& memories) {
+  std::string names;
+  for (const int memory : memories) {
+    if (!names.empty()) {
+      names += kNameSeparator;
+    }
+    names += MemoryName(memory);
+  }
+  return names;
+}
+
 std::string MemoryName(int memory) {
   std::string key = SectionKey(memory);
   key.pop_back();  // "mem2", without its colon.

@@ -26,6 +26,8 @@ using Memory = std::array<std::optional<std::uint8_t>, kMemoryBytes>;
 std::uint32_t MemoryAddress(int memory);
 // "mem2"
 std::string MemoryName(int memory);
+// "mem2、mem4"
+std::string MemoryNames(const std::vector<int>& memories);
 
 struct HexContent {
   bool ok = false;

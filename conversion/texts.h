@@ -29,6 +29,8 @@ inline constexpr std::string_view kFileBeingBurnt = "文件正在烧录,不能�
 inline constexpr std::string_view kWaitForTheBurn =
     "\nflashloader.exe 正在使用它。请等烧录结束后再导入,文件保持原样。";
 inline constexpr std::string_view kHexFileGenerated = "生成了参数的HEX文件:";
+// Between names in a list: mem2、mem4.
+inline constexpr std::string_view kNameSeparator = "、";
 
 // What the Intel HEX reader finds wrong with a line.
 inline constexpr std::string_view kHexAfterEnd = "结束记录之后还有内容";

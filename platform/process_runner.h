@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/running_programs.h"
+#include "platform/unique_handle.h"
 
 namespace q73::platform {
 
@@ -24,6 +25,10 @@ struct ProcessRequest {
   std::string workingFolder;  // Where it starts; empty: this process's current directory.
   // Where the file that takes its output is made; empty: its output is not kept.
   std::string outputFolder;
+  // The program's file, open and held since it was checked (HoldForReading), or nothing. What
+  // runs is that file: on Windows the hold keeps anyone from changing or replacing it; on
+  // Linux a program file is run from the open file itself, whatever the name leads to now.
+  const UniqueHandle* heldProgram = nullptr;
 };
 
 struct ProcessEnd {

@@ -136,6 +136,13 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
+// Whether an open program file is machine code (ELF) rather than a script.
+bool IsMachineCode(const UniqueHandle& file) {
+  char magic[4] = {};
+  return pread(file.get(), magic, sizeof magic, 0) == 4 && magic[0] == 0x7F && magic[1] == 'E' &&
+         magic[2] == 'L' && magic[3] == 'F';
+}
+
 // A new file for the program's output, or nothing: then its output goes nowhere.
 UniqueHandle CreateOutputFile(const ProcessRequest& request, std::string& path) {
   if (request.outputFolder.empty() || !CreateFolders(request.outputFolder)) {
@@ -178,9 +185,17 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   // A process group of its own: the terminal's Ctrl+C and hang-up are for us, not for it.
   posix_spawnattr_setflags(settings.attributes(), POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(settings.attributes(), 0);
+  // A held program file of machine code runs from the open file, not from its name, which
+  // someone could point elsewhere meanwhile. (A script cannot be run so: its interpreter
+  // opens it by the name it is given.)
+  std::string file = request.program;
+  if (request.heldProgram != nullptr && *request.heldProgram &&
+      IsMachineCode(*request.heldProgram)) {
+    file = "/proc/self/fd/" + std::to_string(request.heldProgram->get());
+  }
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, request.program.c_str(), settings.actions(),
-                                settings.attributes(), argv.data(), environ);
+  const int error = posix_spawn(&pid, file.c_str(), settings.actions(), settings.attributes(),
+                                argv.data(), environ);
   output.Reset();  // Only the program writes it now.
   if (error != 0) {
     if (!outputPath.empty()) {

@@ -61,7 +61,8 @@ FlashToolSearch FindFlashTool(std::string_view programFolder, std::string_view s
 
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& tool,
                         std::string_view hexPath, const std::string& outputFolder,
-                        std::chrono::milliseconds wait, const BurnWatch& watch) {
+                        std::chrono::milliseconds wait, const BurnWatch& watch,
+                        const platform::UniqueHandle* heldTool) {
   using namespace std::chrono_literals;
   using Clock = std::chrono::steady_clock;
   BurnOutcome outcome;
@@ -75,8 +76,9 @@ BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& 
   // The tool starts in its own folder, where it may keep its settings; never in whatever
   // folder the file dialogs last showed.
   const Clock::time_point started = Clock::now();
-  platform::StartResult start = runner.Start({*tool.path, ComposeToolParameters(hexPath),
-                                              platform::DirectoryOf(*tool.path), outputFolder});
+  platform::StartResult start =
+      runner.Start({*tool.path, ComposeToolParameters(hexPath), platform::DirectoryOf(*tool.path),
+                    outputFolder, heldTool});
   if (!start.process) {
     outcome.kind = BurnOutcome::Kind::kLaunchFailed;
     outcome.launchError = start.error;
@@ -142,6 +144,7 @@ std::vector<std::string> FailureLines(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kHexFileUnavailable:
     case BurnOutcome::Kind::kHexFileChanged:
     case BurnOutcome::Kind::kRecordUnavailable:
+    case BurnOutcome::Kind::kToolNotApproved:
       return {};
     case BurnOutcome::Kind::kInternalError:
       reason += std::string(kInternalErrorNote) + outcome.detail;

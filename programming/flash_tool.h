@@ -48,6 +48,7 @@ struct BurnOutcome {
     kHexFileUnavailable,  // The HEX file is not there, or cannot be opened and held.
     kHexFileChanged,      // Its bytes are not those that were checked before the burn.
     kRecordUnavailable,   // The attempt could not be written down before the start.
+    kToolNotApproved,     // Not a version of flashloader.exe that Q73_Fit.ini approves.
     kInternalError,       // Something unforeseen in our own program; detail says what.
   };
   Kind kind = Kind::kToolNotFound;
@@ -66,7 +67,8 @@ struct BurnOutcome {
   // Refused before anything started: nothing to record; detail says why.
   bool refused() const {
     return kind == Kind::kAnotherProgrammer || kind == Kind::kHexFileUnavailable ||
-           kind == Kind::kHexFileChanged || kind == Kind::kRecordUnavailable;
+           kind == Kind::kHexFileChanged || kind == Kind::kRecordUnavailable ||
+           kind == Kind::kToolNotApproved;
   }
   // Whether flashloader.exe was started (it may still have failed).
   bool started() const {
@@ -84,11 +86,13 @@ struct BurnWatch {
 };
 
 // Runs the tool and follows it to its end. Its output goes into a file in outputFolder
-// (nothing kept when empty).
+// (nothing kept when empty). heldTool, when open, is the tool's file as it was checked: that
+// file is what runs.
 BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& tool,
                         std::string_view hexPath, const std::string& outputFolder,
                         std::chrono::milliseconds wait = kFlashToolWait,
-                        const BurnWatch& watch = {});
+                        const BurnWatch& watch = {},
+                        const platform::UniqueHandle* heldTool = nullptr);
 
 // The log line that reports an outcome: "完成烧录:" with the path, or the failure line.
 std::string BurnResultLine(const BurnOutcome& outcome, std::string_view hexPath);

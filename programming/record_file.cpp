@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "programming/serial_index.h"
 
 namespace q73::programming {
 
@@ -321,26 +322,35 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     error_ = Fail(*record_);
     return false;
   }
+  const std::uint64_t sizeBefore = record_->Size().value_or(0);
   std::string bytes;
   if (const std::optional<char> last = record_->LastByte(); last && *last != '\n') {
     bytes = *last == '\r' ? "\n" : "\r\n";  // A line torn by a power cut ends here.
   }
-  if (record_->Size().value_or(0) == 0) {
+  if (sizeBefore == 0) {
     bytes = RecordHeader();
   }
+  std::vector<SerialEntry> successes;
+  BurnRecord record;
   for (const WaitingLine& line : lines) {
     if (!line.chain) {
       bytes += line.text + "\r\n";
       continue;
     }
     *chain = ChainAfter(*chain, line.text);
-    bytes += ChainedLine(line.text, *chain);
+    const std::string chained = ChainedLine(line.text, *chain);
+    if (ReadRecordLine(chained, record) == LineKind::kRecord && IsSuccess(record) &&
+        !record.serial.empty()) {
+      successes.push_back({record.serial, sizeBefore + bytes.size()});
+    }
+    bytes += chained;
   }
   if (!record_->Append(bytes) || !record_->Flush()) {
     error_ = Fail(*record_);
     return false;
   }
   lastChain_ = *chain;
+  NoteAppendedLines(*record_, recordPath_, sizeBefore, successes, sizeBefore + bytes.size());
   return true;
 }
 

@@ -125,6 +125,7 @@ std::string RecordedOutcome(const BurnOutcome& outcome) {
     case BurnOutcome::Kind::kHexFileUnavailable:
     case BurnOutcome::Kind::kHexFileChanged:
     case BurnOutcome::Kind::kRecordUnavailable:
+    case BurnOutcome::Kind::kToolNotApproved:
       break;
   }
   return std::string(kOutcomeFailed);

@@ -1,5 +1,6 @@
 #include "programming/recorded_burn.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "conversion/line_file.h"
@@ -15,6 +16,7 @@
 #include "programming/record_file.h"
 #include "programming/record_journal.h"
 #include "programming/record_location.h"
+#include "programming/settings.h"
 #include "programming/tool_identity.h"
 
 namespace q73::programming {
@@ -61,12 +63,40 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
       (burn.record.note.empty() ? "" : "; ") + std::string(kInternalErrorNote) + what;
 }
 
+// When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
+// from the bytes of the held file that is then run; empty when it may. The record names the
+// digest of those bytes.
+std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& toolPath,
+                                 const platform::UniqueHandle& heldTool, RecordedBurn& burn) {
+  const Settings settings = ReadSettings(request.programFolder);
+  if (!settings.problem.empty() && settings.namesApprovedTools) {
+    return std::string(kApprovalUnreadable) + settings.problem;
+  }
+  if (!settings.approvedTools) {
+    return {};
+  }
+  const std::optional<std::string> digest =
+      heldTool && platform::Rewind(heldTool) ? platform::Sha256Of(heldTool) : std::nullopt;
+  if (!digest) {
+    return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
+  }
+  burn.record.toolSha256 = *digest;
+  const std::vector<std::string>& approved = *settings.approvedTools;
+  if (std::find(approved.begin(), approved.end(), *digest) == approved.end()) {
+    return ToolNotApprovedText(toolPath, *digest);
+  }
+  return {};
+}
+
 // Where the record goes; returns its folder (empty when none can be told).
 std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
                         std::chrono::system_clock::time_point start) {
   burn.record.startTime = platform::LocalIsoTime(start);
   burn.record.hexPath = request.hexPath;
   burn.record.note = request.note;
+  burn.record.serial = request.serial;
+  burn.record.gtin = request.gtin;
+  burn.record.lot = request.lot;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
   const RecordLocation location = LocateRecord(request.programFolder);
@@ -123,10 +153,20 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     burn.imageError = std::string(kImageNotKept) + burn.imageError;
   }
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
+  // The tool's file is held from its check to its end: what runs is what was checked.
+  platform::UniqueHandle heldTool;
   if (tool.path) {
+    heldTool = platform::HoldForReading(*tool.path);
     const ToolIdentity identity = IdentifyTool(*tool.path);
     burn.record.toolSha256 = identity.sha256;
     burn.record.toolVersion = identity.version;
+    if (const std::string refusal = RefuseUnapprovedTool(request, *tool.path, heldTool, burn);
+        !refusal.empty()) {
+      burn.outcome.kind = BurnOutcome::Kind::kToolNotApproved;
+      burn.outcome.toolPath = *tool.path;
+      burn.outcome.detail = refusal;
+      return burn;
+    }
   }
 
   // Written down before anything is started, where it outlives this process.
@@ -171,7 +211,7 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     }
     const BurnOutcome outcome =
         BurnHexFile(runner, tool, request.hexPath, conversion::UserDataFolder().value_or(""),
-                    request.wait, watch);
+                    request.wait, watch, &heldTool);
     Describe(burn, outcome, started);
     if (outcome.endedAfterWait) {
       burn.record.note += (burn.record.note.empty() ? "" : "; ") + EndedAfterWaitNote(request.wait);

@@ -34,6 +34,11 @@ struct BurnRequest {
   // When not empty: the SHA-256 of the bytes the caller checked (and the user confirmed); other
   // bytes are not burnt.
   std::string expectedSha256;
+  // The device burnt, as far as the user told: its serial number, and from its UDI barcode
+  // its GTIN and lot; empty when not told.
+  std::string serial;
+  std::string gtin;
+  std::string lot;
   std::string programFolder;  // Where the tool is looked for first, and Q73_Fit.ini lies.
   std::string searchPath;     // PATH, where the tool is looked for next.
   std::string note;           // For the record's 备注.

@@ -1,5 +1,7 @@
 #include "programming/settings.h"
 
+#include <cctype>
+
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
@@ -44,9 +46,44 @@ Settings ParseSettings(std::string_view text) {
         equals == std::string_view::npos) {
       continue;
     }
-    if (Trimmed(line.substr(0, equals)) == kRecordFolderSetting) {
-      std::string value = Unquoted(line.substr(equals + 1));
+    const std::string_view name = Trimmed(line.substr(0, equals));
+    std::string value = Unquoted(line.substr(equals + 1));
+    if (name == kRecordFolderSetting) {
       settings.recordFolder = value.empty() ? std::nullopt : std::optional(std::move(value));
+    } else if (name == kSerialSetting) {
+      if (value == "optional" || value.empty()) {
+        settings.serial = SerialRule::kOptional;
+      } else if (value == "required") {
+        settings.serial = SerialRule::kRequired;
+      } else if (value == "off") {
+        settings.serial = SerialRule::kOff;
+      } else {
+        settings.malformed.push_back(std::string(name) + "=" + value);
+      }
+    } else if (name == kToolSha256Setting) {
+      settings.namesApprovedTools = true;
+      std::vector<std::string>& approved =
+          settings.approvedTools ? *settings.approvedTools : settings.approvedTools.emplace();
+      std::string_view values = value;
+      while (!values.empty()) {
+        const size_t start = values.find_first_not_of(", \t");
+        if (start == std::string_view::npos) {
+          break;
+        }
+        values.remove_prefix(start);
+        const size_t end = values.find_first_of(", \t");
+        std::string digest(values.substr(0, end));
+        values.remove_prefix(end == std::string_view::npos ? values.size() : end);
+        for (char& c : digest) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (digest.size() == 64 &&
+            digest.find_first_not_of("0123456789abcdef") == std::string::npos) {
+          approved.push_back(std::move(digest));
+        } else {
+          settings.malformed.push_back(std::string(name) + "=" + digest);
+        }
+      }
     }
   }
   return settings;
@@ -60,10 +97,21 @@ Settings ReadSettings(const std::string& programFolder) {
     const unsigned long cause = platform::LastSystemError();
     if (platform::IsExistingFile(path) || platform::IsDirectory(path)) {
       unusable.problem = std::string(kSettingsUnreadable) + platform::SystemErrorText(cause);
+      unusable.namesApprovedTools = true;  // Nobody can tell that it does not.
     }
     return unusable;
   }
   const std::string bytes = platform::ReadUpTo(file, kLargestSettingsFile + 1);
+  // Looked for in the bytes, one byte or two to a character, so that a file that cannot be
+  // read still keeps every tool out when it was meant to approve some.
+  std::string wide;
+  for (const char c : kToolSha256Setting) {
+    wide += c;
+    wide += '\0';
+  }
+  unusable.namesApprovedTools = bytes.find(kToolSha256Setting) != std::string::npos ||
+                                bytes.find(wide) != std::string::npos ||
+                                bytes.find(wide.substr(0, wide.size() - 1)) != std::string::npos;
   if (bytes.size() > kLargestSettingsFile) {
     unusable.problem = kSettingsTooLarge;
     return unusable;

@@ -3,6 +3,8 @@
 //
 //   # the burn record of every station in one shared folder
 //   record_folder = \\server\烧录记录
+//   serial = required          (optional, the default; or off: no serial-number row)
+//   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // the system's ANSI code page. Blanks around names and values and one pair of double quotes
@@ -12,18 +14,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q73::programming {
 
 inline constexpr std::string_view kSettingsFileName = "Q73_Fit.ini";
 inline constexpr std::string_view kRecordFolderSetting = "record_folder";
+inline constexpr std::string_view kSerialSetting = "serial";
+inline constexpr std::string_view kToolSha256Setting = "tool_sha256";
+
+// Whether the window asks for the device's serial number, and whether a burn needs one.
+enum class SerialRule { kOptional, kRequired, kOff };
 
 struct Settings {
   std::optional<std::string> recordFolder;  // UTF-8, as written.
+  SerialRule serial = SerialRule::kOptional;
+  // The SHA-256 of each flashloader.exe an administrator approved, lower case; when the
+  // setting is there, no other tool runs (even when none of its values could be read).
+  std::optional<std::vector<std::string>> approvedTools;
+  // Values that could not be read, each "name=value", for the start-up line.
+  std::vector<std::string> malformed;
   // When the file is there but cannot be read whole and exactly (unreadable, too large for a
   // settings file, or text that cannot be decoded without loss): why. None of its values is
   // used then.
   std::string problem;
+  // Whether the file names tool_sha256, as far as its bytes show, even when it cannot be read:
+  // then no tool may run until it can.
+  bool namesApprovedTools = false;
 };
 
 // The settings in text, already decoded.

@@ -44,6 +44,12 @@ inline constexpr std::string_view kOutcomeUnfinished = "未结束";
 // Its 备注.
 inline constexpr std::string_view kUnfinishedNote =
     "程序在烧录过程中结束了(被终止或断电),没有记下结果;设备里可能只写入了文件的一部分";
+// At start or before a burn: an attempt an ended program left unrecorded, now in the record.
+inline std::string RecoveredAttemptText(const std::string& startTime, const std::string& hexPath,
+                                        const std::string& outcome) {
+  return "烧录记录:补记了一次没有结束的烧录:" + startTime + " " + hexPath + "(" + outcome + ")";
+}
+inline constexpr std::string_view kRecoveryFailedText = "烧录记录:没有结束的烧录暂时补记不了:";
 // q73fit history: an attempt whose tool still runs.
 inline constexpr std::string_view kUnderWayNote = "烧录正在进行";
 
@@ -195,6 +201,45 @@ inline constexpr std::string_view kRecordFolderNotWritable = "记录文件夹写
 // The attempt's end could not be recorded: it waits in its journal; this, then the journal.
 inline constexpr std::string_view kEndKeptInJournal =
     "这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:";
+
+// A flashloader.exe that Q73_Fit.ini does not approve: nothing is started.
+inline std::string ToolNotApprovedText(std::string_view path, std::string_view digest) {
+  return "没有开始烧录:flashloader.exe(" + std::string(path) + ")不是认可的版本,SHA-256 " +
+         std::string(digest) + "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
+}
+inline constexpr std::string_view kToolUnreadable = "(读不出这个文件)";
+inline constexpr std::string_view kApprovalUnreadable =
+    "没有开始烧录:Q73_Fit.ini 写明了认可的 flashloader.exe 版本(tool_sha256),但它现在读不出:";
+// At start-up: which flashloader.exe may run.
+inline std::string ApprovedToolsText(size_t count) {
+  return "flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 " + std::to_string(count) +
+         " 个版本";
+}
+inline constexpr std::string_view kAnyTool =
+    "flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)";
+inline constexpr std::string_view kSettingsMalformed = "Q73_Fit.ini 中这些值读不懂,没有使用:";
+
+// Doubts before a burn, each a sentence; the question ends with kBurnAnyway. No is the default.
+inline constexpr std::string_view kBlankTemplate = "这是空白模板 q73_parameters.hex,不是验配参数。";
+inline constexpr std::string_view kKeptTemplateValues = " 格式不对,该区保留了模板中的值。";
+inline std::string NotIntelHexDoubt(std::string_view why) {
+  return "这不是有效的 Intel HEX 文件(" + std::string(why) + ")。";
+}
+inline constexpr std::string_view kNoMemoriesDoubt =
+    "文件里没有六个存储区(mem0–mem5,地址 0xB000 起)的任何数据,不像是验配参数。";
+inline std::string BurntBeforeDoubt(std::string_view serial, std::string_view time,
+                                    std::string_view computer, std::string_view file,
+                                    std::string_view sha256Start) {
+  return "设备 " + std::string(serial) + " 已于 " + std::string(time) + " 在 " +
+         std::string(computer) + " 烧录过 " + std::string(file) + "(SHA-256 前 12 位 " +
+         std::string(sha256Start) + "),这次的参数不同。";
+}
+inline constexpr std::string_view kBurnAnyway = "仍要烧录吗?";
+inline constexpr std::string_view kSentenceEnd = "。";
+// A burn confirmed so: this before the doubts, in the record's 备注.
+inline constexpr std::string_view kConfirmedNote = "已确认:";
+// The device holds these bytes already: 备注, without a question.
+inline constexpr std::string_view kSameBytesAgain = "再次烧录相同参数";
 
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";

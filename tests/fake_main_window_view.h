@@ -47,11 +47,32 @@ class FakeMainWindowView : public app::MainWindowView {
   std::vector<std::string> opened;  // Files opened with the system's program.
   std::vector<app::ParameterReview> reviews;
   bool openSucceeds = true;
+  // The serial-number row: shown or not, what the field holds (the test types into it), what
+  // is shown beside it, and where the focus went.
+  bool serialRowShown = false;
+  std::string serialText;
+  std::string serialParts;
+  bool serialPartsIsError = false;
+  bool focusOnBurn = false;
+  std::string recordNote;  // Shown with the outcome.
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
   int LogLineCount() override { return static_cast<int>(log.size()); }
   void ClearLog() override { log.clear(); }
   void ShowHexPath(const std::string& path) override { hexPath = path; }
+  void ShowSerialRow(bool shown) override { serialRowShown = shown; }
+  std::string SerialText() override { return serialText; }
+  void ShowSerialParts(const std::string& text, bool isError) override {
+    serialParts = text;
+    serialPartsIsError = isError;
+  }
+  void ClearSerial() override {
+    serialText.clear();
+    serialParts.clear();
+    focusOnBurn = false;
+  }
+  void FocusBurn() override { focusOnBurn = true; }
+  void ShowWorking(bool working) override { commandsEnabled = !working; }
   void ShowMessage(const std::string& text, const std::string& caption,
                    app::MessageIcon icon) override {
     messages.push_back({text, caption.empty() ? "Q73_Fit" : caption, icon});
@@ -85,12 +106,14 @@ class FakeMainWindowView : public app::MainWindowView {
     progressArea.clear();
   }
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
-                     const std::string& parameterFileName, const std::string& counts) override {
+                     const std::string& parameterFileName, const std::string& note,
+                     const std::string& counts) override {
     commandsEnabled = true;
     progressArea = (succeeded ? "succeeded " : "failed ") + fileName;
     if (!parameterFileName.empty()) {
       progressArea += " from " + parameterFileName;
     }
+    recordNote = note;
     todayCounts = counts;
   }
   void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }

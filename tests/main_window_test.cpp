@@ -36,6 +36,8 @@ namespace {
 using Box = test::FakeMainWindowView::Message;
 
 const char kFailureLine[] = "烧录出错,请重试,或者手动运行flashloader.exe";
+// A HEX file with the first record of mem0: nothing about it makes a burn ask first.
+const char kSmallHex[] = ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n";
 
 // Records what the window asks to run and answers as told: a start error, a start that
 // throws, or a tool that ends as scripted, at once or, when it is held, once the test
@@ -126,7 +128,7 @@ class MainWindowTest : public ::testing::Test {
     test::WriteBytes(Dir() + "q73_parameters.hex",
                      test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
     test::CopyProgram(test::SimulatorPath(), Dir() + "flashloader.exe");
-    test::WriteBytes(hexFile, ":00000001FF\r\n");
+    test::WriteBytes(hexFile, kSmallHex);
     // The burn record goes into this test's own folder.
     test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + folder.Path("records") + "\n");
   }
@@ -141,15 +143,29 @@ class MainWindowTest : public ::testing::Test {
     view.fileDialogAnswers.push_back(path);
     window.BrowseForHexFile();
   }
-  void Import(const std::string& parameterText) {
-    const std::string path = folder.Path("params.txt");
+  // Imports and plays the window's thread until the import has ended.
+  void Import(const std::string& parameterText, const std::string& name = "params.txt") {
+    const std::string path = folder.Path(name);
     test::WriteBytes(path, parameterText);
     view.fileDialogAnswers.push_back(path);
-    window.ImportParameterText();
+    ImportChosen();
   }
-  // Burns and plays the window's thread until the outcome is shown.
+  void ImportChosen() {
+    window.ImportParameterText();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  }
+  // Burns and plays the window's thread until the outcome is shown, or the burn did not start.
   void BurnToTheEnd() {
     window.Burn();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  }
+  // Starts a burn and plays the window's thread until its tool runs.
+  void BurnStarted() {
+    window.Burn();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }));
+  }
+  void Review() {
+    window.ReviewParameters();
     ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   }
   static std::string Values(int count) {
@@ -178,12 +194,20 @@ TEST_F(MainWindowTest, BurnWithoutAPathOnlySaysSo) {
 
 TEST_F(MainWindowTest, ABurnRunsOffTheWindowsThreadWithTheCommandsDisabled) {
   Browse(hexFile);
+  runner->script.heldUntilReleased = true;
   window.Burn();
-  // At once, before the tool has ended: the start line, the commands off, the progress.
+  EXPECT_FALSE(view.commandsEnabled);  // While the file is looked at, off the window's thread.
+  window.Burn();                       // A second click meanwhile starts nothing.
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }));
+  // Before the tool has ended: the start line, the commands off, the progress.
   EXPECT_EQ(Log(), std::vector<std::string>{"烧录:" + hexFile});
   EXPECT_FALSE(view.commandsEnabled);
   EXPECT_EQ(view.progressArea, "burning a.hex");
-  window.Burn();  // A second click meanwhile starts nothing.
+  window.Burn();  // Nor while the tool runs.
+  while (runner->started() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  runner->Release();
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
 
   ASSERT_EQ(runner->requests.size(), 1u);
@@ -421,22 +445,35 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
   EXPECT_EQ(records->at(0).outcome, "失败");
   EXPECT_EQ(records->at(0).note, "本程序内部出错:boom");
 
-  // A settings file saved in the ANSI code page naming a Chinese folder: read as such, and
-  // the record goes there.
+  // A settings file saved in the ANSI code page naming a Chinese folder: read as such where
+  // that code page is GBK, and the record goes there; where the text cannot be read without
+  // loss, none of it is used, the record goes into the user's folder, and the log says so.
   runner->script.startThrows = false;
   const std::string gbkFolder = "\xBC\xC7\xC2\xBC";  // 记录 in GBK
   test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + Dir() + gbkFolder + "\r\n");
-  const std::string decoded = Dir() + platform::AnsiToUtf8(gbkFolder) + platform::kPathSeparator;
-#ifdef _WIN32
-  if (GetACP() == 936) {
-    EXPECT_EQ(decoded, Dir() + "记录\\");
-  }
-#endif
+  bool lossy = false;
+  platform::AnsiToUtf8(gbkFolder, &lossy);
+  Log().clear();
   BurnToTheEnd();
-  EXPECT_EQ(Log().back(), "完成烧录:" + hexFile);
-  const auto there = ReadRecords(programming::RecordPath(decoded));
-  ASSERT_TRUE(there);
-  EXPECT_EQ(there->size(), 1u);
+  EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
+  const std::string userRecord =
+      programming::RecordPath(conversion::UserDataFolder().value_or("?"));
+  if (lossy) {
+    EXPECT_EQ(Log()[2].rfind("烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:" + userRecord +
+                                 "(Q73_Fit.ini 不能使用:不是 UTF-8、UTF-16 或本机 ANSI 编码的文本",
+                             0),
+              0u)
+        << Log()[2];
+    EXPECT_EQ(view.recordNote,
+              "烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:" + userRecord);
+    EXPECT_EQ(ReadRecords(userRecord)->size(), 1u);
+  } else {
+    EXPECT_EQ(Log().size(), 2u);
+    const auto there =
+        ReadRecords(programming::RecordPath(Dir() + "记录" + platform::kPathSeparator));
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->size(), 1u);
+  }
 }
 
 TEST_F(MainWindowTest, AnImportCannotReplaceTheFileThatABurnProgramsNow) {
@@ -529,9 +566,12 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   std::filesystem::create_directories(test::FsPath(record));
   Browse(hexFile);
   BurnToTheEnd();
-  ASSERT_EQ(Log().size(), 3u);
+  ASSERT_EQ(Log().size(), 4u);
   EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
   EXPECT_EQ(Log()[2].rfind("烧录记录写入失败:" + record, 0), 0u) << Log()[2];
+  // The attempt's end waits in its journal for the next start or burn.
+  EXPECT_EQ(Log()[3].rfind("这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:", 0), 0u)
+      << Log()[3];
   EXPECT_EQ(view.progressArea, "succeeded a.hex");
   EXPECT_EQ(view.todayCounts, "");  // No record to count from.
   ASSERT_EQ(view.messages.size(), 1u);
@@ -542,9 +582,10 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
 
 TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 1; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
   EXPECT_EQ(Log()[0], "烧录记录:" + programming::RecordPath(folder.Path("records") +
                                                             platform::kPathSeparator));
+  EXPECT_EQ(Log()[1], "flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)");
   // A setting that cannot be used: the record goes into the user's data folder, and the
   // line says so.
   test::WriteBytes(folder.Path("blocker"), "a file where a folder would be");
@@ -552,15 +593,15 @@ TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSetti
   test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + unusable + "\n");
   MainWindow second{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   second.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
   const std::string userRecord =
       programming::RecordPath(conversion::UserDataFolder().value_or("?"));
-  EXPECT_EQ(Log()[1].rfind("烧录记录:" + userRecord +
+  EXPECT_EQ(Log()[2].rfind("烧录记录:" + userRecord +
                                "(Q73_Fit.ini 中的 record_folder 不能使用:" + unusable + "(",
                            0),
             0u)
-      << Log()[1];
-  EXPECT_TRUE(Log()[1].ends_with(",记录改写在用户的数据文件夹里)")) << Log()[1];
+      << Log()[2];
+  EXPECT_TRUE(Log()[2].ends_with(",记录改写在用户的数据文件夹里)")) << Log()[2];
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {
@@ -611,7 +652,9 @@ TEST_F(MainWindowTest, ImportWritesTheOutputLogsItAndSelectsIt) {
   EXPECT_EQ(view.fileDialogs[0].proposedName, "Q72parameters.txt");
   EXPECT_EQ(view.fileDialogs[0].filterLabel, "文件 (*.txt)");
   EXPECT_EQ(view.fileDialogs[0].filterPattern, "*.txt");
-  EXPECT_EQ(view.messages, (std::vector<Box>{{Values(99), "格式不对", MessageIcon::kNone}}));
+  // A value list in a box shows at most its first 200 characters, and then how many it has.
+  const std::string shown = Values(99).substr(0, 200) + "…(共 99 个值)";
+  EXPECT_EQ(view.messages, (std::vector<Box>{{shown, "格式不对", MessageIcon::kNone}}));
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "生成了参数的HEX文件:" + Output(), "参数文件:" + folder.Path("params.txt"),
                        "mem2 格式不对(不是 100 个数值),该区保留了模板中的值"}));
@@ -636,7 +679,7 @@ TEST_F(MainWindowTest, AFailedImportWritesNothingAndClearsTheSelection) {
       {"parameter file missing",
        [&] {
          view.fileDialogAnswers.push_back(missing);
-         window.ImportParameterText();
+         ImportChosen();
        },
        {"打开文件失败:" + missing + test::Reason(test::kFileNotFound), "Q73_Fit",
         MessageIcon::kWarning},
@@ -672,6 +715,7 @@ TEST_F(MainWindowTest, AFailedImportWritesNothingAndClearsTheSelection) {
   view.messages.clear();
   window.ImportParameterText();  // Cancelled: nothing at all.
   EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(view.commandsEnabled);
 }
 
 // Faults made real: each import fails with its message, and the previous output, the
@@ -736,7 +780,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
     view.messages.clear();
     Log().clear();
     view.fileDialogAnswers.push_back(c.chosen);
-    window.ImportParameterText();
+    ImportChosen();
 #ifndef _WIN32
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
@@ -765,7 +809,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
   std::filesystem::create_directory(Output());
   view.messages.clear();
   view.fileDialogAnswers.push_back(params);
-  window.ImportParameterText();
+  ImportChosen();
   EXPECT_EQ(
       view.messages,
       (std::vector<Box>{{"打开文件失败:" + Output() + test::Reason(platform::IsADirectoryError()),
@@ -824,12 +868,12 @@ TEST_F(MainWindowTest, ABurnThatIsProbablyWrongAsksFirst) {
 }
 
 TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
-  window.ReviewParameters();  // Nothing selected yet.
+  Review();  // Nothing selected yet.
   EXPECT_EQ(view.messages, (std::vector<Box>{{"先选择Hex 文件", "Q73_Fit", MessageIcon::kNone}}));
 
   Import("[\"mem0:" + Values(100) + "\",\"mem2:" + Values(99) + "\"]");
   view.messages.clear();
-  window.ReviewParameters();
+  Review();
   ASSERT_EQ(view.reviews.size(), 1u);
   const ParameterReview& review = view.reviews[0];
   EXPECT_EQ(review.title, "dst_q73_parameters.hex");
@@ -852,7 +896,7 @@ TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
   const std::string small = folder.Path("small.hex");
   test::WriteBytes(small, ":10B80000000102030405060708090A0B0C0D0E0FC0\r\n:00000001FF\r\n");
   Browse(small);
-  window.ReviewParameters();
+  Review();
   ASSERT_EQ(view.reviews.size(), 2u);
   EXPECT_EQ(view.reviews[1].memories[1][15], 15);
   EXPECT_FALSE(view.reviews[1].differsFromTemplate[1][0]);  // 0, as in the template.
@@ -862,7 +906,7 @@ TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
   EXPECT_EQ(view.reviews[1].facts.size(), 3u);  // Not an import of this window.
 
   test::WriteBytes(small, ":10B8000000\r\n");
-  window.ReviewParameters();
+  Review();
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text.rfind("不是有效的 Intel HEX 文件:" + small + "\n第 1 行:", 0), 0u)
       << view.messages[0].text;
@@ -898,7 +942,7 @@ TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
             test::ReadBytes(hexFile));
   // Another content, another image; the first stays as it was burnt.
   const std::string first = test::ReadBytes(hexFile);
-  test::WriteBytes(hexFile, ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n");
+  test::WriteBytes(hexFile, ":10B800000102030405060708090A0B0C0D0E0F10B0\r\n:00000001FF\r\n");
   BurnToTheEnd();
   EXPECT_EQ(test::ListFolder(test::FsPath(images)).size(), 2u * (64 + 4 + 1));
   EXPECT_EQ(test::ReadBytes(images + platform::kPathSeparator + sha + ".hex"), first);

@@ -1,0 +1,47 @@
+// What is looked at before a burn starts, the same way for the window and for q73fit: whatever
+// says the bytes are probably not what should go into this device is a doubt. The window asks
+// (No the default) and a confirmed burn writes the doubts in the record's 备注; q73fit starts
+// nothing and says them, unless told --yes.
+//
+// Doubts: the blank template; not Intel HEX, or none of the six memories in it; an import whose
+// sections kept the template's values or whose values are not bytes; a device burnt before
+// with other bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/import_facts.h"
+#include "programming/device_serial.h"
+#include "programming/record_format.h"
+
+namespace q73::programming {
+
+struct BurnCheckRequest {
+  std::string hexPath;
+  std::string templatePath;
+  // The import this program made, when it knows one; otherwise the kept facts of an import of
+  // these bytes are looked for.
+  std::optional<conversion::ImportFacts> knownImport;
+  std::optional<DeviceSerial> device;
+  std::string recordFolder;  // Where every station's record lies; empty: none.
+};
+
+struct BurnCheck {
+  std::string error;   // The file cannot be read: nothing to burn. For the user.
+  std::string sha256;  // Of the bytes checked; the burn burns these or nothing.
+  std::vector<std::string> doubts;
+  std::string note;  // For 备注 without a question: "再次烧录相同参数".
+  std::optional<conversion::ImportFacts> import;  // The import that wrote these bytes.
+  std::optional<BurnRecord> deviceHolds;          // The device's last successful burn.
+};
+
+BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);
+
+// The question: the doubts, then "仍要烧录吗?".
+std::string BurnQuestion(const BurnCheck& check);
+// What a burn confirmed so writes in 备注.
+std::string ConfirmedNote(const BurnCheck& check);
+
+}  // namespace q73::programming

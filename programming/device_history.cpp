@@ -1,0 +1,40 @@
+#include "programming/device_history.h"
+
+#include "conversion/line_file.h"
+#include "programming/record_file.h"
+#include "programming/serial_index.h"
+
+namespace q73::programming {
+
+namespace {
+
+bool Later(const BurnRecord& a, const std::optional<BurnRecord>& b) {
+  return !b || StartSeconds(a.startTime).value_or(0) >= StartSeconds(b->startTime).value_or(0);
+}
+
+}  // namespace
+
+std::optional<BurnRecord> LastSuccessfulBurn(const std::string& folder, std::string_view serial) {
+  std::optional<BurnRecord> last;
+  if (serial.empty()) {
+    return last;
+  }
+  for (const std::string& recordPath : RecordsInFolder(folder)) {
+    if (std::optional<BurnRecord> found = LastSuccessInRecord(recordPath, serial);
+        found && Later(*found, last)) {
+      last = std::move(found);
+    }
+    // Lines waiting beside a record are few and newer than its own.
+    BurnRecord record;
+    conversion::ForEachLine(PendingPath(recordPath), [&](std::string_view line) {
+      if (ReadRecordLine(line, record) == LineKind::kRecord && IsSuccess(record) &&
+          record.serial == serial && Later(record, last)) {
+        last = record;
+      }
+      return true;
+    });
+  }
+  return last;
+}
+
+}  // namespace q73::programming

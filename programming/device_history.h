@@ -1,0 +1,17 @@
+// What the record folder knows of one device: every station's record and pending lines, read
+// for its serial number.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "programming/record_format.h"
+
+namespace q73::programming {
+
+// The device's last successful burn on any station whose record lies in folder; nothing when
+// it was never burnt successfully there.
+std::optional<BurnRecord> LastSuccessfulBurn(const std::string& folder, std::string_view serial);
+
+}  // namespace q73::programming

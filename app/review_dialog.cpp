@@ -16,6 +16,10 @@ constexpr int kValuesPerRow = 16;
 constexpr int kRowsPerMemory = conversion::kMemoryBytes / kValuesPerRow;
 constexpr int kFirstValueColumn = 2;  // After the memory's name and the row's address.
 constexpr COLORREF kDiffers = RGB(200, 0, 0);
+// Backgrounds of their own: a value its import could not read as a byte, and a value this
+// file would change in the device.
+constexpr COLORREF kOddValue = RGB(255, 214, 160);
+constexpr COLORREF kChangesDevice = RGB(190, 220, 255);
 
 struct Context {
   const ParameterReview* review;
@@ -97,15 +101,42 @@ LRESULT DrawCell(const ParameterReview& review, NMLVCUSTOMDRAW* draw) {
       const int column = draw->iSubItem - kFirstValueColumn;
       const int memory = line / kRowsPerMemory;
       const int index = (line % kRowsPerMemory) * kValuesPerRow + column;
-      const bool differs =
-          column >= 0 && memory < conversion::kSectionCount &&
-          review.differsFromTemplate[static_cast<size_t>(memory)][static_cast<size_t>(index)];
-      draw->clrText = differs ? kDiffers : GetSysColor(COLOR_WINDOWTEXT);
-      return CDRF_DODEFAULT;
+      draw->clrText = GetSysColor(COLOR_WINDOWTEXT);
+      draw->clrTextBk = GetSysColor(COLOR_WINDOW);
+      if (column >= 0 && memory < conversion::kSectionCount) {
+        const auto m = static_cast<size_t>(memory);
+        const auto i = static_cast<size_t>(index);
+        if (review.differsFromTemplate[m][i]) {
+          draw->clrText = kDiffers;
+        }
+        if (review.changesDevice[m][i]) {
+          draw->clrTextBk = kChangesDevice;
+        }
+        if (review.oddValue[m][i]) {
+          draw->clrTextBk = kOddValue;
+        }
+      }
+      return CDRF_NEWFONT;
     }
     default:
       return CDRF_DODEFAULT;
   }
+}
+
+// A click on a value: what its marks mean, in the line below the grid.
+void ShowNote(HWND dialog, const ParameterReview& review, const NMITEMACTIVATE* click) {
+  LVHITTESTINFO hit{};
+  hit.pt = click->ptAction;
+  SendMessageW(click->hdr.hwndFrom, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  const int column = hit.iSubItem - kFirstValueColumn;
+  const int memory = hit.iItem / kRowsPerMemory;
+  std::string note;
+  if (hit.iItem >= 0 && column >= 0 && memory < conversion::kSectionCount) {
+    const int index = (hit.iItem % kRowsPerMemory) * kValuesPerRow + column;
+    note = conversion::MemoryName(memory) + "[" + std::to_string(index) + "] " +
+           review.notes[static_cast<size_t>(memory)][static_cast<size_t>(index)];
+  }
+  SetDlgItemTextW(dialog, IDC_REVIEW_NOTE, platform::Widen(note).c_str());
 }
 
 INT_PTR CALLBACK ReviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -121,6 +152,10 @@ INT_PTR CALLBACK ReviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
           header->code == NM_CUSTOMDRAW) {
         SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
                           DrawCell(*context->review, reinterpret_cast<NMLVCUSTOMDRAW*>(lParam)));
+        return TRUE;
+      }
+      if (context != nullptr && header->idFrom == IDC_REVIEW_GRID && header->code == NM_CLICK) {
+        ShowNote(dialog, *context->review, reinterpret_cast<NMITEMACTIVATE*>(lParam));
         return TRUE;
       }
       return FALSE;

@@ -38,6 +38,8 @@ inline constexpr std::string_view kSectionKeptTemplate =
 inline constexpr std::string_view kParameterFileLine = "参数文件:";
 inline constexpr std::string_view kImportFailed = "导入失败:";
 
+// The serial-number row's label.
+inline constexpr std::string_view kSerialLabel = "设备序列号:";
 // The device's serial-number field: it cannot be read (this, then why), or it is empty and
 // Q73_Fit.ini requires one.
 inline constexpr std::string_view kSerialUnreadable = "没有开始烧录:设备序列号读不懂:";

@@ -36,9 +36,31 @@ constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
 // While the tool runs on after the wait, the seconds go where the counts will be.
 constexpr RECT kElapsedBesideOutcomeUnits{250, 49, 250 + 63, 49 + 8};
 
+// The serial-number row, under the path row; what lies below it moves down by its height.
+constexpr LONG kSerialRowHeight = 17;
+constexpr LONG kTemplateRowBottom = 30;  // The path row ends here; the hint starts at 32.
+constexpr RECT kSerialLabelUnits{17, 35, 17 + 45, 35 + 8};
+constexpr RECT kSerialEditUnits{64, 33, 64 + 131, 33 + 14};
+constexpr RECT kSerialPartsUnits{199, 35, 199 + 114, 35 + 8};
+// A scanner's group separator (GS, Ctrl+]) as the field shows and keeps it.
+constexpr wchar_t kGroupSeparator = 0x1D;
+constexpr wchar_t kShownGroupSeparator = 0x241D;  // ␝
+
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(200, 0, 0);
 constexpr COLORREF kAmber = RGB(200, 110, 0);
+
+// The serial-number field keeps what a barcode scanner types, the group separator between
+// the fields of a UDI included, which an edit control drops: it is shown as ␝.
+LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetPropW(field, L"Q73_Fit.field"));
+  if (message == WM_CHAR && wParam == kGroupSeparator) {
+    const wchar_t shown[] = {kShownGroupSeparator, L'\0'};
+    SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(shown));
+    return 0;
+  }
+  return CallWindowProcW(original, field, message, wParam, lParam);
+}
 
 MainWindowFacts FactsOfThisProcess() {
   return {platform::ProgramFolder().value_or(""),
@@ -194,6 +216,12 @@ void Win32MainWindow::OnCommand(int id, int code) {
         logic_.Burn();
       }
       break;
+    case IDOK:
+      // Enter in the serial-number field reads it; elsewhere Enter ends nothing.
+      if (serialEdit_ != nullptr && GetFocus() == serialEdit_) {
+        logic_.ReadSerial();
+      }
+      break;
     case IDC_BROWSE:
       if (code == BN_CLICKED) {
         logic_.BrowseForHexFile();
@@ -212,7 +240,7 @@ void Win32MainWindow::OnCommand(int id, int code) {
       Close();
       break;
     default:
-      // IDOK (Enter) and IDCANCEL (Escape) end nothing: the log would be lost by accident.
+      // IDCANCEL (Escape) ends nothing: the log would be lost by accident.
       break;
   }
 }
@@ -264,6 +292,90 @@ void Win32MainWindow::ShowHexPath(const std::string& path) {
   const auto end = static_cast<WPARAM>(text.size());
   SendDlgItemMessageW(window_, IDC_HEX_PATH, EM_SETSEL, end, static_cast<LPARAM>(end));
   SendDlgItemMessageW(window_, IDC_HEX_PATH, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32MainWindow::ShowSerialRow(bool shown) {
+  if (!shown || serialEdit_ != nullptr) {
+    return;  // The window as its template has it.
+  }
+  // Everything below the path row moves down by the row, and the window grows by as much.
+  RECT row{0, 0, 0, kSerialRowHeight};
+  MapDialogRect(window_, &row);
+  RECT below{0, kTemplateRowBottom, 0, 0};
+  MapDialogRect(window_, &below);
+  for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT at{};
+    GetWindowRect(child, &at);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&at), 2);
+    if (at.top >= below.top) {
+      SetWindowPos(child, nullptr, at.left, at.top + row.bottom, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  rowOffset_ = kSerialRowHeight;
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top + row.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  auto create = [&](const wchar_t* className, DWORD style, DWORD exStyle, RECT units) {
+    MapDialogRect(window_, &units);
+    HWND control = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style,
+                                   units.left, units.top, units.right - units.left,
+                                   units.bottom - units.top, window_, nullptr, instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
+    return control;
+  };
+  serialLabel_ = create(L"Static", SS_LEFT | SS_NOPREFIX, 0, kSerialLabelUnits);
+  SetWindowTextW(serialLabel_, platform::Widen(kSerialLabel).c_str());
+  serialEdit_ =
+      create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, kSerialEditUnits);
+  SetWindowLongPtrW(serialEdit_, GWLP_ID, IDC_SERIAL);
+  serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, kSerialPartsUnits);
+  // In the tab order after 浏览..., where the eye goes next.
+  SetWindowPos(serialEdit_, GetDlgItem(window_, IDC_BROWSE), 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetPropW(serialEdit_, L"Q73_Fit.field",
+           reinterpret_cast<HANDLE>(SetWindowLongPtrW(
+               serialEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SerialFieldProc))));
+}
+
+std::string Win32MainWindow::SerialText() {
+  if (serialEdit_ == nullptr) {
+    return {};
+  }
+  const int length = GetWindowTextLengthW(serialEdit_);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  GetWindowTextW(serialEdit_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  return platform::Narrow(text);
+}
+
+void Win32MainWindow::ShowSerialParts(const std::string& text, bool isError) {
+  if (serialParts_ == nullptr) {
+    return;
+  }
+  serialPartsError_ = isError;
+  SetWindowTextW(serialParts_, platform::Widen(text).c_str());
+}
+
+void Win32MainWindow::ClearSerial() {
+  if (serialEdit_ == nullptr) {
+    return;
+  }
+  SetWindowTextW(serialEdit_, L"");
+  SetWindowTextW(serialParts_, L"");
+  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(serialEdit_), TRUE);
+}
+
+void Win32MainWindow::FocusBurn() {
+  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window_, IDC_BURN)),
+               TRUE);
+}
+
+void Win32MainWindow::ShowWorking(bool working) {
+  SetBusy(working);
 }
 
 void Win32MainWindow::ShowReview(const ParameterReview& review) {
@@ -322,8 +434,12 @@ void Win32MainWindow::SetBusy(bool busy) {
   }
   EnableWindow(burn, !busy);
   EnableWindow(GetDlgItem(window_, IDC_BROWSE), !busy);
-  EnableMenuItem(GetMenu(window_), ID_IMPORT_PARAMETER_TEXT,
-                 MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
+  if (serialEdit_ != nullptr) {
+    EnableWindow(serialEdit_, !busy);  // The burn's device is the one it was started for.
+  }
+  for (const UINT command : {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS}) {
+    EnableMenuItem(GetMenu(window_), command, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
+  }
   if (!busy && (focusBeforeBurn_ == burn || GetFocus() == nullptr)) {
     // The focus was on 烧录 when it was disabled: it goes back there.
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(burn), TRUE);
@@ -340,6 +456,8 @@ void Win32MainWindow::SetBusy(bool busy) {
 }
 
 void Win32MainWindow::Place(HWND control, RECT units) {
+  units.top += rowOffset_;
+  units.bottom += rowOffset_;
   MapDialogRect(window_, &units);
   SetWindowPos(control, nullptr, units.left, units.top, units.right - units.left,
                units.bottom - units.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -391,7 +509,7 @@ void Win32MainWindow::ShowBurnNotStarted() {
 
 void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
                                     const std::string& parameterFileName,
-                                    const std::string& todayCounts) {
+                                    const std::string& recordNote, const std::string& todayCounts) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
@@ -400,13 +518,19 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   std::string outcome(succeeded ? kBurnSucceeded : kBurnFailedShort);
   outcome += fileName;
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
-  Place(outcome_, parameterFileName.empty() ? kOutcomeUnits : kOutcomeAboveSourceUnits);
+  // Below it in small type: where the record went when not where it should, and the
+  // parameter file the burnt file was imported from.
+  std::string below = recordNote;
+  if (!parameterFileName.empty()) {
+    below += (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kParameterFileLine) +
+             parameterFileName;
+  }
+  Place(outcome_, below.empty() ? kOutcomeUnits : kOutcomeAboveSourceUnits);
   SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
   ShowWindow(outcome_, SW_SHOW);
-  // The parameter file the burnt file was imported from, in small type below it.
-  SetWindowTextW(source_,
-                 platform::Widen(std::string(kParameterFileLine) + parameterFileName).c_str());
-  ShowWindow(source_, parameterFileName.empty() ? SW_HIDE : SW_SHOW);
+  Place(source_, kSourceUnits);
+  SetWindowTextW(source_, platform::Widen(below).c_str());
+  ShowWindow(source_, below.empty() ? SW_HIDE : SW_SHOW);
   std::string counts;
   for (const char c : todayCounts) {
     if (c == '\n') {
@@ -433,6 +557,11 @@ bool Win32MainWindow::OpenWithSystem(const std::string& path) {
 }
 
 INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
+  if (control == serialParts_ && serialParts_ != nullptr) {
+    SetTextColor(dc, serialPartsError_ ? kRed : GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+  }
   if (control != outcome_ && control != source_) {
     return FALSE;
   }

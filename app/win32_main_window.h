@@ -29,13 +29,20 @@ class Win32MainWindow final : public MainWindowView {
   int LogLineCount() override;
   void ClearLog() override;
   void ShowHexPath(const std::string& path) override;
+  void ShowSerialRow(bool shown) override;
+  std::string SerialText() override;
+  void ShowSerialParts(const std::string& text, bool isError) override;
+  void ClearSerial() override;
+  void FocusBurn() override;
+  void ShowWorking(bool working) override;
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool Confirm(const std::string& text) override;
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
   void ShowBurnStarted(const std::string& fileName) override;
   void ShowBurnStillRunning(const std::string& text) override;
   void ShowBurnEnded(bool succeeded, const std::string& fileName,
-                     const std::string& parameterFileName, const std::string& todayCounts) override;
+                     const std::string& parameterFileName, const std::string& recordNote,
+                     const std::string& todayCounts) override;
   void ShowReview(const ParameterReview& review) override;
   void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
@@ -51,6 +58,7 @@ class Win32MainWindow final : public MainWindowView {
   void Close();
   bool PaintMinimised();
   void SetBusy(bool busy);
+  // A control at a place of the template's layout, below the serial-number row when it shows.
   void Place(HWND control, RECT units);
   void ShowElapsed();
   INT_PTR ColourOutcome(HDC dc, HWND control);
@@ -65,6 +73,13 @@ class Win32MainWindow final : public MainWindowView {
   HWND outcome_ = nullptr;
   HWND counts_ = nullptr;
   HWND source_ = nullptr;  // The parameter file of the outcome's file.
+  // The serial-number row, under the path row when Q73_Fit.ini does not turn it off; what
+  // lies below moves down by its height.
+  HWND serialLabel_ = nullptr;
+  HWND serialEdit_ = nullptr;
+  HWND serialParts_ = nullptr;
+  bool serialPartsError_ = false;
+  LONG rowOffset_ = 0;  // Dialog units.
   HFONT outcomeFont_ = nullptr;
   HFONT stillRunningFont_ = nullptr;
   bool busy_ = false;

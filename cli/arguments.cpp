@@ -15,6 +15,16 @@ const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) 
   return nullptr;
 }
 
+// "--serial TEXT", or "--json" for a flag.
+std::string OptionWithValue(const OptionSpec& option) {
+  std::string text(option.name);
+  if (!option.value.empty()) {
+    text += ' ';
+    text += option.value;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> Arguments::Value(std::string_view option) const {
@@ -78,11 +88,13 @@ ParsedCommandLine ParseArguments(const CommandSpec& command,
 std::string UsageLine(const CommandSpec& command) {
   std::string line = std::string(kUsage) + "q73fit " + std::string(command.name);
   for (const std::string_view argument : command.arguments) {
-    line += " " + std::string(argument);
+    line += ' ';
+    line += argument;
   }
   for (const OptionSpec& option : command.options) {
-    line += " [" + std::string(option.name) +
-            (option.value.empty() ? "" : " " + std::string(option.value)) + "]";
+    line += " [";
+    line += OptionWithValue(option);
+    line += ']';
   }
   return line;
 }
@@ -90,10 +102,12 @@ std::string UsageLine(const CommandSpec& command) {
 std::string CommandHelp(const CommandSpec& command) {
   std::string help = UsageLine(command) + "\n\n" + std::string(command.summary) + "\n";
   if (!command.options.empty()) {
-    help += "\n" + std::string(kOptions) + "\n";
+    help += '\n';
+    help += kOptions;
+    help += '\n';
     for (const OptionSpec& option : command.options) {
-      std::string name = "  " + std::string(option.name) +
-                         (option.value.empty() ? "" : " " + std::string(option.value));
+      std::string name = "  ";
+      name += OptionWithValue(option);
       name.resize(std::max<size_t>(name.size() + 2, 22), ' ');
       help += name + std::string(option.help) + "\n";
     }

@@ -5,12 +5,17 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/texts.h"
+#include "conversion/texts.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/paths.h"
+#include "programming/burn_checks.h"
+#include "programming/device_serial.h"
 #include "programming/flash_tool.h"
 #include "programming/record_file.h"
+#include "programming/record_location.h"
 #include "programming/recorded_burn.h"
+#include "programming/settings.h"
 
 namespace q73::cli {
 
@@ -26,6 +31,7 @@ int ExitCodeOf(const programming::BurnOutcome& outcome) {
       return kExitOk;
     case Kind::kToolNotFound:
     case Kind::kLaunchFailed:
+    case Kind::kToolNotApproved:
       return kExitToolMissing;
     case Kind::kAnotherProgrammer:
       return kExitAnotherProgrammer;
@@ -64,6 +70,55 @@ int RunBurn(const Arguments& arguments) {
              programming::ComposeToolParameters(hexPath) + "\n");
     return tool.path ? kExitOk : kExitToolMissing;
   }
+  // The device, as the window's field would take it.
+  std::optional<programming::DeviceSerial> device;
+  if (const std::optional<std::string> serial = arguments.Value("--serial")) {
+    const programming::SerialReading reading = programming::ReadDeviceSerial(*serial);
+    if (!reading.error.empty()) {
+      WriteError("q73fit: --serial " + reading.error + "\n");
+      return kExitUsage;
+    }
+    device = reading.device;
+  }
+  const programming::Settings settings = programming::ReadSettings(programFolder);
+  if (!device && settings.problem.empty() &&
+      settings.serial == programming::SerialRule::kRequired) {
+    WriteError(std::string(kSerialRequiredHere) + "\n");
+    return kExitUsage;
+  }
+  // What the window would look at before the burn, and ask about.
+  programming::BurnCheckRequest checkRequest;
+  checkRequest.hexPath = hexPath;
+  checkRequest.templatePath = BesideThisProgram(conversion::kTemplateFileName);
+  checkRequest.device = device;
+  checkRequest.recordFolder = programming::LocateRecord(programFolder).folder;
+  const programming::BurnCheck check = programming::CheckBeforeBurn(checkRequest);
+  if (!check.error.empty()) {
+    WriteError(check.error + "\n");
+    return kExitFailed;
+  }
+  programming::BurnRequest request;
+  request.note = check.note;
+  if (!check.doubts.empty()) {
+    if (!arguments.Has("--yes")) {
+      for (const std::string& doubt : check.doubts) {
+        WriteError(doubt + "\n");
+      }
+      WriteError(std::string(kWouldAsk) + "\n");
+      return kExitWouldAsk;
+    }
+    request.note = programming::ConfirmedNote(check);
+  }
+  request.expectedSha256 = check.sha256;
+  if (check.import) {
+    request.parameterFile = check.import->parameterFile;
+    request.parameterFileSha256 = check.import->sha256;
+  }
+  if (device) {
+    request.serial = device->serial;
+    request.gtin = device->gtin;
+    request.lot = device->lot;
+  }
   const bool onTerminal = platform::ErrorIsTerminal();
   bool ticked = false;
   auto clearSeconds = [&] {
@@ -92,7 +147,6 @@ int RunBurn(const Arguments& arguments) {
                "\n");
   };
   platform::SystemProcessRunner runner;
-  programming::BurnRequest request;
   request.hexPath = hexPath;
   request.programFolder = programFolder;
   request.searchPath = searchPath;

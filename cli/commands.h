@@ -21,5 +21,9 @@ int RunDiff(const Arguments& arguments);
 int RunHistory(const Arguments& arguments);
 // Whether the record's chain holds: 0 when it does, 1 where it does not.
 int RunVerifyRecord(const Arguments& arguments);
+// What a device holds as far as the record knows: 1 when it was never burnt successfully.
+int RunDevice(const Arguments& arguments);
+// A file's SHA-256 in the form tool_sha256 in Q73_Fit.ini takes.
+int RunToolHash(const Arguments& arguments);
 
 }  // namespace q73::cli

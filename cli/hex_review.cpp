@@ -7,6 +7,7 @@
 #include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/hex_review.h"
 #include "cli/json.h"
 #include "cli/texts.h"
 #include "conversion/intel_hex_reader.h"
@@ -20,10 +21,10 @@
 
 namespace q73::cli {
 
-namespace {
-
 using platform::WriteError;
 using platform::WriteOut;
+
+namespace {
 
 // A file named by path, or a kept image named by its SHA-256 or a prefix of it.
 struct Named {
@@ -45,9 +46,25 @@ Named Resolve(const std::string& name) {
   return {found.path, found.error};
 }
 
-// The content of a named file, or nothing with the reason on stderr.
-std::optional<conversion::HexContent> Load(const std::string& name, std::string* path,
-                                           std::string* sha256) {
+std::string ByteText(const std::optional<std::uint8_t>& byte) {
+  return byte ? std::to_string(*byte) : std::string(kAbsentByte);
+}
+
+std::string JsonByte(const std::optional<std::uint8_t>& byte) {
+  return byte ? std::to_string(*byte) : "null";
+}
+
+bool Differs(const conversion::HexContent& content, const conversion::HexContent& templateContent,
+             int memory, int index) {
+  const auto m = static_cast<size_t>(memory);
+  const auto i = static_cast<size_t>(index);
+  return templateContent.ok && content.memories[m][i] != templateContent.memories[m][i];
+}
+
+}  // namespace
+
+std::optional<conversion::HexContent> LoadNamedHex(const std::string& name, std::string* path,
+                                                   std::string* sha256) {
   const Named named = Resolve(name);
   if (!named.path) {
     WriteError(named.error + "\n");
@@ -67,21 +84,86 @@ std::optional<conversion::HexContent> Load(const std::string& name, std::string*
   return content;
 }
 
-std::string ByteText(const std::optional<std::uint8_t>& byte) {
-  return byte ? std::to_string(*byte) : std::string(kAbsentByte);
+void AppendMemoriesJson(const conversion::HexContent& content,
+                        const conversion::HexContent& templateContent, std::string& json) {
+  json += '[';
+  for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
+    json += memory > 0 ? ",{\"name\":" : "{\"name\":";
+    AppendJsonString(conversion::MemoryName(memory), json);
+    json += ",\"address\":" + std::to_string(conversion::MemoryAddress(memory)) + ",\"values\":[";
+    std::string differing;
+    for (int index = 0; index < conversion::kMemoryBytes; ++index) {
+      if (index > 0) {
+        json += ',';
+      }
+      json += JsonByte(content.memories[static_cast<size_t>(memory)][static_cast<size_t>(index)]);
+      if (Differs(content, templateContent, memory, index)) {
+        if (!differing.empty()) {
+          differing += ',';
+        }
+        differing += std::to_string(index);
+      }
+    }
+    json += "],\"differs_from_template\":[" + differing + "]}";
+  }
+  json += ']';
 }
 
-std::string JsonByte(const std::optional<std::uint8_t>& byte) {
-  return byte ? std::to_string(*byte) : "null";
+std::string MemoriesTable(const conversion::HexContent& content,
+                          const conversion::HexContent& templateContent) {
+  std::string out;
+  for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
+    char address[16];
+    std::snprintf(address, sizeof address, "  0x%04X", conversion::MemoryAddress(memory));
+    out += '\n';
+    out += conversion::MemoryName(memory);
+    out += address;
+    out += '\n';
+    // 16 values of four columns and a mark each: 80 columns.
+    for (int row = 0; row < conversion::kMemoryBytes / 16; ++row) {
+      for (int column = 0; column < 16; ++column) {
+        const int index = row * 16 + column;
+        const std::string value =
+            ByteText(content.memories[static_cast<size_t>(memory)][static_cast<size_t>(index)]);
+        out.append(value.size() < 4 ? 4 - value.size() : 0, ' ');
+        out += value;
+        out += Differs(content, templateContent, memory, index) ? '*' : ' ';
+      }
+      out += "\n";
+    }
+  }
+  return out;
 }
 
-}  // namespace
+std::string DifferenceLines(const conversion::HexContent& a, const conversion::HexContent& b) {
+  std::string out;
+  for (const conversion::ByteDifference& difference : conversion::DifferingBytes(a, b)) {
+    out += conversion::MemoryName(difference.memory) + "[" + std::to_string(difference.index) +
+           "]: " + ByteText(difference.a) + " → " + ByteText(difference.b) + "\n";
+  }
+  if (conversion::DifferOutside(a, b)) {
+    out += std::string(kDifferOutside) + "\n";
+  }
+  return out;
+}
+
+void AppendDifferencesJson(const conversion::HexContent& a, const conversion::HexContent& b,
+                           std::string& json) {
+  json += '[';
+  bool first = true;
+  for (const conversion::ByteDifference& difference : conversion::DifferingBytes(a, b)) {
+    json += first ? "{\"memory\":" : ",{\"memory\":";
+    first = false;
+    AppendJsonString(conversion::MemoryName(difference.memory), json);
+    json += ",\"index\":" + std::to_string(difference.index) + ",\"a\":" + JsonByte(difference.a) +
+            ",\"b\":" + JsonByte(difference.b) + "}";
+  }
+  json += ']';
+}
 
 int RunShow(const Arguments& arguments) {
-  const std::string& hex = arguments[0];
-  const bool json = arguments.Has("--json");
   std::string path, sha256;
-  const std::optional<conversion::HexContent> content = Load(hex, &path, &sha256);
+  const std::optional<conversion::HexContent> content = LoadNamedHex(arguments[0], &path, &sha256);
   if (!content) {
     return kExitFailed;
   }
@@ -89,12 +171,8 @@ int RunShow(const Arguments& arguments) {
   const conversion::HexContent templateContent = conversion::ReadHexContent(templatePath);
   const std::optional<std::string> templateSha256 =
       templateContent.ok ? platform::Sha256OfFile(templatePath) : std::nullopt;
-  auto differs = [&](int memory, int index) {
-    return templateContent.ok && content->memories[static_cast<size_t>(memory)][index] !=
-                                     templateContent.memories[static_cast<size_t>(memory)][index];
-  };
   std::string out;
-  if (json) {
+  if (arguments.Has("--json")) {
     out = "{\"file\":";
     AppendJsonString(path, out);
     out += ",\"sha256\":";
@@ -105,85 +183,37 @@ int RunShow(const Arguments& arguments) {
     } else {
       out += "null";
     }
-    out += ",\"memories\":[";
-    for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
-      out += memory > 0 ? ",{\"name\":" : "{\"name\":";
-      AppendJsonString(conversion::MemoryName(memory), out);
-      out += ",\"address\":" + std::to_string(conversion::MemoryAddress(memory)) + ",\"values\":[";
-      std::string differing;
-      for (int index = 0; index < conversion::kMemoryBytes; ++index) {
-        if (index > 0) {
-          out += ',';
-        }
-        out += JsonByte(content->memories[static_cast<size_t>(memory)][index]);
-        if (differs(memory, index)) {
-          if (!differing.empty()) {
-            differing += ',';
-          }
-          differing += std::to_string(index);
-        }
-      }
-      out += "],\"differs_from_template\":[" + differing + "]}";
-    }
-    WriteOut(out + "]}\n");
+    out += ",\"memories\":";
+    AppendMemoriesJson(*content, templateContent, out);
+    WriteOut(out + "}\n");
     return kExitOk;
   }
   out = std::string(kShowFile) + path + "\n" + std::string(kShowSha256) + sha256 + "\n";
   out += templateContent.ok ? std::string(kShowTemplate) + templatePath + std::string(kShowMarked)
                             : std::string(kShowNoTemplate) + templatePath;
-  out += "\n";
-  for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
-    char address[16];
-    std::snprintf(address, sizeof address, "  0x%04X", conversion::MemoryAddress(memory));
-    out += "\n" + conversion::MemoryName(memory) + address + "\n";
-    // 16 values of four columns and a mark each: 80 columns.
-    for (int row = 0; row < conversion::kMemoryBytes / 16; ++row) {
-      for (int column = 0; column < 16; ++column) {
-        const int index = row * 16 + column;
-        const std::string value = ByteText(content->memories[static_cast<size_t>(memory)][index]);
-        out.append(value.size() < 4 ? 4 - value.size() : 0, ' ');
-        out += value;
-        out += differs(memory, index) ? '*' : ' ';
-      }
-      out += "\n";
-    }
-  }
+  out += '\n';
+  out += MemoriesTable(*content, templateContent);
   WriteOut(out);
   return kExitOk;
 }
 
 int RunDiff(const Arguments& arguments) {
-  const std::string& first = arguments[0];
-  const std::string& second = arguments[1];
-  const bool json = arguments.Has("--json");
-  const std::optional<conversion::HexContent> a = Load(first, nullptr, nullptr);
-  const std::optional<conversion::HexContent> b = Load(second, nullptr, nullptr);
+  const std::optional<conversion::HexContent> a = LoadNamedHex(arguments[0], nullptr, nullptr);
+  const std::optional<conversion::HexContent> b = LoadNamedHex(arguments[1], nullptr, nullptr);
   if (!a || !b) {
     return kExitUsage;  // As diff has it: 2 for a file that cannot be read.
   }
-  const std::vector<conversion::ByteDifference> differences = conversion::DifferingBytes(*a, *b);
-  const bool outside = conversion::DifferOutside(*a, *b);
   std::string out;
-  if (json) {
-    out = "[";
-    for (const conversion::ByteDifference& difference : differences) {
-      out += out.size() > 1 ? ",{\"memory\":" : "{\"memory\":";
-      AppendJsonString(conversion::MemoryName(difference.memory), out);
-      out += ",\"index\":" + std::to_string(difference.index) + ",\"a\":" + JsonByte(difference.a) +
-             ",\"b\":" + JsonByte(difference.b) + "}";
-    }
-    out += "]\n";
+  if (arguments.Has("--json")) {
+    AppendDifferencesJson(*a, *b, out);
+    out += "\n";
   } else {
-    for (const conversion::ByteDifference& difference : differences) {
-      out += conversion::MemoryName(difference.memory) + "[" + std::to_string(difference.index) +
-             "]: " + ByteText(difference.a) + " → " + ByteText(difference.b) + "\n";
-    }
-    if (outside) {
-      out += std::string(kDifferOutside) + "\n";
-    }
+    out = DifferenceLines(*a, *b);
   }
   WriteOut(out);
-  return differences.empty() && !outside ? kExitOk : kExitFailed;
+  const bool same =
+      conversion::DifferingBytes(*a, *b).empty() && !conversion::DifferOutside(*a, *b);
+  return same ? kExitOk : kExitFailed;
 }
 
 int RunCheck(const Arguments& arguments) {

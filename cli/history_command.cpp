@@ -9,10 +9,12 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "programming/device_serial.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
 #include "programming/record_format.h"
@@ -25,25 +27,6 @@ using platform::WriteError;
 using platform::WriteOut;
 
 namespace {
-
-// One JSON object per attempt, a member per column of the record, appended to out.
-void AppendJsonLine(const programming::BurnRecord& record, std::string& out) {
-  out += '{';
-  for (const programming::RecordColumn& column : programming::RecordColumns()) {
-    if (&column != &programming::RecordColumns().front()) {
-      out += ',';
-    }
-    AppendJsonString(column.jsonName, out);
-    out += ':';
-    const std::string value = column.get(record);
-    if (!column.numeric) {
-      AppendJsonString(value, out);
-    } else {
-      out += value.empty() ? "null" : value;
-    }
-  }
-  out += "}\n";
-}
 
 // A readable line per attempt: its time and outcome, then each other column that has a
 // value, under its name.
@@ -154,6 +137,17 @@ int RunHistory(const Arguments& arguments) {
   const bool todayOnly = arguments.Has("--today");
   const bool json = arguments.Has("--json");
   const bool allComputers = arguments.Has("--all");
+  // One device's attempts: its serial number as the window's field would take it.
+  std::optional<std::string> serial = arguments.Value("--serial");
+  if (serial) {
+    const programming::SerialReading reading = programming::ReadDeviceSerial(*serial);
+    if (!reading.device) {
+      WriteError("q73fit: --serial " +
+                 (reading.error.empty() ? std::string(kNoSerialGiven) : reading.error) + "\n");
+      return kExitUsage;
+    }
+    serial = reading.device->serial;
+  }
   const programming::RecordLocation location =
       programming::LocateRecord(platform::ProgramFolder().value_or(""));
   if (!location.problem.empty()) {
@@ -186,14 +180,21 @@ int RunHistory(const Arguments& arguments) {
   BufferedOut out;
   auto write = [&](const programming::BurnRecord& record) {
     if (json) {
-      AppendJsonLine(record, out.buffer());
+      AppendRecordJson(record, out.buffer());
+      out.buffer() += '\n';
     } else {
       out.buffer() += TableLine(record);
     }
     out.Added();
   };
   size_t nextJournalled = 0;
+  std::erase_if(journalled, [&](const programming::BurnRecord& record) {
+    return serial && record.serial != *serial;
+  });
   auto emit = [&](const programming::BurnRecord& record) {
+    if (serial && record.serial != *serial) {
+      return;
+    }
     for (const programming::BurnRecord& attempt : journalled) {
       if (programming::SameAttempt(record, attempt)) {
         return;

@@ -42,4 +42,22 @@ void AppendJsonString(std::string_view text, std::string& json) {
   json += '"';
 }
 
+void AppendRecordJson(const programming::BurnRecord& record, std::string& json) {
+  json += '{';
+  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+    if (&column != &programming::RecordColumns().front()) {
+      json += ',';
+    }
+    AppendJsonString(column.jsonName, json);
+    json += ':';
+    const std::string value = column.get(record);
+    if (!column.numeric) {
+      AppendJsonString(value, json);
+    } else {
+      json += value.empty() ? "null" : value;
+    }
+  }
+  json += '}';
+}
+
 }  // namespace q73::cli

@@ -29,6 +29,28 @@ inline constexpr std::string_view kDifferOutside = "六个存储区之外的数�
 // show and diff of a file that is no valid Intel HEX: this, the path, then the problem.
 inline constexpr std::string_view kNotValidHex = "不是有效的 Intel HEX 文件:";
 
+// q73fit burn: where the window would have asked first, nothing is started.
+inline constexpr std::string_view kWouldAsk =
+    "没有开始烧录:窗口会先询问上面的情况。确认无误后可以加 --yes 烧录,原因会写进烧录记录的备注。";
+inline constexpr std::string_view kSerialRequiredHere =
+    "q73fit: 没有给出 --serial:Q73_Fit.ini 中 serial=required,每次烧录都要写明设备序列号";
+// q73fit device: a device the record knows nothing successful of.
+inline std::string NeverBurntText(std::string_view serial) {
+  return "设备 " + std::string(serial) + " 还没有成功烧录过(在记录文件夹的烧录记录里)";
+}
+inline constexpr std::string_view kDeviceSerial = "设备序列号:";
+inline constexpr std::string_view kNoSerialGiven = "没有给出设备序列号";
+inline constexpr std::string_view kDeviceGtin = "GTIN:";
+inline constexpr std::string_view kDeviceLot = "批号:";
+inline constexpr std::string_view kDeviceLastBurn = "最后一次成功烧录:";
+inline constexpr std::string_view kDeviceComputer = "  计算机 ";
+inline constexpr std::string_view kDeviceUser = "  用户 ";
+inline constexpr std::string_view kDeviceHexFile = "HEX文件:";
+inline constexpr std::string_view kDeviceParameterFile = "参数文件:";
+inline constexpr std::string_view kDeviceNoImage = "那次烧录的内容读不出:";
+inline constexpr std::string_view kDeviceWouldChange = "烧录它会改变:";
+inline constexpr std::string_view kDeviceWouldNotChange = "烧录它不会改变六个存储区中的任何值";
+
 // Whatever escaped a command: this, then what.
 inline constexpr std::string_view kInternalError = "q73fit: 内部错误:";
 

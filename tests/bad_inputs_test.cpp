@@ -82,8 +82,13 @@ TEST(BadParameterFiles, EachHasItsDefinedOutcome) {
   };
   const Case cases[] = {
       {"the fitting tool's file", Sonavia(), {false, 6, {}}},
-      {"binary junk without keys", junk, {false, 0, {0}}},
-      {"UTF-16: no key matches byte for byte", Utf16(Sonavia()), {false, 0, {0}}},
+      // No section key anywhere: no parameter file at all, so nothing is written.
+      {"binary junk without keys", junk, {true, 0, {}}},
+      {"an empty file", "", {true, 0, {}}},
+      {"UTF-16: no key matches byte for byte", Utf16(Sonavia()), {true, 0, {}}},
+      {"a file with only some sections: section 0 is missing",
+       "[\"mem3:" + Values(100) + "\"]",
+       {false, 1, {0}}},
       {"UTF-8 byte-order mark before the list", "\xEF\xBB\xBF" + Sonavia(), {false, 6, {}}},
       {"CR-only line ends", Sonavia("\r"), {false, 6, {}}},
       {"a NUL byte ends a value early but keeps the count", withNul, {false, 6, {}}},

@@ -123,13 +123,82 @@ TEST(CollectParameterRecords, ConvertsSectionZeroAlwaysAndTheOthersWhenPresent) 
   EXPECT_EQ(list.rejections[0].valueList, Values(1, 99));
 }
 
-TEST(CollectParameterRecords, AnEmptyTextRejectsSectionZeroWithAnEmptyList) {
-  const ParameterRecordList list = CollectParameterRecords("");
+TEST(CollectParameterRecords, ATextWithoutAnySectionKeyIsNoParameterText) {
+  for (const std::string text : {"", "PNG\x89\r\n", "mem6:1 2 3", "MEM0:\"1 2\""}) {
+    const ParameterRecordList list = CollectParameterRecords(text);
+    EXPECT_FALSE(list.ok) << text;
+    EXPECT_TRUE(list.notParameterText) << text;
+    EXPECT_EQ(list.error, "不是 Sonavia 参数文件:文件里没有 mem0: 到 mem5: 中的任何一段");
+  }
+  // A key anywhere, even where it feeds nothing: a parameter text whose section 0 is missing.
+  const ParameterRecordList list = CollectParameterRecords("mem3:\"1 2\"");
   ASSERT_TRUE(list.ok);
-  EXPECT_TRUE(list.records.empty());
   ASSERT_EQ(list.rejections.size(), 1u);
   EXPECT_EQ(list.rejections[0].section, 0);
   EXPECT_EQ(list.rejections[0].valueList, "");
+}
+
+// The bytes stay what atoi makes of each value; what is not a plain decimal integer from 0
+// to 255 is reported, with what it became.
+TEST(CollectParameterRecords, ValuesThatAreNotBytesAreReportedAndBurntAsBefore) {
+  struct Case {
+    std::string value;
+    bool odd;
+    std::uint8_t byte;
+  };
+  const Case cases[] = {
+      {"0", false, 0},    {"255", false, 255}, {"007", false, 7},   {"256", true, 0},
+      {"300", true, 44},  {"1000", true, 232}, {"-1", true, 255},   {"-5", true, 251},
+      {"12.5", true, 12}, {"0x10", true, 0},   {"1e2", true, 1},    {"abc", true, 0},
+      {"+5", true, 5},    {"１２", true, 0},   {"12abc", true, 12},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "\"mem3:" + c.value + " " + Values(2, 99) + "\"";
+    const ParameterRecordList list = CollectParameterRecords(text);
+    ASSERT_TRUE(list.ok) << c.value;
+    ASSERT_EQ(list.records.size(), 6u) << c.value;
+    EXPECT_EQ(list.records[0].substr(9, 2),
+              FormatDataRecord(0, std::vector<std::uint8_t>(16, c.byte).data()).substr(9, 2))
+        << c.value;
+    if (c.odd) {
+      EXPECT_EQ(list.oddValues, (std::vector<OddValue>{{3, 0, c.value, c.byte}})) << c.value;
+    } else {
+      EXPECT_TRUE(list.oddValues.empty()) << c.value;
+    }
+  }
+  // Each section's odd values on one line: the first few, then only how many.
+  std::string many = "\"mem3:300 -5 abc ";
+  for (int i = 3; i < 100; ++i) {
+    many += i < 8 ? "999 " : "1 ";
+  }
+  const ParameterRecordList list =
+      CollectParameterRecords(many + "\",\"mem5:" + Values(1, 99) + "\"");
+  EXPECT_EQ(OddValueLines(list.oddValues),
+            std::vector<std::string>{"mem3:8 个值不是 0 到 255 的整数:第 1 个 \"300\" 写成 44,"
+                                     "第 2 个 \"-5\" 写成 251,第 3 个 \"abc\" 写成 0,"
+                                     "第 4 个 \"999\" 写成 231,第 5 个 \"999\" 写成 231,……"});
+  // A rejected section's values reach no record, and are not reported as odd (mem0 is missing
+  // and mem5 has 99 values).
+  ASSERT_EQ(list.rejections.size(), 2u);
+  EXPECT_EQ(list.rejections[1].section, 5);
+}
+
+TEST(RejectionText, AtMostTheFirst200CharactersAndTheCount) {
+  EXPECT_EQ(RejectionText(""), "");
+  EXPECT_EQ(RejectionText(Values(1, 10)), Values(1, 10));
+  std::string million;
+  million.reserve(2'000'000);
+  for (int i = 0; i < 1'000'000; ++i) {
+    million += "1 ";
+  }
+  EXPECT_EQ(RejectionText(million), million.substr(0, 200) + "…(共 1,000,000 个值)");
+  // Characters, not bytes: a value list of Chinese is not cut inside a character.
+  std::string chinese;
+  for (int i = 0; i < 300; ++i) {
+    chinese += "值 ";
+  }
+  const std::string shown = RejectionText(chinese);
+  EXPECT_EQ(shown, chinese.substr(0, 100 * 4) + "…(共 300 个值)");
 }
 
 TEST(CollectParameterRecords, AMissingQuoteStopsEverythingAndNamesTheSection) {

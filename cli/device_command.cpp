@@ -1,0 +1,128 @@
+// q73fit device: what a device holds as far as the record knows, from its last successful burn
+// on any station whose record lies in the record folder, and what burning a file would change.
+#include <optional>
+
+#include "cli/command_paths.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/hex_review.h"
+#include "cli/json.h"
+#include "cli/texts.h"
+#include "conversion/texts.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/sha256.h"
+#include "programming/burnt_images.h"
+#include "programming/device_history.h"
+#include "programming/device_serial.h"
+#include "programming/record_location.h"
+
+namespace q73::cli {
+
+using platform::WriteError;
+using platform::WriteOut;
+
+int RunDevice(const Arguments& arguments) {
+  const programming::SerialReading reading = programming::ReadDeviceSerial(arguments[0]);
+  if (!reading.device) {
+    WriteError("q73fit: SERIAL " +
+               (reading.error.empty() ? std::string(kNoSerialGiven) : reading.error) + "\n");
+    return kExitUsage;
+  }
+  const programming::DeviceSerial& device = *reading.device;
+  const std::string folder =
+      programming::LocateRecord(platform::ProgramFolder().value_or("")).folder;
+  const std::optional<programming::BurnRecord> last =
+      programming::LastSuccessfulBurn(folder, device.serial);
+  if (!last) {
+    WriteError(NeverBurntText(device.serial) + "\n");
+    return kExitFailed;
+  }
+  // What went into it: the kept image of that burn, trusted by its bytes.
+  const programming::ImageLookup image = programming::FindBurntImage(folder, last->sha256);
+  std::optional<conversion::HexContent> held;
+  std::string heldError = image.error;
+  if (image.path) {
+    conversion::HexContent content = conversion::ReadHexContent(*image.path);
+    if (content.ok) {
+      held = std::move(content);
+    } else {
+      heldError = content.error;
+    }
+  }
+  std::optional<conversion::HexContent> other;
+  if (const std::optional<std::string> diff = arguments.Value("--diff")) {
+    other = LoadNamedHex(*diff, nullptr, nullptr);
+    if (!other) {
+      return kExitFailed;
+    }
+  }
+  const conversion::HexContent templateContent =
+      conversion::ReadHexContent(BesideThisProgram(conversion::kTemplateFileName));
+  // Serial, GTIN and lot as the device is known: from its last burn where the text gave less.
+  const std::string gtin = device.gtin.empty() ? last->gtin : device.gtin;
+  const std::string lot = device.lot.empty() ? last->lot : device.lot;
+  std::string out;
+  if (arguments.Has("--json")) {
+    out = "{\"serial\":";
+    AppendJsonString(device.serial, out);
+    out += ",\"gtin\":";
+    AppendJsonString(gtin, out);
+    out += ",\"lot\":";
+    AppendJsonString(lot, out);
+    out += ",\"last_burn\":";
+    AppendRecordJson(*last, out);
+    out += ",\"memories\":";
+    if (held) {
+      AppendMemoriesJson(*held, templateContent, out);
+    } else {
+      out += "null";
+    }
+    if (other && held) {
+      out += ",\"diff\":";
+      AppendDifferencesJson(*held, *other, out);
+    }
+    WriteOut(out + "}\n");
+  } else {
+    out = std::string(kDeviceSerial) + device.serial + "\n";
+    if (!gtin.empty()) {
+      out += std::string(kDeviceGtin) + gtin + "\n";
+    }
+    if (!lot.empty()) {
+      out += std::string(kDeviceLot) + lot + "\n";
+    }
+    out += std::string(kDeviceLastBurn) + last->startTime + std::string(kDeviceComputer) +
+           last->computer + std::string(kDeviceUser) + last->user + "\n";
+    out += std::string(kDeviceHexFile) + last->hexPath + "\n";
+    if (!last->parameterFile.empty()) {
+      out += std::string(kDeviceParameterFile) + last->parameterFile + "\n";
+    }
+    out += std::string(kShowSha256) + last->sha256 + "\n";
+    if (held && other) {
+      const std::string changes = DifferenceLines(*held, *other);
+      out += changes.empty() ? std::string(kDeviceWouldNotChange) + "\n"
+                             : std::string(kDeviceWouldChange) + "\n" + changes;
+    } else if (held) {
+      out += MemoriesTable(*held, templateContent);
+    }
+    WriteOut(out);
+  }
+  if (!held) {
+    WriteError(std::string(kDeviceNoImage) + heldError + "\n");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int RunToolHash(const Arguments& arguments) {
+  const std::string path = FullPath(arguments[0]);
+  const std::optional<std::string> digest = platform::Sha256OfFile(path);
+  if (!digest) {
+    WriteError(std::string(conversion::kOpenFileFailed) + path + "\n");
+    return kExitFailed;
+  }
+  WriteOut(*digest + "\n");
+  return kExitOk;
+}
+
+}  // namespace q73::cli

@@ -175,8 +175,28 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
 }
 
 bool MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring source = Widen(from);
+  const std::wstring target = Widen(to);
+  if (MoveFileExW(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  // A file that is open (with delete sharing) cannot be replaced, but it can be renamed: the
+  // old one steps aside, the new one takes its name, and the old one goes once it is closed.
+  const DWORD error = GetLastError();
+  const std::wstring aside = target + L".replaced-" + std::to_wstring(GetCurrentProcessId());
+  if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    SetLastError(error);
+    return false;
+  }
+  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD failed = GetLastError();
+    MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    SetLastError(failed);
+    return false;
+  }
+  DeleteFileW(aside.c_str());
+  return true;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -17,9 +17,11 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "platform/text_decoding.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
+#include "programming/record_journal.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -946,6 +948,203 @@ TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
   BurnToTheEnd();
   EXPECT_EQ(test::ListFolder(test::FsPath(images)).size(), 2u * (64 + 4 + 1));
   EXPECT_EQ(test::ReadBytes(images + platform::kPathSeparator + sha + ".hex"), first);
+}
+
+// The device's serial number as a barcode scanner types it: Enter reads it and puts the focus on
+// 烧录; the burn records it; a successful burn clears the field for the next device, a failed one
+// keeps it; the same device burnt again with other bytes is asked about, with the same bytes not.
+TEST_F(MainWindowTest, EachBurnNamesItsDeviceAndADeviceBurntBeforeIsAskedAbout) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  EXPECT_TRUE(view.serialRowShown);
+  Browse(hexFile);
+  view.serialText =
+      "]d20104012345678901"
+      "21SN123"
+      "\x1D"
+      "10LOT7";
+  window.ReadSerial();
+  EXPECT_EQ(view.serialParts, "序列号 SN123  GTIN 04012345678901  批号 LOT7");
+  EXPECT_FALSE(view.serialPartsIsError);
+  EXPECT_TRUE(view.focusOnBurn);
+  BurnToTheEnd();
+  auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  EXPECT_EQ(records->back().serial, "SN123");
+  EXPECT_EQ(records->back().gtin, "04012345678901");
+  EXPECT_EQ(records->back().lot, "LOT7");
+  EXPECT_EQ(view.serialText, "") << "cleared for the next device";
+
+  // The same device with other bytes: asked first; No starts nothing.
+  const std::string other = folder.Path("other.hex");
+  test::WriteBytes(other, ":10B800000102030405060708090A0B0C0D0E0F10B0\r\n:00000001FF\r\n");
+  Browse(other);
+  view.serialText = "SN123";
+  view.confirmAnswers = {false};
+  BurnToTheEnd();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0].rfind(
+                "设备 SN123 已于 " + records->back().startTime + " 在 " + records->back().computer +
+                    " 烧录过 a.hex(SHA-256 前 12 位 " + records->back().sha256.substr(0, 12) +
+                    "),这次的参数不同。仍要烧录吗?",
+                0),
+            0u)
+      << view.questions[0];
+  EXPECT_EQ(ReadRecords(record)->size(), 1u);
+  EXPECT_EQ(runner->started(), 1u);
+  EXPECT_EQ(view.serialText, "SN123") << "kept: the same device is tried again";
+
+  // A failed burn keeps the field; the same bytes again need no question.
+  Browse(hexFile);
+  runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+  BurnToTheEnd();
+  EXPECT_EQ(view.serialText, "SN123");
+  runner->script.end = {};
+  BurnToTheEnd();
+  EXPECT_EQ(view.questions.size(), 1u);
+  records = ReadRecords(record);
+  EXPECT_EQ(records->back().note, "再次烧录相同参数");
+
+  // What the field cannot read: the reason in red, and no burn.
+  view.serialText = "SN 12";
+  window.ReadSerial();
+  EXPECT_TRUE(view.serialPartsIsError);
+  view.messages.clear();
+  BurnToTheEnd();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind("没有开始烧录:设备序列号读不懂:", 0), 0u);
+  EXPECT_EQ(runner->started(), 3u);
+}
+
+TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {
+  Browse(hexFile);
+  test::WriteBytes(Dir() + "Q73_Fit.ini",
+                   "record_folder=" + folder.Path("records") + "\nserial=required\n");
+  window.Start();
+  EXPECT_TRUE(view.serialRowShown);
+  BurnToTheEnd();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text,
+            "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。");
+  EXPECT_TRUE(runner->requests.empty());
+  view.serialText = "SN9";
+  BurnToTheEnd();
+  EXPECT_EQ(runner->started(), 1u);
+
+  test::WriteBytes(Dir() + "Q73_Fit.ini",
+                   "record_folder=" + folder.Path("records") + "\nserial=off\n");
+  MainWindow plain{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  plain.Start();
+  EXPECT_FALSE(view.serialRowShown);
+}
+
+// Wrong input is told before anything goes into a device: values that are not bytes, a file that
+// is no parameter file, a file to burn that is no HEX file; and the outcome area shows only the
+// present.
+TEST_F(MainWindowTest, NothingWrongGoesInSilently) {
+  Import("\"mem3:300 -5 abc " + Values(97) + "\",\"mem0:" + Values(100) + "\"");
+  EXPECT_EQ(Log()[2],
+            "mem3:3 个值不是 0 到 255 的整数:第 1 个 \"300\" 写成 44,第 2 个 \"-5\" 写成 251,"
+            "第 3 个 \"abc\" 写成 0");
+  view.confirmAnswers = {false};
+  BurnToTheEnd();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0], Log()[2] + "。仍要烧录吗?");
+  EXPECT_TRUE(runner->requests.empty());
+  Review();
+  ASSERT_EQ(view.reviews.size(), 1u);
+  EXPECT_TRUE(view.reviews[0].oddValue[3][0] && view.reviews[0].oddValue[3][2]);
+  EXPECT_FALSE(view.reviews[0].oddValue[3][3]);
+  EXPECT_EQ(view.reviews[0].notes[3][0], "与模板不同;参数文件里是 \"300\",写成了 44");
+
+  // A photo is no parameter file: nothing written, nothing selected.
+  const std::string photo = folder.Path("photo.png");
+  test::WriteBytes(photo, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  Log().clear();
+  view.messages.clear();
+  std::filesystem::remove(test::FsPath(Output()));
+  view.fileDialogAnswers.push_back(photo);
+  ImportChosen();
+  EXPECT_EQ(Log(), std::vector<std::string>{"导入失败:" + photo});
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "不是 Sonavia 参数文件:" + photo +
+                                       "\n文件里没有 mem0: 到 mem5: 中的任何一段,什么也没有写。");
+  EXPECT_EQ(view.hexPath, "");
+  EXPECT_FALSE(test::Exists(Output()));
+
+  // Chosen to burn: it is no HEX file, so the burn asks with the reader's reason.
+  Browse(photo);
+  view.questions.clear();
+  view.confirmAnswers = {false};
+  BurnToTheEnd();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0].rfind("这不是有效的 Intel HEX 文件(第 1 行:", 0), 0u)
+      << view.questions[0];
+  EXPECT_TRUE(runner->requests.empty());
+
+  // The outcome area: cleared when another file is chosen, a burn is refused, the file is gone.
+  Browse(hexFile);
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  Browse(photo);
+  EXPECT_EQ(view.progressArea, "");
+  Browse(hexFile);
+  BurnToTheEnd();
+  runner->running = {{4242, std::chrono::seconds(3)}};
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "");
+  runner->running.clear();
+  BurnToTheEnd();
+  std::filesystem::remove(test::FsPath(hexFile));
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "");
+}
+
+// A flashloader.exe that Q73_Fit.ini does not approve is refused before it starts, with a box
+// and a log line; the start-up lines say which rule is in force.
+TEST_F(MainWindowTest, OnlyTheApprovedProgrammerRuns) {
+  test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + folder.Path("records") +
+                                              "\ntool_sha256=" + std::string(64, 'a') + ",xyz\n");
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  EXPECT_EQ(Log()[1], "flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本");
+  EXPECT_EQ(Log()[2], "Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=xyz");
+  Browse(hexFile);
+  Log().clear();
+  BurnToTheEnd();
+  const std::string refusal = "没有开始烧录:flashloader.exe(" + Dir() +
+                              "flashloader.exe)不是认可的版本,SHA-256 " +
+                              platform::Sha256OfFile(Dir() + "flashloader.exe").value() +
+                              "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, refusal}));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, refusal);
+  EXPECT_TRUE(runner->requests.empty());
+  EXPECT_FALSE(
+      test::Exists(programming::RecordPath(folder.Path("records") + platform::kPathSeparator)));
+}
+
+// An attempt whose program ended during the burn is put into the record by the next start, and
+// the log says so.
+TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
+  const std::string record =
+      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  programming::BurnRecord left;
+  left.startTime = "2026-12-14T16:00:00+08:00";
+  left.outcome = "未结束";
+  left.hexPath = hexFile;
+  left.computer = platform::ComputerName();
+  programming::AttemptJournal::Begin(record, left).Leave();
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  EXPECT_EQ(Log()[2],
+            "烧录记录:补记了一次没有结束的烧录:2026-12-14T16:00:00+08:00 " + hexFile + "(未结束)");
+  const auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(records->at(0).outcome, "未结束");
 }
 
 TEST(CentredIconOffset, CentresWithHalvesTruncatedTowardZero) {

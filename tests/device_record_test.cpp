@@ -1,0 +1,230 @@
+// A device's history in the record folder: its last successful burn over every station's
+// record and pending lines, found through the index beside each record and the same however
+// the index stands; and the look before a burn that asks about a device burnt before.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/sha256.h"
+#include "platform/system_identity.h"
+#include "programming/burn_checks.h"
+#include "programming/device_history.h"
+#include "programming/record_file.h"
+#include "programming/serial_index.h"
+#include "tests/test_support.h"
+
+namespace q73::programming {
+namespace {
+
+BurnRecord Burn(const std::string& time, const std::string& serial, const std::string& outcome,
+                const std::string& sha256, const std::string& computer = "LINE-1") {
+  BurnRecord record;
+  record.startTime = time;
+  record.durationMs = 4000;
+  record.outcome = outcome;
+  record.exitCode = outcome == "成功" ? 0u : 1u;
+  record.hexPath = "C:\\fit\\" + sha256.substr(0, 4) + ".hex";
+  record.sha256 = sha256;
+  record.computer = computer;
+  record.serial = serial;
+  return record;
+}
+
+// A record of another station, written as that station's program writes it.
+void WriteStation(const std::string& path, const std::vector<BurnRecord>& records) {
+  for (const BurnRecord& record : records) {
+    ASSERT_TRUE(AppendBurnRecord(path, record).ok);
+  }
+}
+
+class DeviceHistoryTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return folder.Path("records") + platform::kPathSeparator; }
+  std::string Station(const std::string& name) const { return Folder() + "burns-" + name + ".csv"; }
+  std::optional<std::string> LastSha(const std::string& serial) {
+    const std::optional<BurnRecord> last = LastSuccessfulBurn(Folder(), serial);
+    return last ? std::optional(last->sha256) : std::nullopt;
+  }
+
+  test::ScratchFolder folder;
+};
+
+TEST_F(DeviceHistoryTest, TheLastSuccessOfADeviceOnAnyStation) {
+  std::filesystem::create_directories(test::FsPath(Folder()));
+  WriteStation(Station("LINE-1"), {Burn("2026-01-05T08:00:00+08:00", "SN1", "成功", "a1a1"),
+                                   Burn("2026-01-06T08:00:00+08:00", "SN2", "成功", "b2b2"),
+                                   Burn("2026-01-07T08:00:00+08:00", "SN1", "失败", "c3c3"),
+                                   Burn("2026-01-08T08:00:00+08:00", "SN1", "超时", "d4d4")});
+  WriteStation(Station("LINE-2"),
+               {Burn("2026-01-06T12:00:00+08:00", "SN2", "成功", "e5e5", "LINE-2"),
+                Burn("2026-01-04T08:00:00+08:00", "SN1", "成功", "f6f6", "LINE-2")});
+  // A line still waiting beside a third station's record: newer than its record's lines.
+  test::WriteBytes(
+      PendingPath(Station("LINE-3")),
+      RecordHeader() + ChainedLine(RecordLineBody(Burn("2026-01-09T08:00:00+08:00", "SN3", "成功",
+                                                       "a7a7", "LINE-3")),
+                                   ""));
+  struct Case {
+    const char* serial;
+    std::optional<std::string> sha;
+  };
+  const Case cases[] = {
+      {"SN1", "a1a1"},  // Its failed and timed-out burns since change nothing.
+      {"SN2", "e5e5"},  // The other station's, which is later.
+      {"SN3", "a7a7"},  // From a pending file.
+      {"SN4", std::nullopt}, {"sn1", std::nullopt},  // Serial numbers are compared as they are.
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LastSha(c.serial), c.sha) << c.serial;
+  }
+}
+
+// The index is a help, never the truth: deleted, made by another record, behind the record or
+// damaged, the answers stay the record's.
+TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
+  const std::string record = Station("LINE-1");
+  std::filesystem::create_directories(test::FsPath(Folder()));
+  std::vector<BurnRecord> burns;
+  for (int i = 0; i < 30; ++i) {
+    const std::string day = (i < 9 ? "0" : "") + std::to_string(i + 1);
+    burns.push_back(Burn("2026-03-" + day + "T08:00:00+08:00", "SN" + std::to_string(i % 7), "成功",
+                         "s" + std::to_string(i) + "xx"));
+  }
+  WriteStation(record, burns);
+  const std::string sorted = IndexFolder(record) + "burns-LINE-1.sorted";
+  const std::string recent = IndexFolder(record) + "burns-LINE-1.recent";
+  ASSERT_TRUE(test::Exists(sorted));
+  auto expectAnswers = [&](const char* when) {
+    for (int device = 0; device < 7; ++device) {
+      const std::string serial = "SN" + std::to_string(device);
+      std::string last;
+      for (const BurnRecord& burn : burns) {
+        if (burn.serial == serial) {
+          last = burn.sha256;
+        }
+      }
+      EXPECT_EQ(LastSha(serial), last) << when << ": " << serial;
+    }
+  };
+  expectAnswers("kept in step");
+
+  std::filesystem::remove(test::FsPath(sorted));
+  std::filesystem::remove(test::FsPath(recent));
+  expectAnswers("deleted");
+  EXPECT_TRUE(test::Exists(sorted)) << "made again on the first look";
+
+  // Lines added behind its back, as an older version writes them: no index entry, a chain.
+  std::string text = test::ReadBytes(record);
+  const BurnRecord late = Burn("2026-04-01T08:00:00+08:00", "SN3", "成功", "late");
+  text += ChainedLine(RecordLineBody(late), std::string(64, '0'));
+  test::WriteBytes(record, text);
+  burns.push_back(late);
+  EXPECT_EQ(LastSha("SN3"), "late");
+  expectAnswers("behind the record");
+  // The writer catches up at its next append.
+  const BurnRecord next = Burn("2026-04-02T08:00:00+08:00", "SN5", "成功", "next");
+  ASSERT_TRUE(AppendBurnRecord(record, next).ok);
+  burns.push_back(next);
+  expectAnswers("after the next append");
+
+  // Damaged: its entries lead to other lines.
+  std::string damaged = test::ReadBytes(sorted);
+  for (char& c : damaged) {
+    if (c >= '1' && c <= '8') {
+      ++c;
+    }
+  }
+  test::WriteBytes(sorted, damaged);
+  expectAnswers("damaged");
+
+  // Another record in its place: its first bytes are not those the index knew.
+  test::WriteBytes(record, RecordHeader());
+  WriteStation(record, {Burn("2026-05-01T08:00:00+08:00", "SN1", "成功", "new1")});
+  EXPECT_EQ(LastSha("SN1"), "new1");
+  EXPECT_EQ(LastSha("SN2"), std::nullopt);
+}
+
+TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
+  const std::string hex = folder.Path("fit.hex");
+  test::WriteBytes(hex, ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n");
+  const std::string sha = platform::Sha256OfFile(hex).value();
+  std::filesystem::create_directories(test::FsPath(Folder()));
+  WriteStation(
+      Station("LINE-2"),
+      {Burn("2026-02-01T09:00:00+08:00", "SN-OTHER", "成功", std::string(64, 'e'), "LINE-2"),
+       Burn("2026-02-01T10:00:00+08:00", "SN-SAME", "成功", sha, "LINE-2")});
+  BurnCheckRequest request;
+  request.hexPath = hex;
+  request.templatePath = folder.Path("none.hex");
+  request.recordFolder = Folder();
+  struct Case {
+    std::optional<std::string> serial;
+    std::vector<std::string> doubts;
+    std::string note;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}, ""},
+      {"SN-NEW", {}, ""},
+      {"SN-SAME", {}, "再次烧录相同参数"},
+      {"SN-OTHER",
+       {"设备 SN-OTHER 已于 2026-02-01T09:00:00+08:00 在 LINE-2 烧录过 eeee.hex(SHA-256 前 12 位 "
+        "eeeeeeeeeeee),这次的参数不同。"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    request.device.reset();
+    if (c.serial) {
+      request.device = DeviceSerial{*c.serial, "", "", "", ""};
+    }
+    const BurnCheck check = CheckBeforeBurn(request);
+    EXPECT_EQ(check.error, "") << c.serial.value_or("none");
+    EXPECT_EQ(check.sha256, sha);
+    EXPECT_EQ(check.doubts, c.doubts) << c.serial.value_or("none");
+    EXPECT_EQ(check.note, c.note) << c.serial.value_or("none");
+  }
+}
+
+// Each doubt of the look before a burn, alone, as the question and the note put it.
+TEST_F(DeviceHistoryTest, TheLookBeforeABurn) {
+  const std::string templatePath = folder.Path("q73_parameters.hex");
+  test::WriteBytes(templatePath, test::ReadBytes(test::ProgramFolder() + "q73_parameters.hex"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> doubtStarts;  // Empty: none.
+  };
+  const Case cases[] = {
+      {"a fitting", ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n", {}},
+      {"the blank template", test::ReadBytes(templatePath), {"这是空白模板 q73_parameters.hex"}},
+      {"a photo", "\x89PNG\r\n\x1a\n", {"这不是有效的 Intel HEX 文件(第 1 行:"}},
+      {"valid, but nothing at the memories",
+       ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n",
+       {"文件里没有六个存储区"}},
+  };
+  for (const Case& c : cases) {
+    const std::string hex = folder.Path("burn.hex");
+    test::WriteBytes(hex, c.bytes);
+    BurnCheckRequest request;
+    request.hexPath = hex;
+    request.templatePath = templatePath;
+    const BurnCheck check = CheckBeforeBurn(request);
+    ASSERT_EQ(check.doubts.size(), c.doubtStarts.size()) << c.what;
+    for (size_t i = 0; i < c.doubtStarts.size(); ++i) {
+      EXPECT_EQ(check.doubts[i].rfind(c.doubtStarts[i], 0), 0u)
+          << c.what << ": " << check.doubts[i];
+    }
+    if (!c.doubtStarts.empty()) {
+      EXPECT_EQ(BurnQuestion(check), check.doubts[0] + "仍要烧录吗?") << c.what;
+      EXPECT_EQ(ConfirmedNote(check), "已确认:" + check.doubts[0]) << c.what;
+    }
+  }
+  BurnCheckRequest missing;
+  missing.hexPath = folder.Path("gone.hex");
+  missing.templatePath = templatePath;
+  EXPECT_EQ(CheckBeforeBurn(missing).error, "找不到文件:" + folder.Path("gone.hex"));
+}
+
+}  // namespace
+}  // namespace q73::programming

@@ -5,6 +5,7 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_identity.h"
 
 namespace q73::conversion {
@@ -77,7 +78,11 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     result.facts.rejected.push_back(rejection.section);
   }
   result.facts.oddValues = list.oddValues;
-  KeepImportFacts(result.facts);  // A help for later burns; the import stands without it.
+  // A help for later burns; the import stands without it. An output that is the template
+  // byte for byte is the blank template, whoever burns it, not this parameter file.
+  if (platform::Sha256OfFile(files.templateFile) != result.facts.sha256) {
+    KeepImportFacts(result.facts);
+  }
   result.ok = true;
   return result;
 }

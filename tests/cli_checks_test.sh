@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# q73fit as a script would use it, past the happy path: wrong input told and never burnt
+# without a word, the device a burn went into, one programmer per computer whatever stands in
+# the lock file's place, and only the programmer the administrator approved.
+set -u
+q73fit=$1 example=$2 simulator=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/data
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_status() {  # expected, description, command...
+  local expected=$1 what=$2; shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: exit $status, expected $expected; stderr: $(cat "$work/err")"
+}
+
+# A station: q73fit with the template and the simulator beside it as flashloader.exe.
+station=$work/station
+mkdir -p "$station"
+cp "$q73fit" "$(dirname "$q73fit")/q73_parameters.hex" "$station/"
+cp "$simulator" "$station/flashloader.exe"
+q=$station/q73fit
+record=$XDG_DATA_HOME/q73fit/burns-$(hostname).csv
+lines() { [ -f "$record" ] && wc -l <"$record" || echo 0; }
+
+# --- Values that are not bytes: told, burnt as before (atoi's low byte), exit 3.
+sed -E 's/"mem3:[0-9]+ [0-9]+ [0-9]+ /"mem3:300 -5 abc /' "$example" >"$work/odd.txt"
+expect_status 3 "import with odd values" "$q" import "$work/odd.txt" --output "$work/odd.hex"
+grep -qx 'mem3:3 个值不是 0 到 255 的整数:第 1 个 "300" 写成 44,第 2 个 "-5" 写成 251,第 3 个 "abc" 写成 0' "$work/err" ||
+  fail "the odd values on stderr: $(cat "$work/err")"
+grep -q "^:10C800002CFB00" "$work/odd.hex" || fail "the odd values' bytes: $(grep '^:10C800' "$work/odd.hex")"
+expect_status 3 "records with odd values" "$q" records "$work/odd.txt"
+grep -q '^mem3:3 个值不是 0 到 255 的整数' "$work/err" || fail "records: $(cat "$work/err")"
+
+# --- Not a parameter file: nothing written, exit 1.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/photo.png"
+for input in "$work/photo.png" /dev/null; do
+  rm -f "$work/none.hex"
+  expect_status 1 "import of $input" "$q" import "$input" --output "$work/none.hex"
+  [ "$(head -n 1 "$work/err")" = "不是 Sonavia 参数文件:$input" ] || fail "import of $input: $(cat "$work/err")"
+  [ -e "$work/none.hex" ] && fail "import of $input wrote a file"
+done
+
+# --- A section of four million values: its count, and only the start of its list.
+python3 - "$work/huge.txt" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write('"mem0:' + "1 " * 4_000_000 + '"')
+PY
+expect_status 3 "import of a huge section" "$q" import "$work/huge.txt" --output "$work/huge.hex"
+[ "$(wc -c <"$work/err")" -lt 400 ] || fail "the huge section on stderr: $(wc -c <"$work/err") bytes"
+grep -q "…(共 4,000,000 个值)$" "$work/err" || fail "the huge section's count: $(cat "$work/err")"
+
+# --- Where the window would ask first, q73fit burn starts nothing and exits 6; --yes burns and
+# writes why in 备注.
+"$q" import "$example" --output "$work/fit.hex" >/dev/null
+sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$work/short.txt"
+"$q" import "$work/short.txt" --output "$work/short.hex" >/dev/null 2>&1
+expect_status 0 "a device's first burn" "$q" burn "$work/fit.hex" --serial DEV-1
+sed -E 's/"mem1:[0-9]+ /"mem1:7 /' "$example" >"$work/other.txt"
+"$q" import "$work/other.txt" --output "$work/other.hex" >/dev/null
+note_of_last_line() {
+  python3 -c 'import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))[-1][11])' "$record"
+}
+while IFS='|' read -r what file serial burnt doubt; do
+  before=$(lines)
+  expect_status 6 "$what" "$q" burn "$file" $serial
+  grep -q "^$doubt" "$work/err" || fail "$what: the question: $(cat "$work/err")"
+  grep -qx "没有开始烧录:窗口会先询问上面的情况。确认无误后可以加 --yes 烧录,原因会写进烧录记录的备注。" "$work/err" ||
+    fail "$what: nothing started: $(cat "$work/err")"
+  [ -s "$work/out" ] && fail "$what: printed as a start: $(cat "$work/out")"
+  [ "$(lines)" -eq "$before" ] || fail "$what: recorded"
+  # --yes: burnt (the simulator refuses what is no HEX file), the doubt in 备注.
+  expect_status "$burnt" "$what, --yes" "$q" burn "$file" $serial --yes
+  case "$(note_of_last_line)" in
+    "已确认:$doubt"*) ;;
+    *) fail "$what --yes: 备注: $(note_of_last_line)" ;;
+  esac
+done <<EOF
+the blank template|$station/q73_parameters.hex||0|这是空白模板 q73_parameters.hex,不是验配参数。
+a rejected section|$work/short.hex||0|mem2 格式不对,该区保留了模板中的值。
+odd values|$work/odd.hex||0|mem3:3 个值不是 0 到 255 的整数:
+not Intel HEX|$work/photo.png||1|这不是有效的 Intel HEX 文件(第 1 行:
+a device burnt before with other bytes|$work/other.hex|--serial DEV-1|0|设备 DEV-1 已于 
+EOF
+expect_status 0 "the same bytes into the same device" "$q" burn "$work/other.hex" --serial DEV-1
+[ "$(note_of_last_line)" = "再次烧录相同参数" ] || fail "the same bytes again: $(note_of_last_line)"
+
+# --- The device: its serial number from a scanned UDI, history --serial, device, device --diff.
+udi=$(printf ']d20104012345678901%s\x1d%s' 21UDI-77 10LOT7)
+expect_status 0 "a burn with a scanned UDI" "$q" burn "$work/fit.hex" --serial "$udi"
+python3 - "$record" <<'PY' || fail "the device's columns: $(tail -n 1 "$record")"
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))
+assert rows[0][14:17] == ["设备序列号", "GTIN", "批号"], rows[0]
+assert rows[-1][14:17] == ["UDI-77", "04012345678901", "LOT7"], rows[-1]
+PY
+expect_status 0 "history --serial" "$q" history --serial DEV-1 --json
+python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; assert len(rows)==3 and {r["serial"] for r in rows}=={"DEV-1"}, rows' "$work/out" ||
+  fail "history --serial: $(cat "$work/out")"
+expect_status 0 "device" "$q" device UDI-77
+grep -qx "设备序列号:UDI-77" "$work/out" && grep -qx "GTIN:04012345678901" "$work/out" &&
+  grep -q "^mem0  0xB000$" "$work/out" || fail "device: $(cat "$work/out")"
+expect_status 0 "device --json" "$q" device "$udi" --json
+python3 - "$work/out" "$work/fit.hex" <<'PY' || fail "device --json: $(cat "$work/out")"
+import hashlib, json, sys
+shown = json.load(open(sys.argv[1], encoding="utf-8"))
+assert (shown["serial"], shown["gtin"], shown["lot"]) == ("UDI-77", "04012345678901", "LOT7"), shown
+assert shown["last_burn"]["sha256"] == hashlib.sha256(open(sys.argv[2], "rb").read()).hexdigest()
+assert shown["last_burn"]["outcome"] == "成功"
+assert [m["name"] for m in shown["memories"]] == [f"mem{n}" for n in range(6)]
+assert shown["memories"][0]["values"][0] == 20
+PY
+expect_status 0 "device --diff" "$q" device UDI-77 --diff "$work/odd.hex"
+grep -qx "mem3\[0\]: [0-9]* → 44" "$work/out" || fail "device --diff: $(cat "$work/out")"
+expect_status 1 "a device never burnt" "$q" device NEW-1
+grep -qx "设备 NEW-1 还没有成功烧录过(在记录文件夹的烧录记录里)" "$work/err" || fail "never burnt: $(cat "$work/err")"
+expect_status 2 "a serial number that cannot be read" "$q" burn "$work/fit.hex" --serial "A B"
+expect_status 2 "a UDI without its serial number" "$q" burn "$work/fit.hex" --serial "(01)04012345678901(10)L1"
+grep -q "条码里没有序列号(21)" "$work/err" || fail "no (21): $(cat "$work/err")"
+printf 'serial=required\n' >"$station/Q73_Fit.ini"
+expect_status 2 "serial=required without --serial" "$q" burn "$work/fit.hex"
+grep -q "serial=required" "$work/err" || fail "serial=required: $(cat "$work/err")"
+rm "$station/Q73_Fit.ini"
+
+# --- Only the approved programmer: tool-hash prints what tool_sha256 takes.
+expect_status 0 "tool-hash" "$q" tool-hash "$station/flashloader.exe"
+digest=$(cat "$work/out")
+[ "$digest" = "$(sha256sum "$station/flashloader.exe" | cut -d' ' -f1)" ] || fail "tool-hash: $digest"
+printf 'tool_sha256 = %s, %s\n' "$(printf 'a%.0s' $(seq 64))" "$(printf 'b%.0s' $(seq 64))" >"$station/Q73_Fit.ini"
+before=$(lines)
+expect_status 4 "an unapproved programmer" "$q" burn "$work/fit.hex"
+grep -qx "没有开始烧录:flashloader.exe($station/flashloader.exe)不是认可的版本,SHA-256 $digest。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。" "$work/err" ||
+  fail "the refusal: $(cat "$work/err")"
+[ "$(lines)" -eq "$before" ] || fail "a refused programmer was recorded"
+printf 'tool_sha256=%s\n' "$(echo "$digest" | tr a-f A-F)" >"$station/Q73_Fit.ini"
+expect_status 0 "the approved programmer, its digest in upper case" "$q" burn "$work/fit.hex"
+rm "$station/Q73_Fit.ini"
+
+# --- One programmer: a tool run by an interpreter, or under Wine by its Windows path, counts.
+printf 'import time\ntime.sleep(3)\n' >"$work/flashloader.exe"
+# The system's interpreter itself, not a wrapper that starts it later.
+python=$(command -v python3); [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+"$python" "$work/flashloader.exe" &
+other=$!
+sleep 0.5
+expect_status 5 "a flashloader.exe run by python" "$q" burn "$work/fit.hex"
+grep -q "进程号 $other," "$work/err" || fail "the interpreter's tool: $(cat "$work/err")"
+kill "$other"; wait "$other" 2>/dev/null
+bash -c 'exec -a "Z:\\tools\\FLASHLOADER.EXE" sleep 3' &
+other=$!
+sleep 0.3
+expect_status 5 "a flashloader.exe under Wine" "$q" burn "$work/fit.hex"
+grep -q "进程号 $other," "$work/err" || fail "the Windows path: $(cat "$work/err")"
+kill "$other"; wait "$other" 2>/dev/null
+
+# --- The lock file in /tmp as something else than a lock file: the burn is refused, naming it.
+# In a /tmp of our own, so that no other run on this computer sees it.
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+  private=$(mktemp -d /var/tmp/q73-lock.XXXXXX)
+  cp -r "$station" "$private/" && cp "$work/fit.hex" "$private/"
+  chmod -R a+rwX "$private"
+  for arrange in link fifo other-user; do
+    unshare --mount --propagation private -- bash -c '
+      private=$1 arrange=$2
+      mount -t tmpfs -o mode=1777 tmpfs /tmp
+      lock=/tmp/q73fit-flashloader.lock
+      case $arrange in
+        link) ln -s /nowhere "$lock"; run="" ;;
+        fifo) mkfifo "$lock"; run="" ;;
+        other-user) : >"$lock"; chmod 600 "$lock"; run="setpriv --reuid=65534 --regid=65534 --clear-groups" ;;
+      esac
+      XDG_DATA_HOME=$private/data timeout 10 $run "$private/station/q73fit" burn "$private/fit.hex" \
+        >"$private/$arrange.out" 2>"$private/$arrange.err"
+    ' _ "$private" "$arrange"
+    status=$?
+    [ "$status" -eq 5 ] || fail "lock file as $arrange: exit $status; $(cat "$private/$arrange.err")"
+    grep -q "^没有开始烧录:无法锁定 /tmp/q73fit-flashloader.lock(" "$private/$arrange.err" ||
+      fail "lock file as $arrange: $(cat "$private/$arrange.err")"
+  done
+  rm -rf "$private"
+else
+  echo "skipped: the lock file's cases need root and a mount namespace"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "q73fit checks: all passed"

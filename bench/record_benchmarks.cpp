@@ -1,6 +1,7 @@
-// The burn record after five years at 500 burns a day (912,500 lines, about 240 MB): what
-// the window reads after every burn (today's counts) and what q73fit history reads (all of
-// it). The record is made once, in the temporary folder, named with today's date.
+// The burn record after five years at 500 burns a day (912,500 lines, about 400 MB, each a
+// device of its own, chained): what the window reads after every burn (today's counts), what
+// every burn with a serial number looks up (the device's last burn), and what q73fit history
+// reads (all of it). The record is made once, in the temporary folder, named with today's date.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "platform/system_identity.h"
+#include "programming/device_history.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
 #include "programming/record_format.h"
@@ -22,10 +24,16 @@ using namespace q73::programming;
 constexpr int kDays = 5 * 365;
 constexpr int kBurnsADay = 500;
 
+// Every burn of the five years went into a device of its own.
+std::string DeviceOfBurn(int day, int burn) {
+  const std::string number = std::to_string(day * kBurnsADay + burn);
+  return "SN" + std::string(7 - number.size(), '0') + number;
+}
+
 // The record's folder; bench.sh reads the same file with q73fit.
 std::string FiveYearRecord() {
   static const std::string path = [] {
-    const fs::path folder = fs::temp_directory_path() / ("q73-bench-record-" + Today());
+    const fs::path folder = fs::temp_directory_path() / ("q73-bench-record-2-" + Today());
     const std::string record = RecordPath(folder.string() + "/");
     if (fs::exists(record)) {
       return record;
@@ -53,6 +61,7 @@ std::string FiveYearRecord() {
         burn.durationMs = 4000 + i;
         burn.outcome = i % 50 == 0 ? "失败" : "成功";
         burn.exitCode = i % 50 == 0 ? 1u : 0u;
+        burn.serial = DeviceOfBurn(kDays - 1 - day, i);
         const std::string body = RecordLineBody(burn);
         chain = ChainAfter(chain, body);
         out << ChainedLine(body, chain);
@@ -92,7 +101,26 @@ void BM_ReadWholeRecord(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(record)));
 }
 
+// A device of the first day: an index that does not help would read the whole record.
+void BM_DeviceLastBurn(benchmark::State& state) {
+  const std::string record = FiveYearRecord();
+  const std::string folder = fs::path(record).parent_path().string() + "/";
+  const std::string device = DeviceOfBurn(0, 1);
+  // The index is made by the first look, once; it stays beside the record for every run after.
+  if (!LastSuccessfulBurn(folder, device)) {
+    state.SkipWithError("the device's burn was not found");
+  }
+  for (auto _ : state) {
+    const std::optional<BurnRecord> last = LastSuccessfulBurn(folder, device);
+    if (!last || last->serial != device) {
+      state.SkipWithError("the device's burn was not found");
+    }
+    benchmark::DoNotOptimize(last);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TodaysCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceLastBurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeRecord)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -89,10 +89,10 @@ for hex in h46 h46b; do
   done
 done
 # The five-year record (912,500 lines) that the microbenchmarks made, read by q73fit history.
-record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-"$(date +%F)" 2>/dev/null || true)
+record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-2-"$(date +%F)" 2>/dev/null || true)
 if [ -z "$record_folder" ]; then
   "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts >/dev/null
-  record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-"$(date +%F)")
+  record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-2-"$(date +%F)")
 fi
 mkdir -p "$work/history"
 cp "$bin/q73fit" "$work/history/"
@@ -103,6 +103,14 @@ counts=$(Q73_RUNS=$runs "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts --
 row "today's counts, five-year record (s)" "$counts" "" "" "≤ 0.010"
 memory=$(peak_kb "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts --benchmark_min_time=0.1)
 row "today's counts, peak memory (KB, with the benchmark)" "$memory" "" "" "< 16384"
+# A device's last burn, as every burn with a serial number looks it up: once to make the
+# index beside the record, then measured.
+"$bin/q73_benchmarks" --benchmark_filter=DeviceLastBurn --benchmark_min_time=0.01 >/dev/null
+device=$(Q73_RUNS=$runs "$bin/q73_benchmarks" --benchmark_filter=DeviceLastBurn --benchmark_format=json 2>/dev/null |
+  python3 -c "import json,sys;print('%.4f' % (json.load(sys.stdin)['benchmarks'][0]['real_time']/1000))")
+row "a device's last burn, five-year record (s)" "$device" "" "" "≤ 0.020"
+memory=$(peak_kb "$bin/q73_benchmarks" --benchmark_filter=DeviceLastBurn --benchmark_min_time=0.1)
+row "a device's last burn, peak memory (KB, with the benchmark)" "$memory" "" "" "< 16384"
 today=$(median "$work/history/q73fit history --today")
 row "history --today, five-year record" "$today" "" "" "≤ 0.010"
 memory=$(peak_kb "$work/history/q73fit" history --today)

@@ -6,13 +6,19 @@ namespace q73::platform {
 
 namespace {
 
+// Blanks and control characters (a NUL, an escape): nothing that makes a line of text.
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+}
+
 std::string_view Trimmed(std::string_view line) {
-  const size_t end = line.find_last_not_of(" \t\r\n\v\f");
-  if (end == std::string_view::npos) {
-    return {};
+  while (!line.empty() && IsBlank(line.front())) {
+    line.remove_prefix(1);
   }
-  const size_t begin = line.find_first_not_of(" \t\r\n\v\f");
-  return line.substr(begin, end + 1 - begin);
+  while (!line.empty() && IsBlank(line.back())) {
+    line.remove_suffix(1);
+  }
+  return line;
 }
 
 // A few bytes more than a line keeps, so that the last character cut by the limit can be

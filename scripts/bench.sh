@@ -34,6 +34,8 @@ text = "[" + ",".join(f'"mem{s}:{values}"' for s in range(6)) + ","
 filler = '"other":1234567890123,'
 text += filler * ((20 << 20) // len(filler)) + "]"
 open(f"{work}/big.txt", "w").write(text)
+# 50 MB whose mem0 holds millions of values: its 格式不对 message must stay short and fast.
+open(f"{work}/huge.txt", "w").write('"mem0:' + "1 " * (25 << 20) + '"')
 # A 46 MB HEX file of 32-byte records from address 0 on (the six memories among them), an
 # extended linear address record every 64 KiB; and the same backwards, block by block.
 blocks, written, upper = [], 0, 0
@@ -79,6 +81,10 @@ for size in 1 50; do
 done
 records=$(median "$bin/q73fit records $work/big.txt")
 row "records, 20 MB text, a million commas" "$records" "" "" "< 1 s"
+huge=$(median "$bin/q73fit import $work/huge.txt --template $work/t1.hex --output $work/oh.hex 2>/dev/null || true")
+row "import, 50 MB text, 26 million values in mem0 (s)" "$huge" "" "" "< 2 s"
+memory=$(peak_kb "$bin/q73fit" import "$work/huge.txt" --template "$work/t1.hex" --output "$work/oh.hex")
+row "import, 50 MB text, peak memory (KB)" "$memory" "" "" ""
 for hex in h46 h46b; do
   order=$([ "$hex" = h46 ] && echo "" || echo ", backwards")
   for command in show check; do

@@ -2,11 +2,14 @@
 // computer sees, and text decoded however it was saved.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
 #include "platform/file_system.h"
 #include "platform/machine_lock.h"
+#include "platform/output_tail.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
 #include "tests/test_support.h"
@@ -70,32 +73,99 @@ TEST(DecodeText, ReadsEachWayPeopleSaveText) {
     const char* what;
     std::string bytes;
     std::string text;
+    bool lossy;
   };
   const Case cases[] = {
-      {"UTF-8", "记录=1", "记录=1"},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF记录", "记录"},
+      {"UTF-8", "记录=1", "记录=1", false},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF记录", "记录", false},
       {"UTF-16 little-endian", std::string("\xFF\xFE\xB0\x8B\x55\x5F\x0D\x00\x0A\x00", 10),
-       "记录\r\n"},
-      {"UTF-16 big-endian", std::string("\xFE\xFF\x8B\xB0\x5F\x55", 6), "记录"},
+       "记录\r\n", false},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\x8B\xB0\x5F\x55", 6), "记录", false},
       {"UTF-16 with a character beyond the first plane", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
-       "\xF0\x9F\x98\x80"},
-      {"UTF-16 cut in half a unit", std::string("\xFF\xFE\x41\x00\x42", 5), "A\xEF\xBF\xBD"},
+       "\xF0\x9F\x98\x80", false},
+      {"UTF-16 cut in half a unit", std::string("\xFF\xFE\x41\x00\x42", 5), "A\xEF\xBF\xBD", true},
       {"a lone surrogate", std::string("\xFF\xFE\x00\xD8\x41\x00", 6),
        "\xEF\xBF\xBD"
-       "A"},
-      {"ANSI (GBK) is not UTF-8", "\xBC\xC7\xC2\xBC", AnsiToUtf8("\xBC\xC7\xC2\xBC")},
+       "A",
+       true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecodeText(c.bytes), c.text) << c.what;
+    bool lossy = !c.lossy;
+    EXPECT_EQ(DecodeText(c.bytes, &lossy), c.text) << c.what;
+    EXPECT_EQ(lossy, c.lossy) << c.what;
   }
-  EXPECT_TRUE(IsUtf8(AnsiToUtf8("\xBC\xC7\xC2\xBC\xFF")));  // Whatever the code page.
-  EXPECT_FALSE(IsUtf8("\xC0\x80"));                         // Overlong.
-  EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));                     // A surrogate.
+  EXPECT_FALSE(IsUtf8("\xC0\x80"));      // Overlong.
+  EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // A surrogate.
+  // ANSI text, here GBK's 记录: read as such where the code page is GBK; where the system's
+  // text is UTF-8, it cannot be read without loss, and says so.
+  bool lossy = false;
 #ifdef _WIN32
   if (GetACP() == 936) {
-    EXPECT_EQ(DecodeText("\xBC\xC7\xC2\xBC"), "记录");
+    EXPECT_EQ(DecodeText("\xBC\xC7\xC2\xBC", &lossy), "记录");
+    EXPECT_FALSE(lossy);
   }
+#else
+  test::EnvironmentGuard environment;
+  environment.Set("LC_ALL", "C.UTF-8");
+  EXPECT_EQ(DecodeText("\xBC\xC7\xC2\xBC", &lossy),
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_TRUE(lossy);
 #endif
+}
+
+// A program's last output line as the record keeps it: valid UTF-8, no control characters, at
+// most about 2,000 bytes, cut between characters.
+TEST(OutputTail, KeepsTheLastLineAsCleanText) {
+  std::string longLine;
+  while (longLine.size() < 2000 + 2) {
+    longLine += "中";  // Three bytes: 2,000 falls inside a character.
+  }
+  struct Case {
+    const char* what;
+    std::string written;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {"lines: the last that is not empty", "one\r\ntwo\n\n  \n", "two"},
+      {"an unfinished line counts", "one\ntw", "tw"},
+      {"control characters become blanks",
+       std::string("a\0b\x1B[31mc\x07"
+                   "d\n",
+                   12),
+       "a b [31mc d"},
+      {"a line of control characters is an empty line", std::string("last\n\0\x1B", 7), "last"},
+      {"cut between characters", longLine + "\n", longLine.substr(0, 1998)},
+  };
+  for (const Case& c : cases) {
+    OutputTail tail;
+    tail.Add(c.written);
+    const std::string line = tail.LastLine();
+    EXPECT_EQ(line, c.lastLine) << c.what;
+    EXPECT_TRUE(IsUtf8(line)) << c.what;
+    EXPECT_LE(line.size(), 2000u) << c.what;
+  }
+  // Bytes that are no UTF-8 come out as text all the same.
+  OutputTail other;
+  other.Add("\xBC\xC7\xC2\xBC ok\n");
+  EXPECT_TRUE(IsUtf8(other.LastLine()));
+  EXPECT_TRUE(other.LastLine().ends_with(" ok"));
+}
+
+// The cause of a folder that cannot be made is the first one on the way, not the last.
+TEST(CreateFolders, NamesTheFirstCause) {
+  test::ScratchFolder folder;
+  test::WriteBytes(folder.Path("file"), "a file where a folder would be");
+  unsigned long error = 0;
+  EXPECT_FALSE(
+      CreateFolders(folder.Path("file") + kPathSeparator + "a" + kPathSeparator + "b", &error));
+  // The file that stands where the first folder would be, not the folders below it.
+#ifndef _WIN32
+  EXPECT_EQ(error, static_cast<unsigned long>(EEXIST));
+#else
+  EXPECT_EQ(error, 183u);  // ERROR_ALREADY_EXISTS
+#endif
+  EXPECT_TRUE(CreateFolders(folder.Path("x") + kPathSeparator + "y" + kPathSeparator, &error));
+  EXPECT_TRUE(IsDirectory(folder.Path("x") + kPathSeparator + "y"));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "conversion/parameter_import.h"
+#include "programming/burnt_images.h"
 #include "programming/record_chain.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
@@ -13,6 +15,7 @@
 #include "programming/record_journal.h"
 #include "programming/record_location.h"
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_identity.h"
@@ -538,6 +541,82 @@ TEST(RecordLocation, TheSettingsFileAsPeopleSaveIt) {
       EXPECT_NE(line.find("记录改写在用户的数据文件夹里"), std::string::npos) << line;
     }
   }
+}
+
+// A settings file that cannot be read whole and exactly is named at start-up with why, and none
+// of its values is used: the record goes into the user's data folder.
+TEST(RecordLocation, ASettingsFileThatCannotBeReadIsNamedAndNotUsed) {
+  test::ScratchFolder folder;
+  const std::string program = folder.Path("program") + platform::kPathSeparator;
+  std::filesystem::create_directories(test::FsPath(program));
+  const std::string ini = program + "Q73_Fit.ini";
+  const std::string userFolder = conversion::UserDataFolder().value_or("");
+  const std::string setting = "record_folder=" + folder.Path("shared") + "\n";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"bytes no code page reads", [&] { test::WriteBytes(ini, setting + "\xFF\xFE\xFD\n"); },
+       "不是 UTF-8、UTF-16 或本机 ANSI 编码的文本"},
+      {"UTF-16 of an odd length", [&] { test::WriteBytes(ini, std::string("\xFF\xFEr\0e", 5)); },
+       "不是 UTF-8、UTF-16 或本机 ANSI 编码的文本"},
+      {"larger than any settings file",
+       [&] { test::WriteBytes(ini, setting + std::string(1024 * 1024, '#')); }, "文件超过 1 MB"},
+      {"a folder of that name", [&] { std::filesystem::create_directory(test::FsPath(ini)); },
+       "读不出:"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(test::FsPath(ini));
+    c.arrange();
+    const RecordLocation location = LocateRecord(program);
+    EXPECT_EQ(location.folder, userFolder) << c.what;
+    const std::string line = RecordLocationLine(location);
+    EXPECT_NE(line.find("(Q73_Fit.ini 不能使用:" + c.why), std::string::npos)
+        << c.what << ": " << line;
+    EXPECT_TRUE(line.ends_with(",记录改写在用户的数据文件夹里)")) << line;
+  }
+}
+
+// A line torn between its CR and its LF, then ended: it reads back without a CR in its last
+// field, and the next line is whole.
+TEST(BurnRecord, ALineTornBetweenCrAndLfReadsBackWhole) {
+  test::ScratchFolder folder;
+  const std::string path = folder.Path("burns-x.csv");
+  Append(path, Example(0));
+  std::string bytes = test::ReadBytes(path);
+  bytes.pop_back();  // The LF of the last line.
+  test::WriteBytes(path, bytes);
+  Append(path, Example(1));
+  EXPECT_EQ(ReadAll(path), (std::vector<BurnRecord>{Example(0), Example(1)}));
+  EXPECT_EQ(test::ReadBytes(path).find("\r\r"), std::string::npos);
+  EXPECT_TRUE(CheckRecordChain(path, "").intact());
+}
+
+// A kept image is trusted by its bytes, not by its name.
+TEST(BurntImages, AnImageWhoseBytesAreNotItsNameIsRefused) {
+  test::ScratchFolder folder;
+  const std::string records = folder.Path("records") + platform::kPathSeparator;
+  const std::string hex = folder.Path("fit.hex");
+  test::WriteBytes(hex, ":00000001FF\r\n");
+  const std::string sha = platform::Sha256OfFile(hex).value();
+  std::string error;
+  {
+    const platform::UniqueHandle file = platform::OpenForReading(hex);
+    ASSERT_TRUE(KeepBurntImage(file, sha, records, error)) << error;
+  }
+  EXPECT_EQ(FindBurntImage(records, sha.substr(0, 8)).path, ImagesFolder(records) + sha + ".hex");
+  // Changed behind our back, or planted under that name.
+  test::WriteBytes(ImagesFolder(records) + sha + ".hex", ":00000001FE\r\n");
+  const ImageLookup changed = FindBurntImage(records, sha);
+  EXPECT_FALSE(changed.path);
+  EXPECT_EQ(changed.error, "保存的烧录内容被改动过(内容与文件名中的 SHA-256 不符),不能使用:" +
+                               ImagesFolder(records) + sha + ".hex");
+  // The next burn of those bytes writes the image anew.
+  const platform::UniqueHandle file = platform::OpenForReading(hex);
+  ASSERT_TRUE(KeepBurntImage(file, sha, records, error)) << error;
+  EXPECT_TRUE(FindBurntImage(records, sha).path);
 }
 
 #ifndef _WIN32

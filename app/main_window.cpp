@@ -264,30 +264,17 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
     view_.ShowMessage(check.error, "", MessageIcon::kWarning);
     return;
   }
-  programming::BurnRequest request;
-  request.note = check.note;
   // A burn that is probably wrong asks first, with No the default.
-  if (!check.doubts.empty()) {
-    if (!view_.Confirm(programming::BurnQuestion(check))) {
-      view_.HideBurnOutcome();
-      return;
-    }
-    request.note = programming::ConfirmedNote(check);
+  if (!check.doubts.empty() && !view_.Confirm(programming::BurnQuestion(check))) {
+    view_.HideBurnOutcome();
+    return;
   }
   if (view_.LogLineCount() > kLogLinesBeforeClear) {
     view_.ClearLog();
   }
-  request.hexPath = selectedHexPath_;
-  request.expectedSha256 = check.sha256;  // What was looked at is what is burnt.
-  if (check.import) {
-    request.parameterFile = check.import->parameterFile;
-    request.parameterFileSha256 = check.import->sha256;
-  }
-  if (device) {
-    request.serial = device->serial;
-    request.gtin = device->gtin;
-    request.lot = device->lot;
-  }
+  // What was looked at is what is burnt.
+  programming::BurnRequest request =
+      programming::BurnOfChecked(selectedHexPath_, check, device, !check.doubts.empty());
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;

@@ -97,28 +97,15 @@ int RunBurn(const Arguments& arguments) {
     WriteError(check.error + "\n");
     return kExitFailed;
   }
-  programming::BurnRequest request;
-  request.note = check.note;
-  if (!check.doubts.empty()) {
-    if (!arguments.Has("--yes")) {
-      for (const std::string& doubt : check.doubts) {
-        WriteError(doubt + "\n");
-      }
-      WriteError(std::string(kWouldAsk) + "\n");
-      return kExitWouldAsk;
+  if (!check.doubts.empty() && !arguments.Has("--yes")) {
+    for (const std::string& doubt : check.doubts) {
+      WriteError(doubt + "\n");
     }
-    request.note = programming::ConfirmedNote(check);
+    WriteError(std::string(kWouldAsk) + "\n");
+    return kExitWouldAsk;
   }
-  request.expectedSha256 = check.sha256;
-  if (check.import) {
-    request.parameterFile = check.import->parameterFile;
-    request.parameterFileSha256 = check.import->sha256;
-  }
-  if (device) {
-    request.serial = device->serial;
-    request.gtin = device->gtin;
-    request.lot = device->lot;
-  }
+  programming::BurnRequest request =
+      programming::BurnOfChecked(hexPath, check, device, !check.doubts.empty());
   const bool onTerminal = platform::ErrorIsTerminal();
   bool ticked = false;
   auto clearSeconds = [&] {
@@ -147,7 +134,6 @@ int RunBurn(const Arguments& arguments) {
                "\n");
   };
   platform::SystemProcessRunner runner;
-  request.hexPath = hexPath;
   request.programFolder = programFolder;
   request.searchPath = searchPath;
   const programming::RecordedBurn burn = programming::BurnAndRecord(runner, request, events);

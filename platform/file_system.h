@@ -32,6 +32,8 @@ std::ptrdiff_t ReadSome(const UniqueHandle& file, void* buffer, size_t size);
 std::string ReadUpTo(const UniqueHandle& file, size_t limit);
 // The same from a place in the file, wherever reading stands.
 std::ptrdiff_t ReadAt(const UniqueHandle& file, std::uint64_t offset, void* buffer, size_t size);
+// size bytes from offset, fewer at the end of the file; nothing on a read error.
+std::optional<std::string> ReadBytesAt(const UniqueHandle& file, std::uint64_t offset, size_t size);
 std::optional<std::uint64_t> FileSize(const UniqueHandle& file);
 
 // What tells one version of a file from another without reading it.

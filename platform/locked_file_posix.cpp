@@ -57,24 +57,7 @@ std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size)
   if (!file_) {
     return std::nullopt;
   }
-  std::string bytes(size, '\0');
-  size_t have = 0;
-  while (have < size) {
-    const ssize_t count =
-        pread(file_.get(), bytes.data() + have, size - have, static_cast<off_t>(offset + have));
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      return std::nullopt;
-    }
-    if (count == 0) {
-      break;
-    }
-    have += static_cast<size_t>(count);
-  }
-  bytes.resize(have);
-  return bytes;
+  return ReadBytesAt(file_, offset, size);
 }
 
 std::optional<std::string> LockedFile::ReadAll() {

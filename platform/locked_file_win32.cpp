@@ -85,26 +85,7 @@ std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size)
   if (!file_) {
     return std::nullopt;
   }
-  std::string bytes(size, '\0');
-  size_t have = 0;
-  while (have < size) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>((offset + have) & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>((offset + have) >> 32);
-    DWORD count = 0;
-    if (!ReadFile(file_.get(), bytes.data() + have, static_cast<DWORD>(size - have), &count, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) {
-        break;
-      }
-      return std::nullopt;
-    }
-    if (count == 0) {
-      break;
-    }
-    have += count;
-  }
-  bytes.resize(have);
-  return bytes;
+  return ReadBytesAt(file_, offset, size);
 }
 
 std::optional<std::string> LockedFile::ReadAll() {

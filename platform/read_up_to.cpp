@@ -12,4 +12,22 @@ std::string ReadUpTo(const UniqueHandle& file, size_t limit) {
   return bytes;
 }
 
+std::optional<std::string> ReadBytesAt(const UniqueHandle& file, std::uint64_t offset,
+                                       size_t size) {
+  std::string bytes(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    const std::ptrdiff_t count = ReadAt(file, offset + have, bytes.data() + have, size - have);
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    have += static_cast<size_t>(count);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
 }  // namespace q73::platform

@@ -83,6 +83,24 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
   return check;
 }
 
+BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
+                          const std::optional<DeviceSerial>& device, bool confirmed) {
+  BurnRequest request;
+  request.hexPath = hexPath;
+  request.expectedSha256 = check.sha256;
+  request.note = confirmed ? ConfirmedNote(check) : check.note;
+  if (check.import) {
+    request.parameterFile = check.import->parameterFile;
+    request.parameterFileSha256 = check.import->sha256;
+  }
+  if (device) {
+    request.serial = device->serial;
+    request.gtin = device->gtin;
+    request.lot = device->lot;
+  }
+  return request;
+}
+
 std::string BurnQuestion(const BurnCheck& check) {
   std::string question;
   for (const std::string& doubt : check.doubts) {

@@ -15,6 +15,7 @@
 #include "conversion/import_facts.h"
 #include "programming/device_serial.h"
 #include "programming/record_format.h"
+#include "programming/recorded_burn.h"
 
 namespace q73::programming {
 
@@ -38,6 +39,12 @@ struct BurnCheck {
 };
 
 BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);
+
+// The burn of what was checked: those bytes and no others, named with the import that wrote them
+// and with the device, its 备注 the doubts when the user confirmed them, else the check's own.
+// The caller adds where the tool is looked for.
+BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
+                          const std::optional<DeviceSerial>& device, bool confirmed);
 
 // The question: the doubts, then "仍要烧录吗?".
 std::string BurnQuestion(const BurnCheck& check);

@@ -221,22 +221,8 @@ std::optional<BurnRecord> LineAt(const ReadAtFunction& readAt, std::uint64_t off
 }
 
 ReadAtFunction ReaderOf(const platform::UniqueHandle& file) {
-  return [&file](std::uint64_t offset, size_t size) -> std::optional<std::string> {
-    std::string bytes(size, '\0');
-    size_t have = 0;
-    while (have < size) {
-      const std::ptrdiff_t count =
-          platform::ReadAt(file, offset + have, bytes.data() + have, size - have);
-      if (count < 0) {
-        return std::nullopt;
-      }
-      if (count == 0) {
-        break;
-      }
-      have += static_cast<size_t>(count);
-    }
-    bytes.resize(have);
-    return bytes;
+  return [&file](std::uint64_t offset, size_t size) {
+    return platform::ReadBytesAt(file, offset, size);
   };
 }
 

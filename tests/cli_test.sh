@@ -62,7 +62,8 @@ usage_case "选项 --today 只能给一次" history --today --today
 expect_status 0 "help" "$q73fit" --help
 grep -q "^用法:q73fit 命令" "$work/out" && grep -q "^  burn " "$work/out" || fail "help: $(cat "$work/out")"
 expect_status 0 "a command's help" "$q73fit" burn --help
-grep -q "^用法:q73fit burn HEX \[--dry-run\] \[--yes\]" "$work/out" || fail "burn --help: $(cat "$work/out")"
+grep -q "^用法:q73fit burn HEX \[--dry-run\] \[--serial TEXT\] \[--yes\]" "$work/out" ||
+  fail "burn --help: $(cat "$work/out")"
 grep -qiE "usage|options|required|subcommand|expected" "$work/out" "$work/err" &&
   fail "help in another language: $(cat "$work/out")"
 expect_status 0 "version" "$q73fit" --version
@@ -108,7 +109,10 @@ grep -qx "完成烧录:$work/out.hex" "$work/out" || fail "burn success line: $(
 grep -q "^0000B000 " "$work/image.txt" || fail "the simulator programmed nothing at 0xB000"
 FLASHSIM_EXIT_CODE=7 expect_status 1 "tool fails" "$q73fit_station" burn "$work/out.hex"
 grep -qx "原因:flashloader.exe 返回了退出码 7" "$work/err" || fail "the reason on stderr: $(cat "$work/err")"
-expect_status 1 "invalid HEX" "$q73fit_station" burn "$work/bad.hex"
+# Not valid Intel HEX: the window would ask first, so nothing starts; told to go ahead, the tool
+# refuses it and says why.
+expect_status 6 "invalid HEX" "$q73fit_station" burn "$work/bad.hex"
+expect_status 1 "invalid HEX, --yes" "$q73fit_station" burn "$work/bad.hex" --yes
 grep -q "^flashloader.exe 的最后输出:.*bad.hex:1: " "$work/err" ||
   fail "the tool's last output line on stderr: $(cat "$work/err")"
 
@@ -314,7 +318,7 @@ lines=$(($(wc -l <"$record") - 1))
 last_chain=$(tail -n 1 "$record" | tr -d '\r' | awk -F, '{print $NF}')
 grep -qx "$lines 行完好,最后一环 $last_chain" "$work/out" || fail "verify-record: $(cat "$work/out")"
 cp "$record" "$work/record.intact"
-sed -i -E '3s/^([^,]*),[0-9]+,/\1,1,/' "$record"
+sed -i -E '3s/^([^,]*),[0-9]+,/\1,987654321,/' "$record"
 expect_status 1 "verify-record after a field changed" "$q73fit_station" verify-record
 grep -q "^第 3 行的链不对:" "$work/err" || fail "a changed field: $(cat "$work/err")"
 cp "$work/record.intact" "$record" && sed -i '4d' "$record"

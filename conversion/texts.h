@@ -69,15 +69,22 @@ inline std::string NotAParameterFileText(std::string_view path) {
 
 // A count as people read it: 4,000,000.
 inline std::string GroupedNumber(size_t number) {
-  std::string digits = std::to_string(number);
-  for (size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, ",");
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      grouped += ',';
+    }
+    grouped += digits[i];
   }
-  return digits;
+  return grouped;
 }
 // A value list in a 格式不对 box or on stderr: its start, and its count when it is longer.
 inline std::string ShownValueListEnd(size_t count) {
-  return "…(共 " + GroupedNumber(count) + " 个值)";
+  std::string text = "…(共 ";
+  text += GroupedNumber(count);
+  text += " 个值)";
+  return text;
 }
 
 // Values that are not plain decimal integers from 0 to 255: "mem3:3 个值不是 0 到 255 的整数:",

@@ -3,6 +3,7 @@
 // the index stands; and the look before a burn that asks about a device burnt before.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/file_system.h"
@@ -88,9 +89,11 @@ TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
   std::filesystem::create_directories(test::FsPath(Folder()));
   std::vector<BurnRecord> burns;
   for (int i = 0; i < 30; ++i) {
-    const std::string day = (i < 9 ? "0" : "") + std::to_string(i + 1);
-    burns.push_back(Burn("2026-03-" + day + "T08:00:00+08:00", "SN" + std::to_string(i % 7), "成功",
-                         "s" + std::to_string(i) + "xx"));
+    char time[32], serial[8], sha[16];
+    std::snprintf(time, sizeof time, "2026-03-%02dT08:00:00+08:00", i + 1);
+    std::snprintf(serial, sizeof serial, "SN%d", i % 7);
+    std::snprintf(sha, sizeof sha, "s%dxx", i);
+    burns.push_back(Burn(time, serial, "成功", sha));
   }
   WriteStation(record, burns);
   const std::string sorted = IndexFolder(record) + "burns-LINE-1.sorted";

@@ -376,6 +376,9 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
 void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPath,
                        std::uint64_t sizeBefore, const std::vector<SerialEntry>& successes,
                        std::uint64_t recordSize) {
+  if (!platform::CreateFolders(IndexFolder(recordPath))) {
+    return;  // No index where none can be kept: lookups read the record.
+  }
   const std::optional<IndexState> state = ReadIndexState(recordPath);
   // Missing, not this record's, or lines came before these that it never saw: made again.
   if (!state || state->covered != sizeBefore ||

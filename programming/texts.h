@@ -159,7 +159,10 @@ inline std::string UnchainedLinesText(size_t lines) {
   return ";另有 " + std::to_string(lines) + " 行是旧版本写的,没有链";
 }
 inline std::string UnreadableLinesText(size_t lines) {
-  return ";" + std::to_string(lines) + " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
+  std::string text(1, ';');
+  text += std::to_string(lines);
+  text += " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
+  return text;
 }
 inline std::string ChainBrokenText(size_t line, std::string_view why) {
   return "第 " + std::to_string(line) + " 行的链不对:" + std::string(why);

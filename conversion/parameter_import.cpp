@@ -77,7 +77,11 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     result.facts.rejected.push_back(rejection.section);
   }
   result.facts.oddValues = list.oddValues;
-  KeepImportFacts(result.facts);  // A help for later burns; the import stands without it.
+  // A help for later burns; the import stands without it. An import that converted no section
+  // wrote the template's own bytes: what it found must not stick to the template.
+  if (!list.records.empty()) {
+    KeepImportFacts(result.facts);
+  }
   result.ok = true;
   return result;
 }

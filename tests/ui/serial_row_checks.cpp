@@ -1,4 +1,5 @@
 // The serial-number row as a technician with a barcode scanner uses it.
+#include <algorithm>
 #include <string>
 
 #include "tests/ui/third_run.h"
@@ -278,6 +279,25 @@ void SerialRow(HWND main, const Station& station) {
         L"the same bytes again burn without a question", LastLogLine(main));
   Check(RecordField(station.Record(), LastRecordLine(station), "备注") == "再次烧录相同参数",
         L"备注: 再次烧录相同参数", Wide(LastRecordLine(station)));
+
+  // A failed burn keeps the device in the field, for another try.
+  Click(main, kBrowse);
+  Check(ChooseInFileDialog(main, station.Path(L"bad.hex")), L"Browse: bad.hex");
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN777"));
+  const int failing = LogCount(main);
+  Click(main, kBurn);
+  HWND notHex = WaitForDialog(main, L"Q73_Fit");
+  if (notHex)
+    CloseDialog(notHex, IDYES);  // Not Intel HEX: burnt all the same, and the tool fails.
+  Check(WaitUntil(
+            [&] {
+              const std::vector<std::wstring> lines = LinesSince(main, failing);
+              return std::find(lines.begin(), lines.end(),
+                               L"烧录出错,请重试,或者手动运行flashloader.exe") != lines.end();
+            },
+            40000),
+        L"bad.hex fails");
+  Check(Text(field) == L"SN777", L"after a failed burn the field keeps the device", Text(field));
 }
 
 }  // namespace q73::ui

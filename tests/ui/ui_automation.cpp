@@ -303,6 +303,19 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
+  // serial=required: 烧录 with an empty field is refused, and the field asks for one in red.
+  Click(main, 1000);
+  HWND required = WaitForDialog(main, L"Q73_Fit");
+  Check(BoxText(required) ==
+            L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。",
+        L"serial=required: 烧录 without a serial number is refused", BoxText(required));
+  if (required)
+    CloseDialog(required);
+  const std::vector<HWND> controls = Children(main);
+  Check(std::find_if(controls.begin(), controls.end(),
+                     [](HWND c) { return Text(c) == L"请输入或扫描设备序列号"; }) != controls.end(),
+        L"and the field asks for one");
+  SendMessageW(GetDlgItem(main, 1020), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LATE1"));
   const int before = LogCount(main);
 
   Click(main, 1000);
@@ -342,8 +355,10 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(CountMainWindows(caption) == 1, L"one main window after a second start");
 
   // q73fit while the window's tool runs: refused with exit code 5, no second programmer.
-  Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\"",
-                   15000) == 5,
+  // (With a serial number: the station's Q73_Fit.ini requires one of q73fit too.)
+  Check(RunAndWait(
+            L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\" --serial LATE2",
+            15000) == 5,
         L"q73fit.exe burn exits 5 while the window's tool runs");
   Check(CountProcesses(L"flashloader.exe") == 1, L"and starts no second flashloader.exe");
   // Nor can q73fit replace the file being burnt.
@@ -401,6 +416,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   // The record, in the folder the ANSI settings file names: two lines for the attempt.
   const std::string record = ReadFileBytes(FindRecord(station + L"\\记录"));
+  Check(record.find(",LATE1,,,") != std::string::npos, L"the record names the device");
   Check(record.find(",超时,,") != std::string::npos &&
             record.find(",成功,0,") != std::string::npos &&
             record.find("30 秒后结束") != std::string::npos,
@@ -503,6 +519,16 @@ int wmain(int argc, wchar_t** argv) {
       LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   CheckControls(main, resources);
   CheckResources(resources);
+  {
+    // serial=off: no serial-number row, and the window as large as its template.
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const RECT templateFrame = TemplateFrame(resources);
+    Check(GetDlgItem(main, 1020) == nullptr &&
+              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top &&
+              frame.right - frame.left == templateFrame.right - templateFrame.left,
+          L"serial=off: no serial-number row, the window its template's size");
+  }
   Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
   GUITHREADINFO focus{};
   focus.cbSize = sizeof(focus);

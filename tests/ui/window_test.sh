@@ -68,8 +68,10 @@ ended() {
 ended 退出 || status=1
 
 # A second run with a tool that takes 40 seconds, past the 30 the window waits, and a
-# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder.
-printf 'record_folder=%s\\记录\r\n' "$(winepath -w "$station")" | iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
+# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder and
+# requires a serial number.
+printf 'record_folder=%s\\记录\r\nserial=required\r\n' "$(winepath -w "$station")" |
+  iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
 FLASHSIM_RUN_MS=40000 FLASHSIM_IMAGE="$(winepath -w "$station")\image.txt" wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --late-burn "$(winepath -w "$station")" || status=1

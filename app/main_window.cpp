@@ -36,12 +36,19 @@ std::string FileNameOf(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// A section the import rejected, with what its box says: made on the worker thread, as the
+// value list may be megabytes long.
+struct Rejected {
+  int section = 0;
+  std::string text;
+};
+
 // What an import on the worker thread brings back.
 struct ImportDone {
   std::string chosen;
   std::string output;
   conversion::ImportResult result;
-  std::vector<conversion::SectionRejection> rejections;
+  std::vector<Rejected> rejections;
 };
 
 // What a review on the worker thread brings back.
@@ -462,20 +469,21 @@ void MainWindow::ImportParameterText() {
         ImportDone done;
         done.chosen = chosen;
         done.output = conversion::DefaultOutputPath(programFolder);
-        done.result =
-            conversion::ImportParameterFile({chosen, templatePath, done.output},
-                                            [&](const conversion::SectionRejection& rejection) {
-                                              done.rejections.push_back(rejection);
-                                            });
+        done.result = conversion::ImportParameterFile(
+            {chosen, templatePath, done.output},
+            [&](const conversion::SectionRejection& rejection) {
+              done.rejections.push_back(
+                  {rejection.section, conversion::RejectionText(rejection.valueList)});
+            });
         return done;
       },
       [](MainWindow& window, ImportDone done) {
         window.activity_ = Activity::kIdle;
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
-        for (const conversion::SectionRejection& rejection : done.rejections) {
-          view.ShowMessage(conversion::RejectionText(rejection.valueList),
-                           std::string(conversion::kWrongFormatCaption), MessageIcon::kNone);
+        for (const Rejected& rejection : done.rejections) {
+          view.ShowMessage(rejection.text, std::string(conversion::kWrongFormatCaption),
+                           MessageIcon::kNone);
         }
         if (!done.result.ok) {
           // Whatever was selected before belongs to another import: it must not be burnt by
@@ -489,7 +497,7 @@ void MainWindow::ImportParameterText() {
         view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
         view.AddLogLine(std::string(kParameterFileLine) + done.chosen);
         window.import_ = done.result.facts;
-        for (const conversion::SectionRejection& rejection : done.rejections) {
+        for (const Rejected& rejection : done.rejections) {
           view.AddLogLine(conversion::MemoryName(rejection.section) +
                           std::string(kSectionKeptTemplate));
         }

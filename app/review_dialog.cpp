@@ -95,8 +95,12 @@ LRESULT DrawCell(const ParameterReview& review, NMLVCUSTOMDRAW* draw) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
+      // A clicked row keeps its colours: the selection's would hide the marks, and the line
+      // below the grid names the value clicked.
+      draw->nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
       return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+      draw->nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
       const int line = static_cast<int>(draw->nmcd.dwItemSpec);
       const int column = draw->iSubItem - kFirstValueColumn;
       const int memory = line / kRowsPerMemory;

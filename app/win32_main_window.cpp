@@ -41,7 +41,8 @@ constexpr LONG kSerialRowHeight = 17;
 constexpr LONG kTemplateRowBottom = 30;  // The path row ends here; the hint starts at 32.
 constexpr RECT kSerialLabelUnits{17, 35, 17 + 45, 35 + 8};
 constexpr RECT kSerialEditUnits{64, 33, 64 + 131, 33 + 14};
-constexpr RECT kSerialPartsUnits{199, 35, 199 + 114, 35 + 8};
+// Two lines: a device's parts or a reason do not fit into one beside the field.
+constexpr RECT kSerialPartsUnits{199, 33, 199 + 114, 33 + 16};
 // A scanner's group separator (GS, Ctrl+]) as the field shows and keeps it.
 constexpr wchar_t kGroupSeparator = 0x1D;
 constexpr wchar_t kShownGroupSeparator = 0x241D;  // ␝
@@ -268,9 +269,23 @@ bool Win32MainWindow::PaintMinimised() {
 }
 
 void Win32MainWindow::AddLogLine(const std::string& line) {
-  const LRESULT added =
-      SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
-                          reinterpret_cast<LPARAM>(platform::Widen(line).c_str()));
+  const std::wstring text = platform::Widen(line);
+  const LRESULT added = SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
+                                            reinterpret_cast<LPARAM>(text.c_str()));
+  // A line wider than the log (a long path, odd values) can be scrolled to, not cut off.
+  HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
+  HDC dc = GetDC(log);
+  const HGDIOBJ font =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, font);
+  ReleaseDC(log, dc);
+  const LONG margin = GetSystemMetrics(SM_CXEDGE) * 4;
+  if (size.cx + margin > logExtent_) {
+    logExtent_ = size.cx + margin;
+    SendMessageW(log, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logExtent_), 0);
+  }
   // The newest line stays in sight: the list box scrolls as far as it can towards it.
   if (added >= 0) {
     SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETTOPINDEX, static_cast<WPARAM>(added), 0);
@@ -283,6 +298,8 @@ int Win32MainWindow::LogLineCount() {
 
 void Win32MainWindow::ClearLog() {
   SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_RESETCONTENT, 0, 0);
+  logExtent_ = 0;
+  SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 void Win32MainWindow::ShowHexPath(const std::string& path) {
@@ -320,10 +337,13 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
                frame.bottom - frame.top + row.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   auto create = [&](const wchar_t* className, DWORD style, DWORD exStyle, RECT units) {
-    MapDialogRect(window_, &units);
-    HWND control = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style,
-                                   units.left, units.top, units.right - units.left,
-                                   units.bottom - units.top, window_, nullptr, instance_, nullptr);
+    // Position and size mapped apart, as the dialog manager maps the template's controls: the
+    // field is as high as the path field above it.
+    RECT place{units.left, units.top, units.right - units.left, units.bottom - units.top};
+    MapDialogRect(window_, &place);
+    HWND control =
+        CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, place.left,
+                        place.top, place.right, place.bottom, window_, nullptr, instance_, nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
     return control;
   };
@@ -332,7 +352,8 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
   serialEdit_ =
       create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, kSerialEditUnits);
   SetWindowLongPtrW(serialEdit_, GWLP_ID, IDC_SERIAL);
-  serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, kSerialPartsUnits);
+  // Wrapped, not cut with an ellipsis: that would make it one line.
+  serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kSerialPartsUnits);
   // In the tab order after 浏览..., where the eye goes next.
   SetWindowPos(serialEdit_, GetDlgItem(window_, IDC_BROWSE), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -79,7 +79,8 @@ ImportResult ImportParameterFile(const ImportFiles& files,
   }
   result.facts.oddValues = list.oddValues;
   // A help for later burns; the import stands without it. An output that is the template
-  // byte for byte is the blank template, whoever burns it, not this parameter file.
+  // byte for byte (no section converted, or only the template's own values) is the blank
+  // template, whoever burns it, not this parameter file: what it found must not stick to it.
   if (platform::Sha256OfFile(files.templateFile) != result.facts.sha256) {
     KeepImportFacts(result.facts);
   }

@@ -12,180 +12,36 @@
 //                                    only: with the program's folder read-only, the import of
 //                                    PARAMS goes to %LOCALAPPDATA%\Q73_Fit, is logged and
 //                                    selected, and the next Burn burns it; then 退出
+//   ui_automation.exe --serial-and-tool STATION_FOLDER TOOL_SHA256
+//                                    only: the serial-number row, the questions before a burn,
+//                                    imports refused or odd, the approved flashloader.exe and
+//                                    the record's pending lines (third_run.h); then 退出
 //
 // The station folder holds Q73_Fit.exe (running), the template, the simulator as
 // flashloader.exe, Q72parameters.txt, short.txt (section 2 with 99 values), noquote.txt (a
-// file the import refuses), bad.hex and good.hex.
+// file the import refuses), bad.hex and good.hex. The first run's Q73_Fit.ini turns the
+// serial-number row off: the window is its template's.
 #include <windows.h>
 
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/ui/third_run.h"
+#include "tests/ui/ui_support.h"
+
+using namespace q73::ui;
+
 namespace {
 
-// The log's first line says where the burn record goes; the commands' lines follow it.
-constexpr int kFirst = 1;
-
-int passed = 0;
-int failed = 0;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty())
-    return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
-                      nullptr, nullptr);
-  return out;
-}
-
-void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"") {
-  if (ok) {
-    ++passed;
-    std::printf("ok    %s\n", Utf8(what).c_str());
-  } else {
-    ++failed;
-    std::printf("FAIL  %s %s\n", Utf8(what).c_str(), Utf8(detail).c_str());
-  }
-  std::fflush(stdout);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
-  for (int waited = 0; waited <= milliseconds; waited += 50) {
-    if (condition())
-      return true;
-    Sleep(50);
-  }
-  return false;
-}
-
-std::wstring Text(HWND window) {
-  wchar_t buffer[4096] = {};
-  DWORD_PTR length = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                      5000, &length);
-  return buffer;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return name;
-}
-
-std::vector<HWND> Children(HWND parent) {
-  std::vector<HWND> children;
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM list) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
-bool HasChildText(HWND parent, const std::wstring& text) {
-  for (HWND child : Children(parent)) {
-    if (Text(child) == text)
-      return true;
-  }
-  return false;
-}
-
-// A visible dialog-class window owned by owner, with the given caption if one is given.
-HWND FindOwnedDialog(HWND owner, const std::wstring& caption) {
-  struct Search {
-    HWND owner;
-    const std::wstring* caption;
-    HWND found;
-  } search{owner, &caption, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM data) {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner &&
-            ClassOf(window) == L"#32770" && (s->caption->empty() || Text(window) == *s->caption)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = 15000) {
-  HWND found = nullptr;
-  WaitUntil([&] { return (found = FindOwnedDialog(owner, caption)) != nullptr; }, milliseconds);
-  return found;
-}
-
-bool CloseDialog(HWND dialog) {
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
-}
-
-void Click(HWND main, int id) {
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(main, id)));
-}
-
-int LogCount(HWND main) {
-  DWORD_PTR count = 0;
-  SendMessageTimeoutW(GetDlgItem(main, 1001), LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
-  return static_cast<int>(count);
-}
-
-std::wstring LogLine(HWND main, int index) {
-  HWND log = GetDlgItem(main, 1001);
-  const LRESULT length = SendMessageW(log, LB_GETTEXTLEN, index, 0);
-  if (length < 0)
-    return L"<none>";
-  std::wstring line(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(log, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
-  line.resize(static_cast<size_t>(length));
-  return line;
-}
-
-// Chooses path in the open dialog that the command just showed.
-bool ChooseInFileDialog(HWND main, const std::wstring& path) {
-  HWND dialog = WaitForDialog(main, L"");
-  if (dialog == nullptr)
-    return false;
-  HWND name = GetDlgItem(dialog, 1148);  // cmb13, the Explorer-style file name box
-  if (name == nullptr)
-    name = GetDlgItem(dialog, 1152);  // edt1
-  if (name == nullptr)
-    return false;
-  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return {};
-  std::string bytes;
-  char buffer[65536];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    bytes.append(buffer, count);
-  }
-  CloseHandle(file);
-  return bytes;
-}
+// The log's first lines say where the burn record goes and which flashloader.exe may run;
+// the commands' lines follow them.
+constexpr int kFirst = 2;
 
 struct ControlSpec {
   int id;
@@ -271,21 +127,6 @@ std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
   return items;
 }
 
-INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) {
-  return FALSE;
-}
-
-// Dialog units to pixels as the program's window converts them: MapDialogRect does not
-// reach into another process, so a hidden copy of the same dialog template is made here,
-// with the same font and so the same base units.
-RECT DialogUnitsToPixels(HMODULE resources, RECT units) {
-  static HWND copy =
-      CreateDialogParamW(resources, MAKEINTRESOURCEW(102), nullptr, IgnoreMessages, 0);
-  ShowWindow(copy, SW_HIDE);
-  MapDialogRect(copy, &units);
-  return units;
-}
-
 void CheckControls(HWND main, HMODULE resources) {
   const ControlSpec controls[] = {
       {1000, L"Button", L"烧录", {273, 14, 40, 14}, BS_PUSHBUTTON | WS_TABSTOP},
@@ -293,7 +134,7 @@ void CheckControls(HWND main, HMODULE resources) {
        L"ListBox",
        L"",
        {7, 69, 306, 124},
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
+       WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
       {-1, L"Static", L"参数HEX文件:", {17, 17, 45, 8}, SS_LEFT | WS_GROUP},
       {1002,
        L"Edit",
@@ -399,12 +240,6 @@ void CheckResources(HMODULE module) {
 
 }  // namespace
 
-// Whether the window's thread answers within 100 ms.
-bool Answers(HWND window) {
-  DWORD_PTR ignored = 0;
-  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0;
-}
-
 // Keys through the dialog's own message loop, as a key press arrives; then the About box as
 // a barrier: once it shows, the keys have been handled.
 bool KeysHandled(HWND main, WPARAM key) {
@@ -438,19 +273,6 @@ int RunAndWait(const std::wstring& commandLine, int milliseconds) {
   return static_cast<int>(code);
 }
 
-int CountProcesses(const wchar_t* name) {
-  int count = 0;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more;
-       more = Process32NextW(snapshot, &entry)) {
-    count += _wcsicmp(entry.szExeFile, name) == 0;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
-
 int CountMainWindows(const std::wstring& caption) {
   int count = 0;
   HWND window = nullptr;
@@ -458,24 +280,6 @@ int CountMainWindows(const std::wstring& caption) {
     ++count;
   }
   return count;
-}
-
-// Asks the script that runs this test for a screenshot, and waits until it is taken.
-void Screenshot(const std::wstring& station, const std::wstring& name) {
-  const std::wstring request = station + L"\\shoot-" + name;
-  CloseHandle(CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  Check(WaitUntil([&] { return GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES; },
-                  20000),
-        L"screenshot " + name + L" taken");
-}
-
-std::wstring FindRecord(const std::wstring& folder) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((folder + L"\\burns-*.csv").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE)
-    return L"";
-  FindClose(search);
-  return folder + L"\\" + found.cFileName;
 }
 
 // A burn whose tool takes 40 seconds, longer than the 30 the window waits before it says so:
@@ -494,11 +298,24 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, 1000);
   HWND browse = GetDlgItem(main, 1003);
-  const std::vector<HWND> children = Children(main);
+  const std::vector<HWND> children = WindowControls(main);
   HWND progressBar = children.size() > 6 ? children[6] : nullptr;
   HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
+  // serial=required: 烧录 with an empty field is refused, and the field asks for one in red.
+  Click(main, 1000);
+  HWND required = WaitForDialog(main, L"Q73_Fit");
+  Check(BoxText(required) ==
+            L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。",
+        L"serial=required: 烧录 without a serial number is refused", BoxText(required));
+  if (required)
+    CloseDialog(required);
+  const std::vector<HWND> controls = Children(main);
+  Check(std::find_if(controls.begin(), controls.end(),
+                     [](HWND c) { return Text(c) == L"请输入或扫描设备序列号"; }) != controls.end(),
+        L"and the field asks for one");
+  SendMessageW(GetDlgItem(main, 1020), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LATE1"));
   const int before = LogCount(main);
 
   Click(main, 1000);
@@ -538,8 +355,10 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(CountMainWindows(caption) == 1, L"one main window after a second start");
 
   // q73fit while the window's tool runs: refused with exit code 5, no second programmer.
-  Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\"",
-                   15000) == 5,
+  // (With a serial number: the station's Q73_Fit.ini requires one of q73fit too.)
+  Check(RunAndWait(
+            L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\" --serial LATE2",
+            15000) == 5,
         L"q73fit.exe burn exits 5 while the window's tool runs");
   Check(CountProcesses(L"flashloader.exe") == 1, L"and starts no second flashloader.exe");
   // Nor can q73fit replace the file being burnt.
@@ -597,6 +416,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   // The record, in the folder the ANSI settings file names: two lines for the attempt.
   const std::string record = ReadFileBytes(FindRecord(station + L"\\记录"));
+  Check(record.find(",LATE1,,,") != std::string::npos, L"the record names the device");
   Check(record.find(",超时,,") != std::string::npos &&
             record.find(",成功,0,") != std::string::npos &&
             record.find("30 秒后结束") != std::string::npos,
@@ -632,6 +452,21 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
 
+// The third run: the window with its serial-number row, and a Q73_Fit.ini that approves the
+// station's flashloader.exe by its SHA-256.
+void SerialAndTool(HWND main, const Station& station) {
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+            LogLine(main, 0).starts_with(L"烧录记录:" + station.records + L"\\burns-"),
+        L"the log starts with where the burn record goes", LogLine(main, 0));
+  Check(LogLine(main, 1) == L"flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本",
+        L"then that only the approved flashloader.exe runs", LogLine(main, 1));
+  SerialRow(main, station);
+  ImportsAndQuestions(main, station);
+  ToolAndRecord(main, station);
+  Command(main, 57665);
+  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--import-elsewhere") {
     HWND main = nullptr;
@@ -644,43 +479,56 @@ int wmain(int argc, wchar_t** argv) {
     if (main != nullptr) {
       ImportElsewhere(main, argv[2]);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Summary();
   }
   const bool lateBurn = argc == 3 && std::wstring(argv[1]) == L"--late-burn";
-  if (argc != 2 && !lateBurn) {
-    std::printf("usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER\n");
+  const bool serialAndTool = argc == 4 && std::wstring(argv[1]) == L"--serial-and-tool";
+  if (argc != 2 && !lateBurn && !serialAndTool) {
+    std::printf(
+        "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
+        "--serial-and-tool STATION_FOLDER TOOL_SHA256\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
-  const std::wstring station = argv[lateBurn ? 2 : 1];
+  const std::wstring station = argv[lateBurn || serialAndTool ? 2 : 1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
-  const std::wstring caption = L"Q73验配参数烧录软件-www.example.com";
+  const std::wstring caption = kCaption;
 
   HWND main = nullptr;
   WaitUntil([&] { return (main = FindWindowW(L"#32770", caption.c_str())) != nullptr; }, 30000);
   Check(main != nullptr, L"the main window appears with its caption");
   if (main == nullptr) {
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return 1;
+    return Summary();
   }
   WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
   if (lateBurn) {
     LateBurn(main, station, caption);
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Summary();
+  }
+  if (serialAndTool) {
+    SerialAndTool(main, {station, station + L"\\records", argv[3]});
+    return Summary();
   }
   if (appearsOnly) {
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
     Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return Summary();
   }
 
   HMODULE resources =
       LoadLibraryExW((station + L"\\Q73_Fit.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   CheckControls(main, resources);
   CheckResources(resources);
+  {
+    // serial=off: no serial-number row, and the window as large as its template.
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const RECT templateFrame = TemplateFrame(resources);
+    Check(GetDlgItem(main, 1020) == nullptr &&
+              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top &&
+              frame.right - frame.left == templateFrame.right - templateFrame.left,
+          L"serial=off: no serial-number row, the window its template's size");
+  }
   Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
   GUITHREADINFO focus{};
   focus.cbSize = sizeof(focus);
@@ -689,6 +537,8 @@ int wmain(int argc, wchar_t** argv) {
   Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
             LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
         L"the log starts with where the burn record goes", LogLine(main, 0));
+  Check(LogLine(main, 1) == L"flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)",
+        L"then that any flashloader.exe may run", LogLine(main, 1));
 
   // About, through the system menu's command.
   PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
@@ -715,8 +565,14 @@ int wmain(int argc, wchar_t** argv) {
   Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)) == bad; }, 5000),
         L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, 1002)));
 
-  // A failing tool: the simulator refuses the invalid HEX file, and the log says why.
+  // Not Intel HEX: asked first. Yes, and the simulator refuses it; the log says why.
   Click(main, 1000);
+  HWND notHex = WaitForDialog(main, L"Q73_Fit");
+  Check(BoxText(notHex) ==
+            L"这不是有效的 Intel HEX 文件(第 1 行:校验和错误:应为 40,实为 41)。仍要烧录吗?",
+        L"burning a file that is not Intel HEX asks first", BoxText(notHex));
+  if (notHex)
+    CloseDialog(notHex, IDYES);
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000),
         L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
   Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
@@ -777,7 +633,7 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogLine(main, kFirst + 7) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
         LogLine(main, kFirst + 7));
   // Today's counts beside the outcome, from the record: the failure above and this success.
-  HWND counts = Children(main).size() > 9 ? Children(main)[9] : nullptr;
+  HWND counts = WindowControls(main)[kCounts];
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(counts != nullptr && IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 1 次",
@@ -843,11 +699,8 @@ int wmain(int argc, wchar_t** argv) {
   const int beforeQuestion = LogCount(main);
   Click(main, 1000);
   HWND question = WaitForDialog(main, L"Q73_Fit");
-  bool asks = false;
-  for (HWND child : question ? Children(question) : std::vector<HWND>{}) {
-    asks = asks || Text(child) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?";
-  }
-  Check(asks, L"burning the blank template asks first");
+  Check(BoxText(question) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
+        L"burning the blank template asks first", BoxText(question));
   if (question) {
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     WaitUntil([&] { return !IsWindow(question); }, 10000);
@@ -856,9 +709,17 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0,
         L"answered No, nothing starts and nothing is logged");
 
-  // The log: 13 lines; a Burn clears it first and leaves 2, the next makes 4.
-  Click(main, 1003);
-  Check(ChooseInFileDialog(main, output), L"Browse: the output chosen again");
+  // The example imported again (the output now holds short.txt's import, which would ask):
+  // the log has 13 lines or more; a Burn clears it first and leaves 2, the next makes 4.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example again");
+  Check(WaitUntil(
+            [&] {
+              return LogLine(main, LogCount(main) - 1) ==
+                     L"参数文件:" + station + L"\\Q72parameters.txt";
+            },
+            10000),
+        L"the example is imported again");
   for (int expected : {2, 4}) {
     Click(main, 1000);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
@@ -945,6 +806,5 @@ int wmain(int argc, wchar_t** argv) {
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return Summary();
 }

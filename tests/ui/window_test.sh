@@ -25,8 +25,8 @@ cp "$example" "$station/Q72parameters.txt"
 sed 's/^"mem2:[0-9]* /"mem2:/' "$example" >"$station/short.txt"
 printf ':10B000000000000000000000000000000000000041\r\n:00000001FF\r\n' >"$station/bad.hex"
 printf ':10B000000000000000000000000000000000000040\r\n:00000001FF\r\n' >"$station/good.hex"
-# The burn record goes into the station.
-printf 'record_folder=%s\r\n' "$(winepath -w "$station")\\records" >"$station/Q73_Fit.ini"
+# The burn record goes into the station; no serial-number row: the window is its template's.
+printf 'record_folder=%s\r\nserial=off\r\n' "$(winepath -w "$station")\\records" >"$station/Q73_Fit.ini"
 # A parameter file the import refuses: a section key without its quoted values.
 printf 'x mem1:1 2\r\n' >"$station/noquote.txt"
 
@@ -59,16 +59,82 @@ ended() {
     sleep 0.1
   done
   echo "FAIL  Q73_Fit.exe is still running after $1"
+  # Ended here, so that the next run drives a window of its own.
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
   return 1
 }
 ended 退出 || status=1
 
 # A second run with a tool that takes 40 seconds, past the 30 the window waits, and a
-# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder.
-printf 'record_folder=%s\\记录\r\n' "$(winepath -w "$station")" | iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
+# Q73_Fit.ini saved in the ANSI code page (GBK) that names a Chinese record folder and
+# requires a serial number.
+printf 'record_folder=%s\\记录\r\nserial=required\r\n' "$(winepath -w "$station")" |
+  iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
 FLASHSIM_RUN_MS=40000 FLASHSIM_IMAGE="$(winepath -w "$station")\image.txt" wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --late-burn "$(winepath -w "$station")" || status=1
 ended "the late burn" || status=1
+
+# A third run with the serial-number row and only the simulator approved, by the SHA-256
+# that sha256sum gives (q73fit tool-hash must say the same). The simulator leaves its
+# arguments in tool-args.txt when it starts, so that the test sees whether a tool started.
+tool_sha256=$(sha256sum "$station/flashloader.exe" | cut -d' ' -f1)
+told=$(wine q73fit.exe tool-hash flashloader.exe 2>/dev/null | tr -d '\r')
+if [ "$told" != "$tool_sha256" ]; then
+  echo "FAIL  q73fit tool-hash says $told, sha256sum $tool_sha256"
+  status=1
+fi
+printf 'record_folder=%s\r\ntool_sha256=%s\r\n' "$(winepath -w "$station")\\records" "$tool_sha256" \
+  >"$station/Q73_Fit.ini"
+python3 - "$station/Q72parameters.txt" "$station" <<'PY'
+import struct, sys, zlib
+example, station = sys.argv[1], sys.argv[2]
+# The example with mem3's first three values no bytes and its sixth changed.
+lines = open(example, encoding="utf-8").read().split("\n")
+for i, line in enumerate(lines):
+    if line.startswith('"mem3:'):
+        values = line[len('"mem3:'):].split(" ")
+        values[0:3] = ["300", "256", "1000"]
+        values[5] = str((int(values[5]) + 1) % 256)
+        lines[i] = '"mem3:' + " ".join(values)
+open(station + "/odd.txt", "w", encoding="utf-8", newline="").write("\n".join(lines))
+# A photo: a PNG of 16 by 16 grey pixels.
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+pixels = b"".join(b"\0" + b"\x80" * 16 for _ in range(16))
+open(station + "/photo.png", "wb").write(
+    b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 0, 0, 0, 0)) +
+    chunk(b"IDAT", zlib.compress(pixels)) + chunk(b"IEND", b""))
+# 50 MB: mem0 with 25 million values.
+with open(station + "/big.txt", "w") as big:
+    big.write('"mem0:' + "1 " * 25_000_000 + '"\n')
+PY
+FLASHSIM_ARGS="$(winepath -w "$station")\tool-args.txt" wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --serial-and-tool "$(winepath -w "$station")" "$tool_sha256" || status=1
+ended "the serial-number run" || status=1
 kill "$shooter_pid" 2>/dev/null
+
+# The chain of every record the window wrote, by its definition: each line's last column is
+# the SHA-256 of the previous line's chain (64 zeros before the first), a line end, and the
+# line up to the comma before its chain.
+for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv; do
+  case $record in *.pending.csv) continue ;; esac
+  python3 - "$record" <<'PY' || { echo "FAIL  the chain of $record"; status=1; }
+import hashlib, sys
+data = open(sys.argv[1], "rb").read().decode("utf-8")
+lines = data.split("\r\n")
+assert lines[0].lstrip("\ufeff").split(",")[-1] == "链", lines[0]
+assert lines[-1] == "", "the record ends with a line end"
+previous = "0" * 64
+for number, line in enumerate(lines[1:-1], start=2):
+    body, chain = line.rsplit(",", 1)
+    expected = hashlib.sha256((previous + "\n" + body).encode("utf-8")).hexdigest()
+    assert chain == expected, (number, line, expected)
+    previous = chain
+print("ok    the chain of %s: %d lines" % (sys.argv[1].rsplit("/", 2)[-2], len(lines) - 2))
+PY
+done
 exit $status

@@ -1,0 +1,96 @@
+// What the end-to-end test's client needs to drive Q73_Fit.exe from another process: checks
+// that count, waits for an effect, the window's controls and boxes, its log, the open dialog,
+// files as the window wrote them, and screenshots taken by the script that runs the test.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace q73::ui {
+
+// The main window's caption.
+inline constexpr wchar_t kCaption[] = L"Q73验配参数烧录软件-www.example.com";
+
+// Counts a check and prints it; detail is printed when it failed.
+void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
+// Prints the counts; the exit code: 0 when nothing failed.
+int Summary();
+
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& utf8);
+
+// Polls condition every 50 ms; whether it became true within milliseconds.
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+
+std::wstring Text(HWND window);
+std::wstring ClassOf(HWND window);
+// The child windows in the order the system keeps them (creation order, unless moved).
+std::vector<HWND> Children(HWND parent);
+bool HasChildText(HWND parent, const std::wstring& text);
+// The texts of a box's statics, one after the other.
+std::wstring BoxText(HWND box);
+
+// A visible dialog-class window owned by owner, with the given caption if one is given.
+HWND FindOwnedDialog(HWND owner, const std::wstring& caption);
+HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = 15000);
+// Closes a box with IDOK (or another button) and waits until it is gone.
+bool CloseDialog(HWND dialog, int button = IDOK);
+// A click on a button of the main window.
+void Click(HWND main, int id);
+// A menu command of the main window.
+void Command(HWND main, int id);
+// Whether the window's thread answers within 100 ms.
+bool Answers(HWND window);
+// Where the keyboard focus of the window's thread is.
+HWND FocusOf(HWND main);
+
+int LogCount(HWND main);
+std::wstring LogLine(HWND main, int index);
+std::wstring LastLogLine(HWND main);
+// The lines logged since the log held before lines. A burn clears a log of more than ten
+// lines before its own, and logs fewer than ten: a shorter log is a cleared one.
+std::vector<std::wstring> LinesSince(HWND main, int before);
+// Whether a burn of hex, started when the log held before lines, ends with 完成烧录: in time.
+bool BurnSucceeds(HWND main, int before, const std::wstring& hex);
+
+// Chooses path in the open dialog that the command just showed.
+bool ChooseInFileDialog(HWND main, const std::wstring& path);
+
+std::string ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+// burns-<computer>.csv in folder; empty when there is none.
+std::wstring FindRecord(const std::wstring& folder);
+// The record's lines after its header, without their line ends.
+std::vector<std::string> RecordLines(const std::wstring& recordPath);
+// A field of a record line, by its column (0 first); fields may be quoted.
+std::string RecordField(const std::string& line, size_t column);
+// A field of a record line by its column's name in the record's header.
+std::string RecordField(const std::wstring& recordPath, const std::string& line,
+                        const std::string& column);
+// The names of the record's columns, from its header.
+std::vector<std::string> RecordHeader(const std::wstring& recordPath);
+
+int CountProcesses(const wchar_t* name);
+
+// The main window's controls as its template and progress area make them: the six of the
+// template, the progress bar, the seconds, the outcome, today's counts, the parameter file;
+// then, when the serial-number row shows, its label and the parts beside the field. The
+// field itself (id 1020) is left out: the row puts it after 浏览... in the tab order.
+std::vector<HWND> WindowControls(HWND main);
+enum WindowControl { kProgressBar = 6, kElapsed, kOutcome, kCounts, kSource };
+
+// Dialog units of the main window's template to pixels, as the program maps them.
+RECT DialogUnitsToPixels(HMODULE resources, RECT units);
+// The window rectangle of a window made from the template as it is.
+RECT TemplateFrame(HMODULE resources);
+// A control's place in its parent's client area.
+RECT PlaceOf(HWND control);
+
+// Asks the script that runs this test for a screenshot, and waits until it is taken.
+void Screenshot(const std::wstring& station, const std::wstring& name);
+
+}  // namespace q73::ui

@@ -272,20 +272,6 @@ void Win32MainWindow::AddLogLine(const std::string& line) {
   const std::wstring text = platform::Widen(line);
   const LRESULT added = SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
                                             reinterpret_cast<LPARAM>(text.c_str()));
-  // A line wider than the log (a long path, odd values) can be scrolled to, not cut off.
-  HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
-  HDC dc = GetDC(log);
-  const HGDIOBJ font =
-      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, font);
-  ReleaseDC(log, dc);
-  const LONG margin = GetSystemMetrics(SM_CXEDGE) * 4;
-  if (size.cx + margin > logExtent_) {
-    logExtent_ = size.cx + margin;
-    SendMessageW(log, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logExtent_), 0);
-  }
   // The newest line stays in sight: the list box scrolls as far as it can towards it.
   if (added >= 0) {
     SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETTOPINDEX, static_cast<WPARAM>(added), 0);
@@ -298,8 +284,6 @@ int Win32MainWindow::LogLineCount() {
 
 void Win32MainWindow::ClearLog() {
   SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_RESETCONTENT, 0, 0);
-  logExtent_ = 0;
-  SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 void Win32MainWindow::ShowHexPath(const std::string& path) {

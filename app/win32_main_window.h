@@ -80,7 +80,6 @@ class Win32MainWindow final : public MainWindowView {
   HWND serialParts_ = nullptr;
   bool serialPartsError_ = false;
   LONG rowOffset_ = 0;  // Dialog units.
-  LONG logExtent_ = 0;  // The widest log line, in pixels.
   HFONT outcomeFont_ = nullptr;
   HFONT stillRunningFont_ = nullptr;
   bool busy_ = false;

@@ -134,7 +134,7 @@ void CheckControls(HWND main, HMODULE resources) {
        L"ListBox",
        L"",
        {7, 69, 306, 124},
-       WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
+       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
       {-1, L"Static", L"参数HEX文件:", {17, 17, 45, 8}, SS_LEFT | WS_GROUP},
       {1002,
        L"Edit",

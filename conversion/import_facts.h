@@ -16,7 +16,7 @@
 namespace q73::conversion {
 
 struct ImportFacts {
-  std::string sha256;         // Of the output as written.
+  std::string sha256;  // Of the output as written.
   std::string outputFile;
   std::string parameterFile;
   std::string when;           // Local ISO 8601.

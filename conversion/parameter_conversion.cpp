@@ -109,7 +109,8 @@ std::string RejectionText(std::string_view valueList) {
   for (size_t characters = 0; bytes < valueList.size() && characters < kShownCharacters;
        ++characters) {
     ++bytes;
-    while (bytes < valueList.size() && (static_cast<unsigned char>(valueList[bytes]) & 0xC0) == 0x80) {
+    while (bytes < valueList.size() &&
+           (static_cast<unsigned char>(valueList[bytes]) & 0xC0) == 0x80) {
       ++bytes;
     }
   }

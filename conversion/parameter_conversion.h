@@ -25,8 +25,8 @@ struct SectionRejection {
 // A value of a converted section that is not a plain decimal integer from 0 to 255.
 struct OddValue {
   int section = 0;
-  int index = 0;     // 0 for the section's first value.
-  std::string text;  // As written, its start only when it is long.
+  int index = 0;          // 0 for the section's first value.
+  std::string text;       // As written, its start only when it is long.
   std::uint8_t byte = 0;  // What it became.
   bool operator==(const OddValue&) const = default;
 };
@@ -45,8 +45,8 @@ ParameterRecordList CollectParameterRecords(std::string_view parameterText);
 // Whether a value is a plain decimal integer from 0 to 255 (digits only).
 bool IsPlainByte(std::string_view value);
 
-// A line for each section with odd values: "mem3:3 个值不是 0 到 255 的整数:第 1 个 "300" 写成 44,…"
-// with the first few, then only their number.
+// A line for each section with odd values: "mem3:3 个值不是 0 到 255 的整数:第 1 个 "300" 写成
+// 44,…" with the first few, then only their number.
 std::vector<std::string> OddValueLines(const std::vector<OddValue>& oddValues);
 
 // A rejected value list as a message shows it: whole when it is short, else its first 200

@@ -5,7 +5,6 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/sha256.h"
 #include "platform/system_identity.h"
 
 namespace q73::conversion {
@@ -65,12 +64,14 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     onRejected(rejection);
   }
   result.rejectedSections = static_cast<int>(list.rejections.size());
+  PatchSummary written;
   const FileResult patched =
-      PatchTemplateFile(files.templateFile, files.outputFile, list.records, &result.facts.sha256);
+      PatchTemplateFile(files.templateFile, files.outputFile, list.records, &written);
   if (!patched.ok) {
     result.error = patched.error;
     return result;
   }
+  result.facts.sha256 = written.sha256;
   result.facts.outputFile = files.outputFile;
   result.facts.parameterFile = files.parameterFile;
   result.facts.when = platform::LocalIsoTime(std::chrono::system_clock::now());
@@ -78,10 +79,10 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     result.facts.rejected.push_back(rejection.section);
   }
   result.facts.oddValues = list.oddValues;
-  // A help for later burns; the import stands without it. An output that is the template
-  // byte for byte (no section converted, or only the template's own values) is the blank
+  // A help for later burns; the import stands without it. An output in which no line differs
+  // from the template's (no section converted, or only the template's own values) is the blank
   // template, whoever burns it, not this parameter file: what it found must not stick to it.
-  if (platform::Sha256OfFile(files.templateFile) != result.facts.sha256) {
+  if (written.linesChanged > 0) {
     KeepImportFacts(result.facts);
   }
   result.ok = true;

@@ -52,6 +52,7 @@ std::string_view TemplatePatcher::PatchLine(std::string_view line) {
   const std::string_view prefix = line.substr(0, kRecordPrefixLength);
   for (const std::string& record : records_) {
     if (std::string_view(record).substr(0, kRecordPrefixLength) == prefix) {
+      linesChanged_ += record != line ? 1 : 0;
       return record;
     }
   }
@@ -59,7 +60,7 @@ std::string_view TemplatePatcher::PatchLine(std::string_view line) {
 }
 
 FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
-                             const std::vector<std::string>& records, std::string* sha256) {
+                             const std::vector<std::string>& records, PatchSummary* summary) {
   const platform::UniqueHandle input = platform::OpenForReading(templatePath);
   if (!input) {
     return FileFailure(kOpenFileFailed, templatePath, platform::LastSystemError());
@@ -94,8 +95,9 @@ FileResult PatchTemplateFile(const std::string& templatePath, const std::string&
     }
     return FileFailure(kWriteFileFailed, outputPath, output.error());
   }
-  if (sha256 != nullptr) {
-    *sha256 = digest.FinishHex().value_or("");
+  if (summary != nullptr) {
+    summary->sha256 = digest.FinishHex().value_or("");
+    summary->linesChanged = patcher.linesChanged();
   }
   return {true, {}};
 }

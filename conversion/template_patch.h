@@ -22,17 +22,26 @@ class TemplatePatcher {
 
   // The line to write for a template line (without its line end).
   std::string_view PatchLine(std::string_view line);
+  // How many lines a record replaced with other text so far.
+  size_t linesChanged() const { return linesChanged_; }
 
  private:
   const std::vector<std::string>& records_;
   bool upperAddressIsZero_ = true;
+  size_t linesChanged_ = 0;
+};
+
+// What a patch wrote: the SHA-256 of its bytes, and how many lines differ from the template's.
+struct PatchSummary {
+  std::string sha256;
+  size_t linesChanged = 0;
 };
 
 // Writes outputPath from templatePath. The output appears whole or not at all: until the
-// copy is complete and on disk, an existing output file stays as it was. sha256, when given,
-// receives the SHA-256 of the bytes written.
+// copy is complete and on disk, an existing output file stays as it was. summary, when given,
+// tells what was written.
 FileResult PatchTemplateFile(const std::string& templatePath, const std::string& outputPath,
                              const std::vector<std::string>& records,
-                             std::string* sha256 = nullptr);
+                             PatchSummary* summary = nullptr);
 
 }  // namespace q73::conversion

@@ -71,7 +71,7 @@ bench:
 fuzz:
 	scripts/install-deps.sh tools
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:

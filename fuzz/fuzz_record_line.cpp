@@ -1,8 +1,9 @@
 // The burn record's line reader: any line reads as a record, a header, a blank or an
 // unreadable line; a record written again is one physical line that reads back the same,
-// its line ends turned into blanks, with the chain it was given.
+// its line ends turned into blanks, with the chain it was given and the body it was made of.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     BurnRecord record;
     if (ReadRecordLine(line, record) == LineKind::kRecord) {
-      const std::string written = ChainedLine(RecordLineBody(record), kChainStart);
+      const std::string body = RecordLineBody(record);
+      const std::string written = ChainedLine(body, kChainStart);
       FUZZ_CHECK(written.size() >= 2 && written.find_first_of("\r\n") == written.size() - 2);
+      // The chain covers exactly the body it was made from.
+      FUZZ_CHECK(LineBody(written.substr(0, written.size() - 2)) ==
+                 std::optional<std::string_view>(body));
       BurnRecord again;
       FUZZ_CHECK(ReadRecordLine(written.substr(0, written.size() - 2), again) == LineKind::kRecord);
       FUZZ_CHECK(again.chain == kChainStart);

@@ -1,7 +1,14 @@
-// The settings file, as any bytes: decoded into well-formed UTF-8 whatever its encoding, and
-// a record_folder, when there is one, on one line and without blanks around it.
+// The settings file, as any bytes: decoded into well-formed UTF-8 whatever its encoding; a
+// record_folder, when there is one, on one line and without blanks around it; every approved
+// tool a SHA-256 in lower case, and the rule kept whenever the file names tool_sha256; what
+// was read, written again as an administrator would, reads back the same. The same bytes as
+// Q73_Fit.ini read the same, or, when they cannot be read without loss, give nothing but a
+// problem and still keep every tool out when they name tool_sha256.
+#include <unistd.h>
 #include <cstddef>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -9,16 +16,85 @@
 #include "platform/text_decoding.h"
 #include "programming/settings.h"
 
+namespace {
+
+using namespace q73::programming;
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string Written(const Settings& settings) {
+  std::string text;
+  if (settings.recordFolder) {
+    text += "record_folder = \"" + *settings.recordFolder + "\"\r\n";
+  }
+  text += "serial = ";
+  text += settings.serial == SerialRule::kRequired ? "required"
+          : settings.serial == SerialRule::kOff    ? "off"
+                                                   : "optional";
+  text += "\r\n";
+  if (settings.approvedTools) {
+    text += "tool_sha256 =";
+    for (const std::string& digest : *settings.approvedTools) {
+      text += " " + digest + ",";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/q73-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern)) + "/";
+  }();
+  return folder;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text =
-      q73::platform::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  bool lossy = false;
+  const std::string text = q73::platform::DecodeText(bytes, &lossy);
   FUZZ_CHECK(q73::platform::IsUtf8(text));
-  const q73::programming::Settings settings = q73::programming::ParseSettings(text);
+  const Settings settings = ParseSettings(text);
+  FUZZ_CHECK(settings.problem.empty());
   if (settings.recordFolder) {
     const std::string& folder = *settings.recordFolder;
     FUZZ_CHECK(!folder.empty());
     FUZZ_CHECK(folder.find_first_of("\r\n") == std::string::npos);
-    FUZZ_CHECK(folder.front() != ' ' && folder.back() != ' ');
+    FUZZ_CHECK(!Blank(folder.front()) && !Blank(folder.back()));
+  }
+  FUZZ_CHECK(settings.namesApprovedTools == settings.approvedTools.has_value());
+  if (settings.approvedTools) {
+    for (const std::string& digest : *settings.approvedTools) {
+      FUZZ_CHECK(digest.size() == 64 &&
+                 digest.find_first_not_of("0123456789abcdef") == std::string::npos);
+    }
+  }
+  for (const std::string& value : settings.malformed) {
+    FUZZ_CHECK(value.starts_with(kSerialSetting) || value.starts_with(kToolSha256Setting));
+  }
+
+  const Settings again = ParseSettings(Written(settings));
+  FUZZ_CHECK(again.recordFolder == settings.recordFolder);
+  FUZZ_CHECK(again.serial == settings.serial);
+  FUZZ_CHECK(again.approvedTools == settings.approvedTools);
+  FUZZ_CHECK(again.malformed.empty());
+
+  std::ofstream(Folder() + std::string(kSettingsFileName), std::ios::binary | std::ios::trunc)
+      << bytes;
+  const Settings file = ReadSettings(Folder());
+  FUZZ_CHECK(file.namesApprovedTools || !settings.namesApprovedTools);
+  if (lossy) {
+    FUZZ_CHECK(!file.problem.empty() && !file.recordFolder && !file.approvedTools);
+  } else {
+    FUZZ_CHECK(file.problem.empty() && file.recordFolder == settings.recordFolder &&
+               file.serial == settings.serial && file.approvedTools == settings.approvedTools &&
+               file.malformed == settings.malformed &&
+               file.namesApprovedTools == settings.namesApprovedTools);
   }
   return 0;
 }

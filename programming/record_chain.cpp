@@ -15,47 +15,48 @@ bool IsChain(std::string_view text) {
 
 }  // namespace
 
-ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head) {
-  ChainCheck check;
-  std::string previous(kChainStart);
-  size_t number = 0;
+bool ChainChecker::AddLine(std::string_view line) {
+  ++number_;
   BurnRecord record;
-  const conversion::FileResult read =
-      conversion::ForEachLine(recordPath, [&](std::string_view line) {
-        ++number;
-        switch (ReadRecordLine(line, record)) {
-          case LineKind::kHeader:
-          case LineKind::kBlank:
-            return true;
-          case LineKind::kUnreadable:
-            ++check.unreadable;
-            return true;
-          case LineKind::kRecord:
-            break;
-        }
-        const std::optional<std::string_view> body = LineBody(line);
-        if (!body) {
-          if (check.chained > 0) {
-            check.why = kChainMissingAfterChained;
-          } else {
-            ++check.unchained;
-            return true;
-          }
-        } else if (!IsChain(record.chain)) {
-          check.why = kChainNotAChain;
-        } else if (ChainAfter(previous, *body) != record.chain) {
-          check.why = kChainDoesNotFollow;
-        }
-        if (!check.why.empty()) {
-          check.brokenLine = number;
-          return false;
-        }
-        previous = record.chain;
-        check.lastChain = record.chain;
-        check.headFound = check.headFound || record.chain == head;
-        ++check.chained;
-        return true;
-      });
+  switch (ReadRecordLine(line, record)) {
+    case LineKind::kHeader:
+    case LineKind::kBlank:
+      return true;
+    case LineKind::kUnreadable:
+      ++check_.unreadable;
+      return true;
+    case LineKind::kRecord:
+      break;
+  }
+  const std::optional<std::string_view> body = LineBody(line);
+  if (!body) {
+    if (check_.chained > 0) {
+      check_.why = kChainMissingAfterChained;
+    } else {
+      ++check_.unchained;
+      return true;
+    }
+  } else if (!IsChain(record.chain)) {
+    check_.why = kChainNotAChain;
+  } else if (ChainAfter(previous_, *body) != record.chain) {
+    check_.why = kChainDoesNotFollow;
+  }
+  if (!check_.why.empty()) {
+    check_.brokenLine = number_;
+    return false;
+  }
+  previous_ = record.chain;
+  check_.lastChain = record.chain;
+  check_.headFound = check_.headFound || record.chain == head_;
+  ++check_.chained;
+  return true;
+}
+
+ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head) {
+  ChainChecker checker(head);
+  const conversion::FileResult read = conversion::ForEachLine(
+      recordPath, [&](std::string_view line) { return checker.AddLine(line); });
+  ChainCheck check = checker.check();
   check.opened = read.ok;
   if (!read.ok) {
     check.why = read.error;

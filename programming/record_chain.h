@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "programming/record_format.h"
+
 namespace q73::programming {
 
 struct ChainCheck {
@@ -26,6 +28,22 @@ struct ChainCheck {
 
 // head: a chain noted earlier, to be found among the lines; empty for none.
 ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head);
+
+// The same check over lines at hand, one physical line (without its line end) at a time.
+class ChainChecker {
+ public:
+  explicit ChainChecker(std::string_view head) : head_(head) {}
+  // False once the chain is broken: the lines after it say nothing more.
+  bool AddLine(std::string_view line);
+  // What the lines so far show; opened is left to the caller, who read them.
+  const ChainCheck& check() const { return check_; }
+
+ private:
+  std::string head_;
+  std::string previous_ = std::string(kChainStart);
+  size_t number_ = 0;
+  ChainCheck check_;
+};
 
 // What the check says, for the user: "N 行完好,最后一环 …", or what is broken and where.
 std::string ChainCheckText(const ChainCheck& check);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a while. New inputs go to build/fuzz-corpus/TARGET; a finding
-# (a crash, a sanitizer report, a failed invariant) leaves its input in build/fuzz-findings/
-# and makes this script fail, naming the target and the input. Add the inputs worth keeping
-# to fuzz/corpus/TARGET, where `make test` replays them.
+# Runs each fuzz target for a while, then prints how much of the code each one reached
+# (libFuzzer's final cov: edges and ft: features). New inputs go to build/fuzz-corpus/TARGET;
+# a finding (a crash, a sanitizer report, a failed invariant) leaves its input in
+# build/fuzz-findings/ and makes this script fail, naming the target and the input. Add the
+# inputs worth keeping to fuzz/corpus/TARGET, where `make test` replays them.
 set -u
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,9 @@ bin=$root/build/fuzz/bin
 findings=$root/build/fuzz-findings
 mkdir -p "$findings"
 failed=""
-for target in ${Q73_FUZZ_ONLY:-parameter_text template_patch intel_hex windows_argv record_line settings device_serial}; do
+table=""
+for target in ${Q73_FUZZ_ONLY:-parameter_text template_patch intel_hex windows_argv record_line \
+  settings device_serial record_chain arguments}; do
   corpus=$root/build/fuzz-corpus/$target
   log=$root/build/fuzz-$target.log
   mkdir -p "$corpus"
@@ -22,12 +25,25 @@ for target in ${Q73_FUZZ_ONLY:-parameter_text template_patch intel_hex windows_a
     "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
   status=$?
   grep -E "^(stat::|==|SUMMARY|Done|ParseDictionary)|invariant failed" "$log"
+  # The last status line: "#RUNS DONE cov: N ft: N corp: N/SIZE ...", or the one before a finding.
+  last=$(grep -E '^#[0-9]+.*cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+  runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last")
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  units=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
+  result=ok
   if [ "$status" -ne 0 ]; then
     saved=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
     echo "FINDING in fuzz_$target (exit $status): input ${saved:-not saved}; log $log" >&2
     failed="$failed $target"
+    result="FINDING: ${saved:-input not saved}"
   fi
+  table+=$(printf '%-16s %8s %12s %6s %7s %7s  %s' "$target" "${seconds}s" "${runs:--}" \
+    "${cov:--}" "${ft:--}" "${units:--}" "$result")$'\n'
 done
+echo
+printf '%-16s %8s %12s %6s %7s %7s  %s\n' target time runs cov ft corpus result
+printf '%s' "$table"
 if [ -n "$failed" ]; then
   echo "make fuzz: findings in:$failed" >&2
   exit 1

@@ -4,17 +4,7 @@
 # the lock file's place, and only the programmer the administrator approved.
 set -u
 q73fit=$1 example=$2 simulator=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME=$work/data
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_status() {  # expected, description, command...
-  local expected=$1 what=$2; shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local status=$?
-  [ "$status" -eq "$expected" ] || fail "$what: exit $status, expected $expected; stderr: $(cat "$work/err")"
-}
+source "$(dirname "$0")/cli_test_support.sh"
 
 # A station: q73fit with the template and the simulator beside it as flashloader.exe.
 station=$work/station
@@ -185,8 +175,4 @@ else
   echo "skipped: the lock file's cases need root and a mount namespace"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "q73fit checks: all passed"
+finish "q73fit checks"

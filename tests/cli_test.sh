@@ -3,18 +3,7 @@
 # independent Intel HEX reader (srec_cat) accepts.
 set -u
 q73fit=$1 example=$2 srec_cat=$3 simulator=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The burn record goes into this test's folder, not the user's own.
-export XDG_DATA_HOME=$work/data
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_status() {  # expected, description, command...
-  local expected=$1 what=$2; shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local status=$?
-  [ "$status" -eq "$expected" ] || fail "$what: exit $status, expected $expected; stderr: $(cat "$work/err")"
-}
+source "$(dirname "$0")/cli_test_support.sh"
 
 template=$(dirname "$q73fit")/q73_parameters.hex
 
@@ -365,8 +354,4 @@ grep -q "OTHER" "$work/out" && fail "history --all --today shows older burns: $(
 grep -q "成功" "$work/out" || fail "history --all --today: $(cat "$work/out")"
 cmp -s "$record" "$work/record.before" || fail "history changed the record"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "q73fit command line: all checks passed"
+finish "q73fit command line"

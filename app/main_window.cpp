@@ -9,13 +9,10 @@
 #include "conversion/parameter_import.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
-#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
-#include "platform/system_identity.h"
 #include "programming/burn_checks.h"
-#include "programming/burnt_images.h"
 #include "programming/device_history.h"
 #include "programming/flash_tool.h"
 #include "programming/record_days.h"
@@ -30,11 +27,6 @@ namespace {
 
 // Burn clears a log that holds more than this many lines before it adds its own.
 constexpr int kLogLinesBeforeClear = 10;
-
-std::string FileNameOf(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 // A section the import rejected, with what its box says: made on the worker thread, as the
 // value list may be megabytes long.
@@ -163,10 +155,6 @@ std::string MainWindow::TemplatePath() const {
   return facts_.programFolder + std::string(conversion::kTemplateFileName);
 }
 
-std::string MainWindow::RecordFolder() const {
-  return programming::LocateRecord(facts_.programFolder).folder;
-}
-
 void MainWindow::BrowseForHexFile() {
   if (activity_ != Activity::kIdle) {
     return;  // The command is disabled meanwhile; a late click changes nothing.
@@ -183,19 +171,25 @@ void MainWindow::BrowseForHexFile() {
   SelectHexFile(*chosen);
 }
 
+programming::SerialReading MainWindow::ShowSerialReading() {
+  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
+  view_.ShowSerialParts(
+      reading.device ? programming::DescribeDevice(*reading.device) : reading.error,
+      !reading.error.empty());
+  return reading;
+}
+
 bool MainWindow::DeviceFromField(std::optional<programming::DeviceSerial>& device) {
   device.reset();
   if (serialRule_ == programming::SerialRule::kOff) {
     return true;
   }
-  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
+  const programming::SerialReading reading = ShowSerialReading();
   if (reading.device) {
-    view_.ShowSerialParts(programming::DescribeDevice(*reading.device), false);
     device = reading.device;
     return true;
   }
   if (!reading.error.empty()) {
-    view_.ShowSerialParts(reading.error, true);
     view_.ShowMessage(std::string(kSerialUnreadable) + reading.error, "", MessageIcon::kWarning);
     return false;
   }
@@ -204,7 +198,6 @@ bool MainWindow::DeviceFromField(std::optional<programming::DeviceSerial>& devic
     view_.ShowMessage(std::string(kSerialRequired), "", MessageIcon::kWarning);
     return false;
   }
-  view_.ShowSerialParts("", false);
   return true;
 }
 
@@ -212,12 +205,8 @@ void MainWindow::ReadSerial() {
   if (activity_ != Activity::kIdle || serialRule_ == programming::SerialRule::kOff) {
     return;
   }
-  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
-  if (reading.device) {
-    view_.ShowSerialParts(programming::DescribeDevice(*reading.device), false);
+  if (ShowSerialReading().device) {
     view_.FocusBurn();
-  } else {
-    view_.ShowSerialParts(reading.error, !reading.error.empty());
   }
 }
 
@@ -280,16 +269,14 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
     view_.ClearLog();
   }
   // What was looked at is what is burnt.
-  programming::BurnRequest request =
-      programming::BurnOfChecked(selectedHexPath_, check, device, !check.doubts.empty());
+  programming::BurnRequest request = programming::BurnOfChecked(selectedHexPath_, check, device);
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
   view_.AddLogLine(std::string(programming::kBurnStarted) + request.hexPath);
-  view_.ShowBurnStarted(FileNameOf(request.hexPath));
+  view_.ShowBurnStarted(platform::FileNameOf(request.hexPath));
   activity_ = Activity::kBurning;
   burnStarted_ = std::chrono::steady_clock::now();
-  const bool hadDevice = device.has_value();
   using Burnt = std::pair<programming::RecordedBurn, std::optional<programming::DayCounts>>;
   RunInBackground<Burnt>(
       [runner = runner_, mailbox = mailbox_, request] {
@@ -300,18 +287,21 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
         // The record is written before the window learns the outcome.
         Burnt burnt;
         burnt.first = programming::BurnAndRecord(*runner, request, events);
-        burnt.second = programming::CountDay(burnt.first.recordPath, programming::Today());
+        try {
+          burnt.second = programming::CountDay(burnt.first.recordPath, programming::Today());
+        } catch (...) {
+          // The counts are a help; the burn's outcome must reach the window whatever they do.
+        }
         return burnt;
       },
-      [hadDevice](MainWindow& window, Burnt burnt) {
-        window.FinishBurn(std::move(burnt.first), burnt.second, hadDevice);
+      [](MainWindow& window, Burnt burnt) {
+        window.FinishBurn(std::move(burnt.first), burnt.second);
       });
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
-  for (const programming::BurnRecord& record : burn.recovered) {
-    view_.AddLogLine(
-        programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome));
+  for (const std::string& line : programming::RecoveryLines(burn.recovered)) {
+    view_.AddLogLine(line);
   }
   if (!burn.recordProblem.empty()) {
     view_.AddLogLine(std::string(programming::kRecordWentElsewhere) + burn.recordPath + "(" +
@@ -337,8 +327,7 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 }
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
-                            std::optional<programming::DayCounts> today, bool hadDevice) {
-  // Whatever escaped the burn itself: the window still learns that it ended, and why.
+                            std::optional<programming::DayCounts> today) {
   activity_ = Activity::kIdle;
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
@@ -361,10 +350,10 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   const std::string recordNote =
       !burn.recordProblem.empty() ? std::string(programming::kRecordWentElsewhere) + burn.recordPath
                                   : "";
-  view_.ShowBurnEnded(outcome.succeeded(), FileNameOf(hexPath),
-                      FileNameOf(burn.record.parameterFile), recordNote,
+  view_.ShowBurnEnded(outcome.succeeded(), platform::FileNameOf(hexPath),
+                      platform::FileNameOf(burn.record.parameterFile), recordNote,
                       today ? TodayCountsText(today->succeeded, today->failed) : "");
-  if (outcome.succeeded() && hadDevice) {
+  if (outcome.succeeded() && !burn.record.serial.empty()) {  // The field named the device.
     view_.ClearSerial();  // The next device; after a failure the same one is tried again.
   }
   if (!burn.recorded) {
@@ -402,7 +391,7 @@ void MainWindow::OpenBurnRecord() {
 void MainWindow::Start() {
   // The ini beside the program: read here, as the window's rows depend on it.
   const programming::Settings settings = programming::ReadSettings(facts_.programFolder);
-  serialRule_ = settings.problem.empty() ? settings.serial : programming::SerialRule::kOptional;
+  serialRule_ = settings.serial;  // The default when the file cannot be used.
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
   // Where the record goes, told once, and what an ended program left unrecorded put in:
   // finding out may touch a network folder, so not on the window's thread.
@@ -419,12 +408,8 @@ void MainWindow::Start() {
       }
       if (const std::string record = location.recordPath(); !record.empty()) {
         const programming::Recovery recovery = programming::RecoverUnfinishedAttempts(record);
-        for (const programming::BurnRecord& attempt : recovery.recovered) {
-          lines.push_back(programming::RecoveredAttemptText(attempt.startTime, attempt.hexPath,
-                                                            attempt.outcome));
-        }
-        if (!recovery.error.empty()) {
-          lines.push_back(std::string(programming::kRecoveryFailedText) + recovery.error);
+        for (std::string& line : programming::RecoveryLines(recovery.recovered, recovery.error)) {
+          lines.push_back(std::move(line));
         }
       }
     } catch (const std::exception& error) {
@@ -539,18 +524,8 @@ void MainWindow::ReviewParameters() {
             import && import->sha256 == sha256 ? import : conversion::ImportFactsOf(sha256);
         std::optional<DeviceState> state;
         if (device) {
-          const std::string folder = programming::LocateRecord(programFolder).folder;
-          if (auto last = programming::LastSuccessfulBurn(folder, device->serial)) {
-            state = DeviceState{device->serial, *last, std::nullopt, ""};
-            const programming::ImageLookup image =
-                programming::FindBurntImage(folder, last->sha256);
-            conversion::HexContent held;
-            if (image.path && (held = conversion::ReadHexContent(*image.path)).ok) {
-              state->content = std::move(held);
-            } else {
-              state->error = image.path ? held.error : image.error;
-            }
-          }
+          state = programming::WhatDeviceHolds(programming::LocateRecord(programFolder).folder,
+                                               device->serial);
         }
         done.review = ReviewOf(hexPath, sha256, content, conversion::ReadHexContent(templatePath),
                                facts ? &*facts : nullptr, state ? &*state : nullptr);

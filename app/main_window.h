@@ -81,17 +81,17 @@ class MainWindow {
   // Runs work on the worker thread, then done with its result on the window's thread.
   template <typename Result>
   void RunInBackground(std::function<Result()> work, std::function<void(MainWindow&, Result)> done);
+  // Reads the serial-number field and shows beside it the device's parts, or in red why not.
+  programming::SerialReading ShowSerialReading();
   // The serial-number field read: a device, nothing, or (when it cannot be read or one is
   // required and missing) a box and false.
   bool DeviceFromField(std::optional<programming::DeviceSerial>& device);
   void BurnChecked(const programming::BurnCheck& check,
                    std::optional<programming::DeviceSerial> device);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
-  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today,
-                  bool hadDevice);
+  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
   void LogRecordState(const programming::RecordedBurn& burn);
   std::string TemplatePath() const;
-  std::string RecordFolder() const;
 
   MainWindowView& view_;
   const MainWindowFacts facts_;

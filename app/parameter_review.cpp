@@ -1,15 +1,11 @@
 #include "app/parameter_review.h"
 
 #include "app/texts.h"
+#include "platform/paths.h"
 
 namespace q73::app {
 
 namespace {
-
-std::string FileName(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 void AddNote(std::string& notes, const std::string& note) {
   notes += (notes.empty() ? "" : std::string(kNoteSeparator)) + note;
@@ -22,7 +18,7 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
                          const conversion::HexContent& templateContent,
                          const conversion::ImportFacts* import, const DeviceState* device) {
   ParameterReview review;
-  review.title = FileName(hexPath);
+  review.title = platform::FileNameOf(hexPath);
   review.facts.push_back(std::string(kReviewFile) + hexPath);
   review.facts.push_back(std::string(kReviewSha256) + sha256.substr(0, 12));
   if (import != nullptr) {
@@ -66,8 +62,8 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
     }
   }
   if (device != nullptr) {
-    review.facts.push_back(DeviceHoldsFact(device->serial, device->lastBurn.startTime,
-                                           FileName(device->lastBurn.hexPath)));
+    review.facts.push_back(DeviceHoldsFact(device->lastBurn.serial, device->lastBurn.startTime,
+                                           platform::FileNameOf(device->lastBurn.hexPath)));
     review.facts.push_back(device->content ? std::string(kDeviceChangesMarked)
                                            : std::string(kDeviceImageMissing) + device->error);
   }

@@ -11,6 +11,7 @@
 
 #include "conversion/import_facts.h"
 #include "conversion/six_memories.h"
+#include "programming/device_history.h"
 #include "programming/record_format.h"
 
 namespace q73::app {
@@ -29,12 +30,7 @@ struct ParameterReview {
 };
 
 // What the device named in the serial-number field holds, as far as the record knows.
-struct DeviceState {
-  std::string serial;
-  programming::BurnRecord lastBurn;               // Its last successful burn.
-  std::optional<conversion::HexContent> content;  // Of that burn's kept image, when readable.
-  std::string error;                              // Why not.
-};
+using DeviceState = programming::DeviceHolding;
 
 // The review of content (read from hexPath, whose SHA-256 is sha256) against the template;
 // import holds what the import that wrote these bytes found, device what the device holds,

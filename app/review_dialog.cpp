@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/resource.h"
 #include "app/texts.h"
@@ -89,6 +91,18 @@ void Fill(HWND dialog, const ParameterReview& review) {
   }
 }
 
+// The memory and the index of the value in a line of the grid and a column of it; nothing for
+// the memory's name, the row's address and anything beside the grid.
+std::optional<std::pair<size_t, size_t>> CellAt(int line, int subItem) {
+  const int column = subItem - kFirstValueColumn;
+  const int memory = line / kRowsPerMemory;
+  if (line < 0 || column < 0 || column >= kValuesPerRow || memory >= conversion::kSectionCount) {
+    return std::nullopt;
+  }
+  const int index = (line % kRowsPerMemory) * kValuesPerRow + column;
+  return std::pair{static_cast<size_t>(memory), static_cast<size_t>(index)};
+}
+
 // The grid's cells: a value that differs from the template in red.
 LRESULT DrawCell(const ParameterReview& review, NMLVCUSTOMDRAW* draw) {
   switch (draw->nmcd.dwDrawStage) {
@@ -101,15 +115,10 @@ LRESULT DrawCell(const ParameterReview& review, NMLVCUSTOMDRAW* draw) {
       return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       draw->nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
-      const int line = static_cast<int>(draw->nmcd.dwItemSpec);
-      const int column = draw->iSubItem - kFirstValueColumn;
-      const int memory = line / kRowsPerMemory;
-      const int index = (line % kRowsPerMemory) * kValuesPerRow + column;
       draw->clrText = GetSysColor(COLOR_WINDOWTEXT);
       draw->clrTextBk = GetSysColor(COLOR_WINDOW);
-      if (column >= 0 && memory < conversion::kSectionCount) {
-        const auto m = static_cast<size_t>(memory);
-        const auto i = static_cast<size_t>(index);
+      if (const auto cell = CellAt(static_cast<int>(draw->nmcd.dwItemSpec), draw->iSubItem)) {
+        const auto [m, i] = *cell;
         if (review.differsFromTemplate[m][i]) {
           draw->clrText = kDiffers;
         }
@@ -132,13 +141,11 @@ void ShowNote(HWND dialog, const ParameterReview& review, const NMITEMACTIVATE* 
   LVHITTESTINFO hit{};
   hit.pt = click->ptAction;
   SendMessageW(click->hdr.hwndFrom, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-  const int column = hit.iSubItem - kFirstValueColumn;
-  const int memory = hit.iItem / kRowsPerMemory;
   std::string note;
-  if (hit.iItem >= 0 && column >= 0 && memory < conversion::kSectionCount) {
-    const int index = (hit.iItem % kRowsPerMemory) * kValuesPerRow + column;
-    note = conversion::MemoryName(memory) + "[" + std::to_string(index) + "] " +
-           review.notes[static_cast<size_t>(memory)][static_cast<size_t>(index)];
+  if (const auto cell = CellAt(hit.iItem, hit.iSubItem)) {
+    const auto [memory, index] = *cell;
+    note = conversion::MemoryName(static_cast<int>(memory)) + "[" + std::to_string(index) + "] " +
+           review.notes[memory][index];
   }
   SetDlgItemTextW(dialog, IDC_REVIEW_NOTE, platform::Widen(note).c_str());
 }

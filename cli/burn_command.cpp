@@ -13,6 +13,7 @@
 #include "programming/device_serial.h"
 #include "programming/flash_tool.h"
 #include "programming/record_file.h"
+#include "programming/record_journal.h"
 #include "programming/record_location.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
@@ -81,8 +82,7 @@ int RunBurn(const Arguments& arguments) {
     device = reading.device;
   }
   const programming::Settings settings = programming::ReadSettings(programFolder);
-  if (!device && settings.problem.empty() &&
-      settings.serial == programming::SerialRule::kRequired) {
+  if (!device && settings.serial == programming::SerialRule::kRequired) {
     WriteError(std::string(kSerialRequiredHere) + "\n");
     return kExitUsage;
   }
@@ -104,8 +104,7 @@ int RunBurn(const Arguments& arguments) {
     WriteError(std::string(kWouldAsk) + "\n");
     return kExitWouldAsk;
   }
-  programming::BurnRequest request =
-      programming::BurnOfChecked(hexPath, check, device, !check.doubts.empty());
+  programming::BurnRequest request = programming::BurnOfChecked(hexPath, check, device);
   const bool onTerminal = platform::ErrorIsTerminal();
   bool ticked = false;
   auto clearSeconds = [&] {
@@ -140,9 +139,8 @@ int RunBurn(const Arguments& arguments) {
   holdOff.reset();
   clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
-  for (const programming::BurnRecord& record : burn.recovered) {
-    WriteError(programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome) +
-               "\n");
+  for (const std::string& line : programming::RecoveryLines(burn.recovered)) {
+    WriteError(line + "\n");
   }
   if (outcome.refused()) {
     WriteError(outcome.detail + "\n");

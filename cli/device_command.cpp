@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
-#include "programming/burnt_images.h"
 #include "programming/device_history.h"
 #include "programming/device_serial.h"
 #include "programming/record_location.h"
@@ -32,24 +31,15 @@ int RunDevice(const Arguments& arguments) {
   const programming::DeviceSerial& device = *reading.device;
   const std::string folder =
       programming::LocateRecord(platform::ProgramFolder().value_or("")).folder;
-  const std::optional<programming::BurnRecord> last =
-      programming::LastSuccessfulBurn(folder, device.serial);
-  if (!last) {
+  const std::optional<programming::DeviceHolding> holding =
+      programming::WhatDeviceHolds(folder, device.serial);
+  if (!holding) {
     WriteError(NeverBurntText(device.serial) + "\n");
     return kExitFailed;
   }
-  // What went into it: the kept image of that burn, trusted by its bytes.
-  const programming::ImageLookup image = programming::FindBurntImage(folder, last->sha256);
-  std::optional<conversion::HexContent> held;
-  std::string heldError = image.error;
-  if (image.path) {
-    conversion::HexContent content = conversion::ReadHexContent(*image.path);
-    if (content.ok) {
-      held = std::move(content);
-    } else {
-      heldError = content.error;
-    }
-  }
+  const programming::BurnRecord* const last = &holding->lastBurn;
+  const std::optional<conversion::HexContent>& held = holding->content;
+  const std::string& heldError = holding->error;
   std::optional<conversion::HexContent> other;
   if (const std::optional<std::string> diff = arguments.Value("--diff")) {
     other = LoadNamedHex(*diff, nullptr, nullptr);

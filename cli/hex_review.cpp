@@ -204,15 +204,16 @@ int RunDiff(const Arguments& arguments) {
     return kExitUsage;  // As diff has it: 2 for a file that cannot be read.
   }
   std::string out;
+  bool same = false;
   if (arguments.Has("--json")) {
     AppendDifferencesJson(*a, *b, out);
+    same = out == "[]" && !conversion::DifferOutside(*a, *b);
     out += "\n";
   } else {
     out = DifferenceLines(*a, *b);
+    same = out.empty();  // A line for every byte that differs, and one when more does.
   }
   WriteOut(out);
-  const bool same =
-      conversion::DifferingBytes(*a, *b).empty() && !conversion::DifferOutside(*a, *b);
   return same ? kExitOk : kExitFailed;
 }
 

@@ -4,16 +4,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/record_files.h"
 #include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
 #include "programming/device_serial.h"
 #include "programming/record_days.h"
 #include "programming/record_file.h"
@@ -148,21 +146,12 @@ int RunHistory(const Arguments& arguments) {
     }
     serial = reading.device->serial;
   }
-  const programming::RecordLocation location =
-      programming::LocateRecord(platform::ProgramFolder().value_or(""));
-  if (!location.problem.empty()) {
-    WriteError(programming::RecordLocationLine(location) + "\n");
-  }
-  if (location.folder.empty()) {
-    WriteError(std::string(programming::kNoUserDataFolder) + "\n");
+  const RecordFiles files = RecordFilesToRead(allComputers, /*withPending=*/true);
+  if (!files.ok) {
     return kExitFailed;
   }
-  std::vector<std::string> paths = allComputers ? programming::RecordsInFolder(location.folder)
-                                                : std::vector{location.recordPath()};
-  std::erase_if(paths, [](const std::string& path) {
-    return !platform::IsExistingFile(path) &&
-           !platform::IsExistingFile(programming::PendingPath(path));
-  });
+  const programming::RecordLocation& location = files.location;
+  const std::vector<std::string>& paths = files.paths;
   // Attempts under way, or left behind by a program that ended during a burn: at once, in
   // time order among the others, each in place of the lines its attempt has so far.
   std::vector<programming::BurnRecord> journalled =

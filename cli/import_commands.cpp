@@ -34,16 +34,9 @@ void ReportOddValues(const std::vector<conversion::OddValue>& oddValues) {
 
 // The records of a parameter file, with each rejected section reported on stderr.
 std::optional<conversion::ParameterRecordList> LoadRecords(const std::string& parameterFile) {
-  const conversion::ParameterText text = conversion::ReadParameterTextFile(parameterFile);
-  if (!text.ok) {
-    WriteError(text.error + "\n");
-    return std::nullopt;
-  }
-  conversion::ParameterRecordList list = conversion::CollectParameterRecords(text.text);
+  conversion::ParameterRecordList list = conversion::ReadParameterRecords(parameterFile);
   if (!list.ok) {
-    WriteError(
-        (list.notParameterText ? conversion::NotAParameterFileText(parameterFile) : list.error) +
-        "\n");
+    WriteError(list.error + "\n");
     return std::nullopt;
   }
   for (const conversion::SectionRejection& rejection : list.rejections) {

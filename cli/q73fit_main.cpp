@@ -37,13 +37,9 @@ void RecordWhatWasLeftUnfinished() {
   }
   const q73::programming::Recovery recovery =
       q73::programming::RecoverUnfinishedAttempts(recordPath);
-  for (const q73::programming::BurnRecord& record : recovery.recovered) {
-    WriteError(
-        q73::programming::RecoveredAttemptText(record.startTime, record.hexPath, record.outcome) +
-        "\n");
-  }
-  if (!recovery.error.empty()) {
-    WriteError(std::string(q73::programming::kRecoveryFailedText) + recovery.error + "\n");
+  for (const std::string& line :
+       q73::programming::RecoveryLines(recovery.recovered, recovery.error)) {
+    WriteError(line + "\n");
   }
 }
 

@@ -4,33 +4,24 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/record_files.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
 #include "programming/record_chain.h"
 #include "programming/record_file.h"
-#include "programming/record_location.h"
 #include "programming/texts.h"
 
 namespace q73::cli {
 
 int RunVerifyRecord(const Arguments& arguments) {
   const std::string head = arguments.Value("--head").value_or("");
-  const programming::RecordLocation location =
-      programming::LocateRecord(platform::ProgramFolder().value_or(""));
-  if (!location.problem.empty()) {
-    platform::WriteError(programming::RecordLocationLine(location) + "\n");
-  }
-  if (location.folder.empty()) {
-    platform::WriteError(std::string(programming::kNoUserDataFolder) + "\n");
+  const RecordFiles files = RecordFilesToRead(arguments.Has("--all"), /*withPending=*/false);
+  if (!files.ok) {
     return kExitFailed;
   }
-  std::vector<std::string> paths = arguments.Has("--all")
-                                       ? programming::RecordsInFolder(location.folder)
-                                       : std::vector{location.recordPath()};
-  std::erase_if(paths, [](const std::string& path) { return !platform::IsExistingFile(path); });
+  const std::vector<std::string>& paths = files.paths;
   if (paths.empty()) {
-    platform::WriteError(std::string(programming::kNoRecordYet) + location.recordPath() + "\n");
+    platform::WriteError(std::string(programming::kNoRecordYet) + files.location.recordPath() +
+                         "\n");
     return kExitFailed;
   }
   bool intact = true;

@@ -7,6 +7,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 
 namespace q73::conversion {
 
@@ -21,10 +22,6 @@ std::optional<std::string> FactsFolder() {
     return std::nullopt;
   }
   return *folder + "imports" + platform::kPathSeparator;
-}
-
-bool IsDigest(std::string_view text) {
-  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // One line per value: no line end may stand in it.
@@ -64,7 +61,7 @@ void Prune(const std::string& folder) {
 
 bool KeepImportFacts(const ImportFacts& facts) {
   const std::optional<std::string> folder = FactsFolder();
-  if (!folder || !IsDigest(facts.sha256) || !platform::CreateFolders(*folder)) {
+  if (!folder || !platform::IsSha256Text(facts.sha256) || !platform::CreateFolders(*folder)) {
     return false;
   }
   std::string text = "output_file=" + OneLine(facts.outputFile) + "\n" +
@@ -86,7 +83,7 @@ bool KeepImportFacts(const ImportFacts& facts) {
 
 std::optional<ImportFacts> ImportFactsOf(const std::string& sha256) {
   const std::optional<std::string> folder = FactsFolder();
-  if (!folder || !IsDigest(sha256)) {
+  if (!folder || !platform::IsSha256Text(sha256)) {
     return std::nullopt;
   }
   const platform::UniqueHandle file = platform::OpenForReading(*folder + sha256 + ".txt");

@@ -10,6 +10,19 @@ namespace q73::conversion {
 
 namespace {
 
+// Whether a value is a plain decimal integer from 0 to 255 (digits only).
+bool IsPlainByte(std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  const size_t first = value.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    return true;  // Zeros only.
+  }
+  const std::string_view digits = value.substr(first);
+  return digits.size() < 3 || (digits.size() == 3 && digits <= "255");
+}
+
 // An odd value is shown by its start: a value of a million characters tells no more.
 constexpr size_t kOddTextShown = 40;
 
@@ -37,18 +50,6 @@ bool HoldsAnySectionKey(std::string_view text) {
 }
 
 }  // namespace
-
-bool IsPlainByte(std::string_view value) {
-  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
-  }
-  const size_t first = value.find_first_not_of('0');
-  if (first == std::string_view::npos) {
-    return true;  // Zeros only.
-  }
-  const std::string_view digits = value.substr(first);
-  return digits.size() < 3 || (digits.size() == 3 && digits <= "255");
-}
 
 ParameterRecordList CollectParameterRecords(std::string_view parameterText) {
   ParameterRecordList result;

@@ -42,9 +42,6 @@ struct ParameterRecordList {
 
 ParameterRecordList CollectParameterRecords(std::string_view parameterText);
 
-// Whether a value is a plain decimal integer from 0 to 255 (digits only).
-bool IsPlainByte(std::string_view value);
-
 // A line for each section with odd values: "mem3:3 个值不是 0 到 255 的整数:第 1 个 "300" 写成
 // 44,…" with the first few, then only their number.
 std::vector<std::string> OddValueLines(const std::vector<OddValue>& oddValues);

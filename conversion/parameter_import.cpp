@@ -47,17 +47,26 @@ std::string DefaultOutputPath(const std::string& programFolder) {
   return besideProgram;
 }
 
+ParameterRecordList ReadParameterRecords(const std::string& parameterFile) {
+  const ParameterText text = ReadParameterTextFile(parameterFile);
+  if (!text.ok) {
+    ParameterRecordList unread;
+    unread.error = text.error;
+    return unread;
+  }
+  ParameterRecordList list = CollectParameterRecords(text.text);
+  if (list.notParameterText) {
+    list.error = NotAParameterFileText(parameterFile);
+  }
+  return list;
+}
+
 ImportResult ImportParameterFile(const ImportFiles& files,
                                  const std::function<void(const SectionRejection&)>& onRejected) {
   ImportResult result;
-  const ParameterText text = ReadParameterTextFile(files.parameterFile);
-  if (!text.ok) {
-    result.error = text.error;
-    return result;
-  }
-  const ParameterRecordList list = CollectParameterRecords(text.text);
+  const ParameterRecordList list = ReadParameterRecords(files.parameterFile);
   if (!list.ok) {
-    result.error = list.notParameterText ? NotAParameterFileText(files.parameterFile) : list.error;
+    result.error = list.error;
     return result;
   }
   for (const SectionRejection& rejection : list.rejections) {

@@ -42,6 +42,10 @@ std::optional<std::string> UserDataFolder();
 // import then fails with the system's reason.
 std::string DefaultOutputPath(const std::string& programFolder);
 
+// A parameter text file's records as the import takes them; when not ok, error says why for
+// the user, naming the file where it is not a parameter file.
+ParameterRecordList ReadParameterRecords(const std::string& parameterFile);
+
 ImportResult ImportParameterFile(const ImportFiles& files,
                                  const std::function<void(const SectionRejection&)>& onRejected);
 

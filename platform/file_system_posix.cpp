@@ -59,9 +59,7 @@ UniqueHandle HoldForReading(const std::string& path) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    struct stat held {
-    }, named{};
-    if (fstat(file.get(), &held) == 0 && stat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+    if (NamesSameFile(file, path)) {
       return file;
     }
   }

@@ -20,9 +20,6 @@ class HoldOffInterrupts {
   ~HoldOffInterrupts();
   HoldOffInterrupts(const HoldOffInterrupts&) = delete;
   HoldOffInterrupts& operator=(const HoldOffInterrupts&) = delete;
-
-  // How many requests to end came meanwhile.
-  static int Received();
 };
 
 }  // namespace q73::platform

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -15,14 +14,12 @@ namespace {
 // What the handler writes: set before the handlers go in, read only by them.
 char message[1024];
 size_t messageLength = 0;
-std::atomic<int> received{0};
 
 constexpr int kHeldOff[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction before[3];
+struct sigaction before[std::size(kHeldOff)];
 struct sigaction pipeBefore;
 
 void Say(int) {
-  received.fetch_add(1, std::memory_order_relaxed);
   // write() is safe in a handler; a terminal that is gone makes it fail, which is fine.
   const ssize_t ignored = write(STDERR_FILENO, message, messageLength);
   (void)ignored;
@@ -33,7 +30,6 @@ void Say(int) {
 HoldOffInterrupts::HoldOffInterrupts(std::string text) {
   messageLength = std::min(text.size(), sizeof message);
   std::memcpy(message, text.data(), messageLength);
-  received = 0;
   struct sigaction say {};
   say.sa_handler = Say;
   sigemptyset(&say.sa_mask);
@@ -53,10 +49,6 @@ HoldOffInterrupts::~HoldOffInterrupts() {
     sigaction(kHeldOff[i], &before[i], nullptr);
   }
   sigaction(SIGPIPE, &pipeBefore, nullptr);
-}
-
-int HoldOffInterrupts::Received() {
-  return received.load(std::memory_order_relaxed);
 }
 
 }  // namespace q73::platform

@@ -1,22 +1,18 @@
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/console.h"
 #include "platform/interrupts.h"
-#include "platform/unique_handle.h"
 
 namespace q73::platform {
 
 namespace {
 
 std::string message;
-std::atomic<int> received{0};
-// Set when the hold ends: a closed console's handler waits for it.
+// Set when the hold ends: a closed console's handler waits for it. One for the process, made
+// by the first hold, so that a handler still waiting never finds it gone.
 HANDLE ended = nullptr;
 
 BOOL WINAPI Say(DWORD event) {
-  received.fetch_add(1, std::memory_order_relaxed);
   WriteError(message);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The system ends the process once this returns, or after its own few seconds: wait here
@@ -30,18 +26,17 @@ BOOL WINAPI Say(DWORD event) {
 
 HoldOffInterrupts::HoldOffInterrupts(std::string text) {
   message = std::move(text);
-  received = 0;
-  ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ended == nullptr) {
+    ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  } else {
+    ResetEvent(ended);
+  }
   SetConsoleCtrlHandler(Say, TRUE);
 }
 
 HoldOffInterrupts::~HoldOffInterrupts() {
   SetConsoleCtrlHandler(Say, FALSE);
   SetEvent(ended);
-}
-
-int HoldOffInterrupts::Received() {
-  return received.load(std::memory_order_relaxed);
 }
 
 }  // namespace q73::platform

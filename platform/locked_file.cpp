@@ -15,4 +15,19 @@ LockedFile LockedFile::Open(const std::string& path, IfMissing ifMissing, IfLock
   }
 }
 
+std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size) {
+  if (!file_) {
+    return std::nullopt;
+  }
+  return ReadBytesAt(file_, offset, size);
+}
+
+bool LockedFile::Append(std::string_view bytes) {
+  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
+}
+
+bool LockedFile::Flush() {
+  return file_ && (FlushToDisk(file_) || Fail());
+}
+
 }  // namespace q73::platform

@@ -53,13 +53,6 @@ std::optional<char> LockedFile::LastByte() {
   return byte;
 }
 
-std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size) {
-  if (!file_) {
-    return std::nullopt;
-  }
-  return ReadBytesAt(file_, offset, size);
-}
-
 std::optional<std::string> LockedFile::ReadAll() {
   if (!file_) {
     return std::nullopt;
@@ -80,14 +73,6 @@ std::optional<std::string> LockedFile::ReadAll() {
     bytes.append(block, static_cast<size_t>(count));
     offset += count;
   }
-}
-
-bool LockedFile::Append(std::string_view bytes) {
-  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
-}
-
-bool LockedFile::Flush() {
-  return file_ && (FlushToDisk(file_) || Fail());
 }
 
 }  // namespace q73::platform

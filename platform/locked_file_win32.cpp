@@ -81,13 +81,6 @@ std::optional<char> LockedFile::LastByte() {
   return byte;
 }
 
-std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size) {
-  if (!file_) {
-    return std::nullopt;
-  }
-  return ReadBytesAt(file_, offset, size);
-}
-
 std::optional<std::string> LockedFile::ReadAll() {
   const std::optional<std::uint64_t> size = Size();
   if (!size) {
@@ -110,14 +103,6 @@ std::optional<std::string> LockedFile::ReadAll() {
     offset += count;
   }
   return bytes;
-}
-
-bool LockedFile::Append(std::string_view bytes) {
-  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
-}
-
-bool LockedFile::Flush() {
-  return file_ && (FlushToDisk(file_) || Fail());
 }
 
 }  // namespace q73::platform

@@ -25,6 +25,11 @@ std::string DirectoryOf(std::string_view path) {
   return std::string(path.substr(0, last + 1));
 }
 
+std::string FileNameOf(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/");
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
 std::string FileStem(std::string_view path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {

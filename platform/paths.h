@@ -29,6 +29,10 @@ std::optional<std::string> CurrentDirectory();
 // C:\Tools\Q73_Fit.exe gives C:\Tools\ .
 std::string DirectoryOf(std::string_view path);
 
+// The last path component, whichever system wrote the path (a record's paths may come from
+// another station): C:\Tools\Q73_Fit.exe gives Q73_Fit.exe on every system.
+std::string FileNameOf(std::string_view path);
+
 // The last path component without its extension: C:\Tools\Q73_Fit.exe gives Q73_Fit.
 std::string FileStem(std::string_view path);
 

@@ -1,7 +1,6 @@
 #include "programming/burn_checks.h"
 
 #include "conversion/line_file.h"
-#include "conversion/memory_sections.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
 #include "platform/file_system.h"
@@ -14,11 +13,6 @@
 namespace q73::programming {
 
 namespace {
-
-std::string FileName(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 bool HoldsAMemory(const conversion::HexContent& content) {
   for (const conversion::Memory& memory : content.memories) {
@@ -71,12 +65,13 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
     }
   }
   if (request.device && !request.recordFolder.empty()) {
-    check.deviceHolds = LastSuccessfulBurn(request.recordFolder, request.device->serial);
-    if (check.deviceHolds && check.deviceHolds->sha256 != check.sha256) {
+    const std::optional<BurnRecord> deviceHolds =
+        LastSuccessfulBurn(request.recordFolder, request.device->serial);
+    if (deviceHolds && deviceHolds->sha256 != check.sha256) {
       check.doubts.push_back(BurntBeforeDoubt(
-          request.device->serial, check.deviceHolds->startTime, check.deviceHolds->computer,
-          FileName(check.deviceHolds->hexPath), check.deviceHolds->sha256.substr(0, 12)));
-    } else if (check.deviceHolds) {
+          request.device->serial, deviceHolds->startTime, deviceHolds->computer,
+          platform::FileNameOf(deviceHolds->hexPath), deviceHolds->sha256.substr(0, 12)));
+    } else if (deviceHolds) {
       check.note = kSameBytesAgain;
     }
   }
@@ -84,11 +79,11 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
 }
 
 BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
-                          const std::optional<DeviceSerial>& device, bool confirmed) {
+                          const std::optional<DeviceSerial>& device) {
   BurnRequest request;
   request.hexPath = hexPath;
   request.expectedSha256 = check.sha256;
-  request.note = confirmed ? ConfirmedNote(check) : check.note;
+  request.note = check.doubts.empty() ? check.note : ConfirmedNote(check);
   if (check.import) {
     request.parameterFile = check.import->parameterFile;
     request.parameterFileSha256 = check.import->sha256;

@@ -35,16 +35,15 @@ struct BurnCheck {
   std::vector<std::string> doubts;
   std::string note;  // For 备注 without a question: "再次烧录相同参数".
   std::optional<conversion::ImportFacts> import;  // The import that wrote these bytes.
-  std::optional<BurnRecord> deviceHolds;          // The device's last successful burn.
 };
 
 BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);
 
 // The burn of what was checked: those bytes and no others, named with the import that wrote them
-// and with the device, its 备注 the doubts when the user confirmed them, else the check's own.
-// The caller adds where the tool is looked for.
+// and with the device, its 备注 the doubts (a burn goes ahead of doubts only when the user
+// confirmed them), else the check's own. The caller adds where the tool is looked for.
 BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
-                          const std::optional<DeviceSerial>& device, bool confirmed);
+                          const std::optional<DeviceSerial>& device);
 
 // The question: the doubts, then "仍要烧录吗?".
 std::string BurnQuestion(const BurnCheck& check);

@@ -1,6 +1,7 @@
 #include "programming/device_history.h"
 
 #include "conversion/line_file.h"
+#include "programming/burnt_images.h"
 #include "programming/record_file.h"
 #include "programming/serial_index.h"
 
@@ -35,6 +36,27 @@ std::optional<BurnRecord> LastSuccessfulBurn(const std::string& folder, std::str
     });
   }
   return last;
+}
+
+std::optional<DeviceHolding> WhatDeviceHolds(const std::string& folder, std::string_view serial) {
+  std::optional<BurnRecord> last = LastSuccessfulBurn(folder, serial);
+  if (!last) {
+    return std::nullopt;
+  }
+  DeviceHolding holding{std::move(*last), std::nullopt, ""};
+  // What went into it: the kept image of that burn, trusted by its bytes.
+  const ImageLookup image = FindBurntImage(folder, holding.lastBurn.sha256);
+  if (!image.path) {
+    holding.error = image.error;
+    return holding;
+  }
+  conversion::HexContent content = conversion::ReadHexContent(*image.path);
+  if (content.ok) {
+    holding.content = std::move(content);
+  } else {
+    holding.error = content.error;
+  }
+  return holding;
 }
 
 }  // namespace q73::programming

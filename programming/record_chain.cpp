@@ -1,19 +1,11 @@
 #include "programming/record_chain.h"
 
 #include "conversion/line_file.h"
+#include "platform/sha256.h"
 #include "programming/record_format.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
-
-namespace {
-
-bool IsChain(std::string_view text) {
-  return text.size() == kChainStart.size() &&
-         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-}  // namespace
 
 bool ChainChecker::AddLine(std::string_view line) {
   ++number_;
@@ -36,7 +28,7 @@ bool ChainChecker::AddLine(std::string_view line) {
       ++check_.unchained;
       return true;
     }
-  } else if (!IsChain(record.chain)) {
+  } else if (!platform::IsSha256Text(record.chain)) {
     check_.why = kChainNotAChain;
   } else if (ChainAfter(previous_, *body) != record.chain) {
     check_.why = kChainDoesNotFollow;

@@ -17,6 +17,18 @@ namespace q73::programming {
 
 namespace {
 
+// What an append begins with: the header in an empty file, else the end of a line that a
+// power cut tore, when there is one.
+std::string LineStart(platform::LockedFile& file) {
+  if (file.Size().value_or(0) == 0) {
+    return RecordHeader();
+  }
+  if (const std::optional<char> last = file.LastByte(); last && *last != '\n') {
+    return *last == '\r' ? "\n" : "\r\n";
+  }
+  return {};
+}
+
 constexpr size_t kBlock = 64 * 1024;
 // How far back a writer looks for lines it may have written already, when it finishes what a
 // program that ended half-way began: far enough for any one attempt, never the whole record.
@@ -83,7 +95,7 @@ std::optional<std::string> LastChain(platform::LockedFile& file) {
           case LineKind::kHeader:
             return false;
           case LineKind::kRecord:
-            if (LineBody(line) && !record.chain.empty()) {
+            if (!record.chain.empty()) {  // Only a line with a body has one.
               chain = record.chain;
             }
             return false;
@@ -217,7 +229,9 @@ RecordWriter RecordWriter::Open(const std::string& recordPath) {
     writer.OpenPending();
     return writer;
   }
-  writer.FinishMoveAside();
+  if (!writer.FinishMoveAside()) {
+    writer.record_.reset();  // No line goes in before the ones set aside.
+  }
   return writer;
 }
 
@@ -285,7 +299,6 @@ bool RecordWriter::FinishMoveAside() {
     return true;
   }
   const std::string text = platform::ReadUpTo(file, SIZE_MAX);
-  std::vector<std::string> bodies;
   std::vector<WaitingLine> lines = WaitingLines(text);
   // A move that a program began and did not finish may have put some of them in already.
   long long since = 0;
@@ -323,13 +336,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     return false;
   }
   const std::uint64_t sizeBefore = record_->Size().value_or(0);
-  std::string bytes;
-  if (const std::optional<char> last = record_->LastByte(); last && *last != '\n') {
-    bytes = *last == '\r' ? "\n" : "\r\n";  // A line torn by a power cut ends here.
-  }
-  if (sizeBefore == 0) {
-    bytes = RecordHeader();
-  }
+  std::string bytes = LineStart(*record_);
   std::vector<SerialEntry> successes;
   BurnRecord record;
   for (const WaitingLine& line : lines) {
@@ -392,13 +399,7 @@ bool RecordWriter::Append(const std::vector<std::string>& bodies) {
     return false;
   }
   // Not the record: no chain yet; it is chained when it is moved in.
-  std::string bytes;
-  if (const std::optional<char> last = pending_->LastByte(); last && *last != '\n') {
-    bytes = "\r\n";
-  }
-  if (pending_->Size().value_or(0) == 0) {
-    bytes = RecordHeader();
-  }
+  std::string bytes = LineStart(*pending_);
   for (const std::string& body : bodies) {
     bytes += ChainedLine(body, "");
   }

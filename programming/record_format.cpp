@@ -159,6 +159,13 @@ std::string RecordHeader() {
   return line + "\r\n";
 }
 
+void AddToNote(BurnRecord& record, std::string_view more) {
+  if (!record.note.empty()) {
+    record.note += "; ";
+  }
+  record.note += more;
+}
+
 std::string RecordLineBody(const BurnRecord& record) {
   std::string line;
   // Every column but the chain, which is last.

@@ -79,6 +79,9 @@ bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later);
 // count the attempt once, as its end.
 bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later);
 
+// Adds a sentence to a record's 备注, after what it says already.
+void AddToNote(BurnRecord& record, std::string_view more);
+
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The file's first line: the byte-order mark and the column names, ending with CR LF.
 std::string RecordHeader();

@@ -44,18 +44,31 @@ bool IsJournal(const std::string& name) {
   return name.ends_with(kJournalExtension);
 }
 
-}  // namespace
-
-std::string JournalFolder(const std::string& recordPath) {
-  return platform::DirectoryOf(recordPath) + "journal" + platform::kPathSeparator;
-}
-
-BurnRecord UnfinishedLine(BurnRecord last) {
+// The line of an attempt that never ended, from the last line it meant to record.
+BurnRecord UnfinishedLine(BurnRecord last, std::string_view note = kUnfinishedNote) {
   last.outcome = kOutcomeUnfinished;
   last.exitCode.reset();
   last.chain.clear();
-  last.note += (last.note.empty() ? "" : "; ") + std::string(kUnfinishedNote);
+  AddToNote(last, note);
   return last;
+}
+
+}  // namespace
+
+std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
+                                       const std::string& error) {
+  std::vector<std::string> lines;
+  for (const BurnRecord& attempt : recovered) {
+    lines.push_back(RecoveredAttemptText(attempt.startTime, attempt.hexPath, attempt.outcome));
+  }
+  if (!error.empty()) {
+    lines.push_back(std::string(kRecoveryFailedText) + error);
+  }
+  return lines;
+}
+
+std::string JournalFolder(const std::string& recordPath) {
+  return platform::DirectoryOf(recordPath) + "journal" + platform::kPathSeparator;
 }
 
 AttemptJournal::AttemptJournal(AttemptJournal&&) noexcept = default;
@@ -149,7 +162,7 @@ Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
       }
     }
     if (!writer.ok() || !writer.Append(bodies)) {
-      recovery.error = RecordPath(platform::DirectoryOf(recordPath)) + "(" + writer.error() + ")";
+      recovery.error = recordPath + "(" + writer.error() + ")";
       break;  // The record cannot be written now: every journal stays for next time.
     }
     platform::RemoveFile(path);
@@ -174,9 +187,7 @@ std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool a
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
     BurnRecord last = lines->back();
     if (held.lockedElsewhere()) {
-      last.outcome = kOutcomeUnfinished;
-      last.exitCode.reset();
-      last.note += (last.note.empty() ? "" : "; ") + std::string(kUnderWayNote);
+      last = UnfinishedLine(last, kUnderWayNote);
     } else if (!IsTimeOut(last) && lines->size() > 1) {
       // Its end is known, only not in the record yet.
     } else {

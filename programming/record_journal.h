@@ -60,13 +60,13 @@ struct Recovery {
 };
 // Moves what this computer's journals left behind by ended programs hold into the record.
 Recovery RecoverUnfinishedAttempts(const std::string& recordPath);
+// What the log and stderr say of it: a line for each attempt moved in, and why not, when not.
+std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
+                                       const std::string& error = {});
 
 // The attempts that journals in the record's folder hold and the record does not (yet): those
 // under way, and those their program left behind; of this computer or, with allComputers, of
 // every one. Each as its last line reads, its outcome 未结束.
 std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
-
-// The line of an attempt that never ended, from the last line it meant to record.
-BurnRecord UnfinishedLine(BurnRecord last);
 
 }  // namespace q73::programming

@@ -59,8 +59,7 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
   outcome.detail = what;
   outcome.toolPath = burn.record.toolPath;
   Describe(burn, outcome, started);
-  burn.record.note +=
-      (burn.record.note.empty() ? "" : "; ") + std::string(kInternalErrorNote) + what;
+  AddToNote(burn.record, std::string(kInternalErrorNote) + what);
 }
 
 // When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
@@ -135,8 +134,8 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   if (!burn.recordPath.empty()) {
     // Attempts an ended program left behind go in before this one.
     Recovery recovery = RecoverUnfinishedAttempts(burn.recordPath);
+    // One that cannot go in now stays in its journal for the next start or burn.
     burn.recovered = std::move(recovery.recovered);
-    burn.recoveryError = std::move(recovery.error);
   }
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");
@@ -209,12 +208,11 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     if (events.started) {
       events.started();
     }
-    const BurnOutcome outcome =
-        BurnHexFile(runner, tool, request.hexPath, conversion::UserDataFolder().value_or(""),
-                    request.wait, watch, &heldTool);
+    const BurnOutcome outcome = BurnHexFile(runner, tool, request.hexPath, userFolder.value_or(""),
+                                            request.wait, watch, &heldTool);
     Describe(burn, outcome, started);
     if (outcome.endedAfterWait) {
-      burn.record.note += (burn.record.note.empty() ? "" : "; ") + EndedAfterWaitNote(request.wait);
+      AddToNote(burn.record, EndedAfterWaitNote(request.wait));
     }
   } catch (const std::exception& error) {
     FailInside(burn, error.what(), started);

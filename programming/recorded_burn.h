@@ -60,7 +60,6 @@ struct RecordedBurn {
   std::string imageError;  // When the burnt bytes could not be kept in images/: why.
   // Attempts that an ended program had left unrecorded, now in the record.
   std::vector<BurnRecord> recovered;
-  std::string recoveryError;
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const { return !outcome.refused(); }
 };

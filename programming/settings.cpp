@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
 #include "programming/texts.h"
@@ -77,8 +78,7 @@ Settings ParseSettings(std::string_view text) {
         for (char& c : digest) {
           c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        if (digest.size() == 64 &&
-            digest.find_first_not_of("0123456789abcdef") == std::string::npos) {
+        if (platform::IsSha256Text(digest)) {
           approved.push_back(std::move(digest));
         } else {
           settings.malformed.push_back(std::string(name) + "=" + digest);
@@ -102,16 +102,17 @@ Settings ReadSettings(const std::string& programFolder) {
     return unusable;
   }
   const std::string bytes = platform::ReadUpTo(file, kLargestSettingsFile + 1);
-  // Looked for in the bytes, one byte or two to a character, so that a file that cannot be
-  // read still keeps every tool out when it was meant to approve some.
+  // Looked for in the bytes, one byte or two to a character (either byte order: the last
+  // character's second byte is left out), so that a file that cannot be read still keeps
+  // every tool out when it was meant to approve some.
   std::string wide;
   for (const char c : kToolSha256Setting) {
     wide += c;
     wide += '\0';
   }
-  unusable.namesApprovedTools = bytes.find(kToolSha256Setting) != std::string::npos ||
-                                bytes.find(wide) != std::string::npos ||
-                                bytes.find(wide.substr(0, wide.size() - 1)) != std::string::npos;
+  wide.pop_back();
+  unusable.namesApprovedTools =
+      bytes.find(kToolSha256Setting) != std::string::npos || bytes.find(wide) != std::string::npos;
   if (bytes.size() > kLargestSettingsFile) {
     unusable.problem = kSettingsTooLarge;
     return unusable;

@@ -161,7 +161,7 @@ inline std::string UnchainedLinesText(size_t lines) {
 inline std::string UnreadableLinesText(size_t lines) {
   std::string text(1, ';');
   text += std::to_string(lines);
-  text += " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
+  text += kLinesSkippedEnd;
   return text;
 }
 inline std::string ChainBrokenText(size_t line, std::string_view why) {

@@ -206,9 +206,10 @@ TEST_F(MainWindowTest, ABurnRunsOffTheWindowsThreadWithTheCommandsDisabled) {
   EXPECT_FALSE(view.commandsEnabled);
   EXPECT_EQ(view.progressArea, "burning a.hex");
   window.Burn();  // Nor while the tool runs.
-  while (runner->started() == 0) {
+  for (int waited = 0; runner->started() == 0 && waited < 4000; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  ASSERT_GT(runner->started(), 0) << "the tool was not started within 20 s";
   runner->Release();
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
 
@@ -1092,11 +1093,13 @@ TEST_F(MainWindowTest, NothingWrongGoesInSilently) {
   EXPECT_EQ(view.progressArea, "");
   Browse(hexFile);
   BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
   runner->running = {{4242, std::chrono::seconds(3)}};
   BurnToTheEnd();
   EXPECT_EQ(view.progressArea, "");
   runner->running.clear();
   BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
   std::filesystem::remove(test::FsPath(hexFile));
   BurnToTheEnd();
   EXPECT_EQ(view.progressArea, "");

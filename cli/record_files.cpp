@@ -1,0 +1,30 @@
+#include "cli/record_files.h"
+
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "programming/record_file.h"
+#include "programming/texts.h"
+
+namespace q73::cli {
+
+RecordFiles RecordFilesToRead(bool everyStation, bool withPending) {
+  RecordFiles files;
+  files.location = programming::LocateRecord(platform::ProgramFolder().value_or(""));
+  if (!files.location.problem.empty()) {
+    platform::WriteError(programming::RecordLocationLine(files.location) + "\n");
+  }
+  if (files.location.folder.empty()) {
+    platform::WriteError(std::string(programming::kNoUserDataFolder) + "\n");
+    return files;
+  }
+  files.paths = everyStation ? programming::RecordsInFolder(files.location.folder)
+                             : std::vector{files.location.recordPath()};
+  std::erase_if(files.paths, [&](const std::string& path) {
+    return !platform::IsExistingFile(path) &&
+           !(withPending && platform::IsExistingFile(programming::PendingPath(path)));
+  });
+  files.ok = true;
+  return files;
+}
+
+}  // namespace q73::cli

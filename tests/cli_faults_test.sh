@@ -5,7 +5,8 @@
 # As root, q73fit runs as nobody so that file permissions hold.
 set -u
 q73fit=$1 example=$2
-work=$(mktemp -d)
+source "$(dirname "$0")/cli_test_support.sh"
+# The cases take permissions away: they are given back before the folder goes.
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 chmod 755 "$work"
 cp "$q73fit" "$work/q73fit"
@@ -15,7 +16,8 @@ cp "$example" "$work/example.txt"
 chmod a+r "$work/example.txt"
 example=$work/example.txt
 template=$(dirname "$q73fit")/q73_parameters.hex
-failures=0
+passes=0
+pass() { echo "ok    $*"; passes=$((passes + 1)); }
 
 as_user() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -47,11 +49,10 @@ fault() {
   after=$(ls -A "$dir/out" 2>/dev/null; cat "$out" 2>/dev/null | od -c)
   local expected=${message//@dir@/$dir}
   if [ "$status" -ne 1 ] || ! grep -qxF "$expected" "$dir.err" || [ "$before" != "$after" ]; then
-    echo "FAIL  $name: exit $status, stderr: $(cat "$dir.err")"
+    fail "$name: exit $status, stderr: $(cat "$dir.err")"
     [ "$before" != "$after" ] && echo "      the output folder changed: $(ls -A "$dir/out")"
-    failures=$((failures + 1))
   else
-    echo "ok    $name"
+    pass "$name"
   fi
 }
 
@@ -82,10 +83,9 @@ fault write-fails-midway large_template "写入文件失败:@dir@/out/dst.hex" 5
 reason_line=$(grep -A1 -xF "打开文件失败:$work/output-folder-read-only/out/dst.hex" \
   "$work/output-folder-read-only.err" | sed -n 2p)
 if [ -n "$reason_line" ]; then
-  echo "ok    the system's reason follows the message: $reason_line"
+  pass "the system's reason follows the message: $reason_line"
 else
-  echo "FAIL  no reason after the message: $(cat "$work/output-folder-read-only.err")"
-  failures=$((failures + 1))
+  fail "no reason after the message: $(cat "$work/output-folder-read-only.err")"
 fi
 
 # Without --output: beside q73fit when its folder takes the file, otherwise in the user's
@@ -102,25 +102,31 @@ default_output() {  # NAME PROGRAM_FOLDER_MODE EXPECTED_OUTPUT
   local status=$?
   if [ "$status" -eq 0 ] && grep -qxF "生成了参数的HEX文件:$expected" "$dir.out" &&
     grep -q '^:10B00000145D2567' "$expected"; then
-    echo "ok    $name: $expected"
+    pass "$name: $expected"
   else
-    echo "FAIL  $name: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
-    failures=$((failures + 1))
+    fail "$name: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
   fi
 }
 default_output writable-program-folder 777 "@dir@/program/dst_q73_parameters.hex"
 default_output read-only-program-folder 555 "@dir@/data/q73fit/dst_q73_parameters.hex"
 
+# station NAME: $dir=$work/NAME holds program/ with q73fit, the simulator as flashloader.exe
+# and a Q73_Fit.ini that puts the record in records/; burn.hex to burn; data/ for the user's
+# own folder. Everyone may read it all; what else may be done is up to the case.
+station() {
+  dir=$work/$1
+  mkdir -p "$dir/program" "$dir/records" "$dir/data"
+  cp "$q73fit" "$dir/program/"
+  cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
+  cp "$template" "$dir/burn.hex"
+  printf 'record_folder=%s\n' "$dir/records" >"$dir/program/Q73_Fit.ini"
+  chmod -R a+rX "$dir"
+}
+
 # A record folder that cannot be written: the attempt goes into the user's own folder before
 # the tool starts, stderr says where it went and why, and what the record held stays.
-dir=$work/record-read-only
-mkdir -p "$dir/program" "$dir/records" "$dir/data"
-cp "$q73fit" "$dir/program/"
-cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
-cp "$template" "$dir/burn.hex"
-printf 'record_folder=%s\n' "$dir/records" >"$dir/program/Q73_Fit.ini"
+station record-read-only
 printf 'earlier line\r\n' >"$dir/records/burns-$(hostname).csv"
-chmod -R a+rX "$dir"
 chmod 555 "$dir/records"
 chmod 444 "$dir/records/burns-$(hostname).csv"
 chmod a+w "$dir/data"
@@ -131,31 +137,26 @@ if [ "$status" -eq 0 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
   grep -q "^烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:$elsewhere(记录文件夹写不进去:$dir/records/journal/" "$dir.err" &&
   grep -q ",成功,0,$dir/burn.hex," "$elsewhere" &&
   [ "$(cat "$dir/records/burns-$(hostname).csv")" = "$(printf 'earlier line\r')" ]; then
-  echo "ok    read-only record folder: the line goes into the user's folder, and stderr says so"
+  pass "read-only record folder: the line goes into the user's folder, and stderr says so"
 else
-  echo "FAIL  read-only record folder: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
-  failures=$((failures + 1))
+  fail "read-only record folder: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
 fi
 
-# Nowhere to write the attempt down: nothing is started.
-dir=$work/nowhere-to-record
-mkdir -p "$dir/program" "$dir/records" "$dir/data"
-cp "$q73fit" "$dir/program/"
-cp "$(dirname "$q73fit")/flashsim" "$dir/program/flashloader.exe"
-cp "$template" "$dir/burn.hex"
-printf 'record_folder=%s\n' "$dir/records" >"$dir/program/Q73_Fit.ini"
-chmod -R a+rX "$dir"
+# Nowhere to write the attempt down: nothing is started. The simulator would leave its image
+# in tool/, which the user q73fit runs as may write to.
+station nowhere-to-record
 chmod 555 "$dir/records" "$dir/data"
-as_user env XDG_DATA_HOME="$dir/data" FLASHSIM_IMAGE="$dir/image.txt" \
+mkdir -m 777 "$dir/tool"
+as_user env XDG_DATA_HOME="$dir/data" FLASHSIM_IMAGE="$dir/tool/image.txt" \
   "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
 status=$?
-if [ "$status" -eq 1 ] && [ ! -e "$dir/image.txt" ] && [ ! -s "$dir.out" ] &&
+if [ "$status" -eq 1 ] && [ ! -e "$dir/tool/image.txt" ] && [ ! -s "$dir.out" ] &&
   grep -q "^没有开始烧录:烧录记录写不进去,每次烧录都要先记下来:" "$dir.err"; then
-  echo "ok    nowhere to record: nothing started, and stderr says why"
+  pass "nowhere to record: nothing started, and stderr says why"
 else
-  echo "FAIL  nowhere to record: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
-  failures=$((failures + 1))
+  fail "nowhere to record: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")$(
+    [ -e "$dir/tool/image.txt" ] && echo ", and the tool ran")"
 fi
 
-echo "$((15 - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+echo "$passes passed"
+finish "q73fit import and record faults"

@@ -34,11 +34,16 @@ expect_status 1 "missing parameter file" "$q73fit" import "$work/none.txt" --out
 
 # Help and usage errors speak the language of every other message: command and option names
 # stay as they are.
+in_our_language() {  # what was run: no English words of an argument parser in its output
+  grep -qiE "usage|options|required|subcommand|expected" "$work/out" "$work/err" &&
+    fail "$1 in another language: $(cat "$work/out" "$work/err")"
+}
 usage_case() {  # expected stderr line, arguments...
   local expected=$1; shift
   expect_status 2 "usage: $*" "$q73fit" "$@"
   grep -qxF "q73fit: $expected" "$work/err" || fail "usage error for '$*': $(cat "$work/err")"
   grep -q "^用法:" "$work/err" || fail "no usage line for '$*': $(cat "$work/err")"
+  in_our_language "usage error for '$*'"
 }
 usage_case "缺少参数 PARAMS" import
 usage_case "不认识的命令:frobnicate" frobnicate
@@ -50,11 +55,11 @@ usage_case "选项 --json 不带值" show a.hex --json=yes
 usage_case "选项 --today 只能给一次" history --today --today
 expect_status 0 "help" "$q73fit" --help
 grep -q "^用法:q73fit 命令" "$work/out" && grep -q "^  burn " "$work/out" || fail "help: $(cat "$work/out")"
+in_our_language "help"
 expect_status 0 "a command's help" "$q73fit" burn --help
 grep -q "^用法:q73fit burn HEX \[--dry-run\] \[--serial TEXT\] \[--yes\]" "$work/out" ||
   fail "burn --help: $(cat "$work/out")"
-grep -qiE "usage|options|required|subcommand|expected" "$work/out" "$work/err" &&
-  fail "help in another language: $(cat "$work/out")"
+in_our_language "burn --help"
 expect_status 0 "version" "$q73fit" --version
 grep -q "1.0.0.1" "$work/out" || fail "version text"
 
@@ -288,20 +293,8 @@ done
 # The chain: every line follows the one before it by the definition (checked here by this
 # script, not by q73fit), verify-record says so, and shows a changed field, a removed line and
 # a cut end.
-python3 - "$record" <<'PY' || fail "the record's chain by its definition: $(tail -n 3 "$record")"
-import hashlib, sys
-data = open(sys.argv[1], "rb").read().decode("utf-8")
-lines = data.split("\r\n")
-assert lines[0].lstrip("\ufeff").split(",")[-1] == "链", lines[0]
-previous = "0" * 64
-for line in lines[1:]:
-    if not line:
-        continue
-    body, chain = line.rsplit(",", 1)
-    expected = hashlib.sha256((previous + "\n" + body).encode("utf-8")).hexdigest()
-    assert chain == expected, (line, expected)
-    previous = chain
-PY
+python3 "$(dirname "$0")/check_record_chain.py" "$record" >/dev/null ||
+  fail "the record's chain by its definition: $(tail -n 3 "$record")"
 expect_status 0 "verify-record" "$q73fit_station" verify-record
 lines=$(($(wc -l <"$record") - 1))
 last_chain=$(tail -n 1 "$record" | tr -d '\r' | awk -F, '{print $NF}')

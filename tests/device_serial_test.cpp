@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ Case Reads(std::string what, std::string text, DeviceSerial device) {
 Case Refuses(std::string what, std::string text, std::string error) {
   return {std::move(what), std::move(text), std::nullopt, std::move(error)};
 }
+// No serial number, and no error either.
+Case Nothing(std::string what, std::string text) {
+  return {std::move(what), std::move(text), std::nullopt, ""};
+}
 
 void ExpectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
@@ -67,11 +72,12 @@ TEST(DeviceSerial, PlainSerialNumbers) {
 }
 
 TEST(DeviceSerial, EmptyTextIsNoSerialAndNoError) {
-  for (const std::string text : {"", "  ", "\r\n", " \t \r\n"}) {
-    const SerialReading reading = ReadDeviceSerial(text);
-    EXPECT_EQ(reading.device, std::nullopt);
-    EXPECT_EQ(reading.error, "");
-  }
+  ExpectCases({
+      Nothing("empty", ""),
+      Nothing("blanks", "  "),
+      Nothing("a scanner's Enter alone", "\r\n"),
+      Nothing("blanks, a tab and Enter", " \t \r\n"),
+  });
 }
 
 TEST(DeviceSerial, OtherSymbologiesIdentifierIsNoPartOfTheSerial) {

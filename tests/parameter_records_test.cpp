@@ -145,21 +145,21 @@ TEST(CollectParameterRecords, ValuesThatAreNotBytesAreReportedAndBurntAsBefore) 
     std::string value;
     bool odd;
     std::uint8_t byte;
+    const char* hex;  // The byte as the record writes it.
   };
   const Case cases[] = {
-      {"0", false, 0},    {"255", false, 255}, {"007", false, 7},   {"256", true, 0},
-      {"300", true, 44},  {"1000", true, 232}, {"-1", true, 255},   {"-5", true, 251},
-      {"12.5", true, 12}, {"0x10", true, 0},   {"1e2", true, 1},    {"abc", true, 0},
-      {"+5", true, 5},    {"１２", true, 0},   {"12abc", true, 12},
+      {"0", false, 0, "00"},   {"255", false, 255, "FF"}, {"007", false, 7, "07"},
+      {"256", true, 0, "00"},  {"300", true, 44, "2C"},   {"1000", true, 232, "E8"},
+      {"-1", true, 255, "FF"}, {"-5", true, 251, "FB"},   {"12.5", true, 12, "0C"},
+      {"0x10", true, 0, "00"}, {"1e2", true, 1, "01"},    {"abc", true, 0, "00"},
+      {"+5", true, 5, "05"},   {"１２", true, 0, "00"},   {"12abc", true, 12, "0C"},
   };
   for (const Case& c : cases) {
     const std::string text = "\"mem3:" + c.value + " " + Values(2, 99) + "\"";
     const ParameterRecordList list = CollectParameterRecords(text);
     ASSERT_TRUE(list.ok) << c.value;
     ASSERT_EQ(list.records.size(), 6u) << c.value;
-    EXPECT_EQ(list.records[0].substr(9, 2),
-              FormatDataRecord(0, std::vector<std::uint8_t>(16, c.byte).data()).substr(9, 2))
-        << c.value;
+    EXPECT_EQ(list.records[0].substr(9, 2), c.hex) << c.value;
     if (c.odd) {
       EXPECT_EQ(list.oddValues, (std::vector<OddValue>{{3, 0, c.value, c.byte}})) << c.value;
     } else {

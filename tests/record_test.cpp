@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "conversion/parameter_import.h"
@@ -87,6 +88,18 @@ std::vector<BurnRecord> ReadAll(const std::string& path, size_t* skipped = nullp
     *skipped = reader.skipped();
   }
   return records;
+}
+
+// A file's lines, each with its line end as written (the last one may have none).
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, next - start));
+    start = next;
+  }
+  return lines;
 }
 
 void Append(const std::string& path, const BurnRecord& record) {
@@ -277,15 +290,7 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
   EXPECT_EQ(ChainCheckText(whole), "4 行完好,最后一环 " + chains[3]);
 
   // Line 1 is the header; the records are lines 2 to 5.
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> all;
-    for (size_t start = 0; start < intact.size();) {
-      const size_t end = intact.find('\n', start);
-      all.push_back(intact.substr(start, end + 1 - start));
-      start = end + 1;
-    }
-    return all;
-  }();
+  const std::vector<std::string> lines = LinesOf(intact);
   auto joined = [&](std::vector<std::string> kept) {
     std::string text;
     for (const std::string& line : kept) {
@@ -302,18 +307,23 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
     const char* what;
     std::string text;
     std::string head;
-    size_t brokenLine;  // 0: intact.
-    bool headFound;
+    size_t brokenLine;              // 0: intact.
+    std::optional<bool> headFound;  // Only when a head is given.
   };
   const Case cases[] = {
-      {"a field changed", joined({lines[0], lines[1], changed, lines[3], lines[4]}), "", 3, false},
-      {"a line removed", joined({lines[0], lines[1], lines[3], lines[4]}), "", 3, false},
-      {"two lines swapped", joined({lines[0], lines[2], lines[1], lines[3], lines[4]}), "", 2,
-       false},
+      {"a field changed", joined({lines[0], lines[1], changed, lines[3], lines[4]}), "", 3, {}},
+      {"a line removed", joined({lines[0], lines[1], lines[3], lines[4]}), "", 3, {}},
+      {"two lines swapped", joined({lines[0], lines[2], lines[1], lines[3], lines[4]}), "", 2, {}},
       {"a line of an older form put in",
-       joined({lines[0], lines[1], olderLine, lines[2], lines[3], lines[4]}), "", 3, false},
-      {"the last line cut, nothing noted", joined({lines[0], lines[1], lines[2], lines[3]}), "", 0,
-       false},
+       joined({lines[0], lines[1], olderLine, lines[2], lines[3], lines[4]}),
+       "",
+       3,
+       {}},
+      {"the last line cut, nothing noted",
+       joined({lines[0], lines[1], lines[2], lines[3]}),
+       "",
+       0,
+       {}},
       {"the last line cut, its chain noted", joined({lines[0], lines[1], lines[2], lines[3]}),
        chains[3], 0, false},
       {"a line torn by a power cut, then more",
@@ -324,8 +334,9 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
     test::WriteBytes(path, c.text);
     const ChainCheck check = CheckRecordChain(path, c.head);
     EXPECT_EQ(check.brokenLine, c.brokenLine) << c.what << ": " << check.why;
-    if (!c.head.empty()) {
-      EXPECT_EQ(check.headFound, c.headFound) << c.what;
+    ASSERT_EQ(c.head.empty(), !c.headFound.has_value()) << c.what;
+    if (c.headFound) {
+      EXPECT_EQ(check.headFound, *c.headFound) << c.what;
     }
   }
   // A record begun before the chain: its old lines are not broken, only not chained.
@@ -441,14 +452,12 @@ TEST(AttemptJournal, NoAttemptGoesWithoutALine) {
     EXPECT_TRUE(RecoverUnfinishedAttempts(path).recovered.empty()) << c.what;  // Once.
     EXPECT_TRUE(JournalledAttempts(path, false).empty()) << c.what;
     std::vector<std::string> outcomes;
-    const std::string text = test::ReadBytes(path);
-    for (size_t start = text.find('\n') + 1; start < text.size();) {
-      const size_t end = text.find('\n', start);
+    const std::vector<std::string> lines = LinesOf(test::ReadBytes(path));
+    for (size_t i = 1; i < lines.size(); ++i) {  // After the header.
       BurnRecord record;
-      if (ReadRecordLine(text.substr(start, end - start), record) == LineKind::kRecord) {
+      if (ReadRecordLine(lines[i].substr(0, lines[i].find('\n')), record) == LineKind::kRecord) {
         outcomes.push_back(record.outcome);
       }
-      start = end + 1;
     }
     EXPECT_EQ(outcomes, c.outcomes) << c.what;
     const std::vector<BurnRecord> attempts = ReadAll(path);

@@ -13,13 +13,6 @@ namespace q73::ui {
 
 namespace {
 
-constexpr int kBurn = 1000;
-constexpr int kPath = 1002;
-constexpr int kBrowse = 1003;
-constexpr int kSerial = 1020;
-constexpr int kImport = 32778;
-constexpr int kReview = 32780;
-
 // A cell of the review's grid, in the grid's client area. The rectangle is asked for in the
 // program's own memory: the list view's messages are not carried across processes.
 RECT CellRect(HWND grid, int row, int column) {
@@ -189,13 +182,14 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   const int before = LogCount(main);
   Click(main, kBurn);
   Check(BurnSucceeds(main, before, station.Path(L"good.hex")), L"good.hex burns");
-  HWND outcome = WindowControls(main)[kOutcome];
-  HWND counts = WindowControls(main)[kCounts];
-  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:good.hex", L"the outcome shows",
-        Text(outcome));
+  HWND outcome = ControlAt(main, kOutcome);
+  HWND counts = ControlAt(main, kCounts);
+  Check(outcome != nullptr && IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:good.hex",
+        L"the outcome shows", outcome ? Text(outcome) : L"no outcome control");
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, photo), L"Browse: the photo");
-  Check(WaitUntil([&] { return !IsWindowVisible(outcome) && !IsWindowVisible(counts); }, 5000),
+  Check(outcome != nullptr && counts != nullptr &&
+            WaitUntil([&] { return !IsWindowVisible(outcome) && !IsWindowVisible(counts); }, 5000),
         L"selecting another file clears the outcome area");
 
   // 烧录 on the photo: not Intel HEX, asked first.

@@ -9,9 +9,6 @@ namespace q73::ui {
 
 namespace {
 
-constexpr int kBurn = 1000;
-constexpr int kBrowse = 1003;
-constexpr int kSerial = 1020;
 constexpr LONG kRowHeight = 17;  // Dialog units.
 
 // What a scanner in keyboard mode sends for a UDI: its symbology identifier, (01) GTIN,
@@ -123,7 +120,7 @@ void CheckRowPlace(HWND main, HMODULE resources, HWND field, HWND parts) {
     return;
   const Expected expected[] = {
       {GetDlgItem(main, kBurn), L"烧录", {273, 14, 40, 14}, 0},
-      {GetDlgItem(main, 1002), L"the path field", {64, 15, 131, 14}, 0},
+      {GetDlgItem(main, kPath), L"the path field", {64, 15, 131, 14}, 0},
       {GetDlgItem(main, kBrowse), L"浏览...", {199, 14, 32, 14}, 0},
       {label, L"the label", {17, 35, 45, 8}, 0},
       {field, L"the serial-number field", {64, 33, 131, 14}, 0},
@@ -192,9 +189,9 @@ void SerialRow(HWND main, const Station& station) {
         L"Enter on a scan without GS: the reason names the lost separator", Text(parts));
   Screenshot(station.folder, L"serial-long-reason");
   // 烧录 with it: refused with the reason, nothing started.
-  Command(main, 32778);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station.Path(L"Q72parameters.txt")), L"Import: the example");
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)) == station.Output(); }, 10000),
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == station.Output(); }, 10000),
         L"the import is selected");
   station.ToolStarted();
   const size_t lines = RecordLines(station.Record()).size();

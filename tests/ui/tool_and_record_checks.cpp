@@ -1,6 +1,7 @@
 // Only an approved flashloader.exe runs; every attempt reaches the record once and in order,
 // even when the record and its pending file are both held by other programs for a while.
 #include <string>
+#include <vector>
 
 #include "tests/ui/third_run.h"
 #include "tests/ui/ui_support.h"
@@ -8,10 +9,6 @@
 namespace q73::ui {
 
 namespace {
-
-constexpr int kBurn = 1000;
-constexpr int kBrowse = 1003;
-constexpr int kSerial = 1020;
 
 // Not the simulator's: what an unapproved programmer's digest would be.
 const std::wstring kOtherTool = L"5d41402abc4b2a76b9719d911017c592aebf1d8f4d3d0c4c5d41402abc4b2a76";
@@ -73,11 +70,12 @@ void ToolAndRecord(HWND main, const Station& station) {
   // The approved tool (the station's Q73_Fit.ini names its SHA-256) burns, and the record
   // names its digest.
   Check(Has(BurnDevice(main, L"", good), L"完成烧录:"), L"the approved flashloader.exe burns");
-  Check(RecordField(station.Record(), RecordLines(station.Record()).back(), "工具SHA-256") ==
-            Utf8(station.toolSha256),
+  const std::vector<std::string> burnt = RecordLines(station.Record());
+  Check(!burnt.empty() &&
+            RecordField(station.Record(), burnt.back(), "工具SHA-256") == Utf8(station.toolSha256),
         L"the record names the tool's SHA-256");
-  HWND outcome = WindowControls(main)[kOutcome];
-  Check(IsWindowVisible(outcome), L"its outcome shows");
+  HWND outcome = ControlAt(main, kOutcome);
+  Check(outcome != nullptr && IsWindowVisible(outcome), L"its outcome shows");
 
   // Another approved digest only: refused before it starts, with a box and a log line.
   Check(WriteSettings(station, kOtherTool), L"Q73_Fit.ini approves another tool only");
@@ -100,7 +98,7 @@ void ToolAndRecord(HWND main, const Station& station) {
   Check(!station.ToolStarted() && CountProcesses(L"flashloader.exe") == 0,
         L"no flashloader.exe started");
   Check(RecordLines(station.Record()).size() == recorded, L"nothing recorded");
-  Check(!IsWindowVisible(outcome), L"the refusal clears the outcome area");
+  Check(outcome != nullptr && !IsWindowVisible(outcome), L"the refusal clears the outcome area");
   Check(IsWindowEnabled(GetDlgItem(main, kBurn)), L"烧录 is enabled again");
 
   // Approved among others (commas and blanks between them): it burns.

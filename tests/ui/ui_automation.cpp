@@ -243,7 +243,7 @@ void CheckResources(HMODULE module) {
 // Keys through the dialog's own message loop, as a key press arrives; then the About box as
 // a barrier: once it shows, the keys have been handled.
 bool KeysHandled(HWND main, WPARAM key) {
-  HWND burn = GetDlgItem(main, 1000);
+  HWND burn = GetDlgItem(main, kBurn);
   PostMessageW(burn, WM_KEYDOWN, key, 0x00010001);
   PostMessageW(burn, WM_KEYUP, key, 0xC0010001);
   PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
@@ -292,19 +292,19 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(KeysHandled(main, VK_ESCAPE) && IsWindow(main), L"Escape does not end the program");
 
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs its lines");
   const std::string burntBytes = ReadFileBytes(output);
-  HWND burn = GetDlgItem(main, 1000);
-  HWND browse = GetDlgItem(main, 1003);
+  HWND burn = GetDlgItem(main, kBurn);
+  HWND browse = GetDlgItem(main, kBrowse);
   const std::vector<HWND> children = WindowControls(main);
   HWND progressBar = children.size() > 6 ? children[6] : nullptr;
   HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
   // serial=required: 烧录 with an empty field is refused, and the field asks for one in red.
-  Click(main, 1000);
+  Click(main, kBurn);
   HWND required = WaitForDialog(main, L"Q73_Fit");
   Check(BoxText(required) ==
             L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。",
@@ -315,10 +315,10 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(std::find_if(controls.begin(), controls.end(),
                      [](HWND c) { return Text(c) == L"请输入或扫描设备序列号"; }) != controls.end(),
         L"and the field asks for one");
-  SendMessageW(GetDlgItem(main, 1020), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LATE1"));
+  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"LATE1"));
   const int before = LogCount(main);
 
-  Click(main, 1000);
+  Click(main, kBurn);
   const DWORD started = GetTickCount();
   Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000),
         L"the 烧录: line is there while the tool runs", LogLine(main, before));
@@ -422,7 +422,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
             record.find("30 秒后结束") != std::string::npos,
         L"the record in 记录\\ holds the time-out line and the real end");
 
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Command(main, kExit);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
 
@@ -434,21 +434,21 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
   const std::wstring output = std::wstring(localAppData) + L"\\Q73_Fit\\dst_q73_parameters.hex";
   CoTaskMemFree(localAppData);
 
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs two lines");
   Check(LogLine(main, kFirst + 0) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, kFirst + 0));
-  Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the per-user file",
-        Text(GetDlgItem(main, 1002)));
+  Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the per-user file",
+        Text(GetDlgItem(main, kPath)));
   Check(
       ReadFileBytes(output).find(":10B00000145D25670B0DD8231C1D1E160E21220A") != std::string::npos,
       L"Import: the per-user dst_q73_parameters.hex holds section 0");
-  Click(main, 1000);
+  Click(main, kBurn);
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000), L"Burn logs two lines");
   Check(LogLine(main, kFirst + 3) == L"完成烧录:" + output,
         L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 3));
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Command(main, kExit);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
 
@@ -463,7 +463,7 @@ void SerialAndTool(HWND main, const Station& station) {
   SerialRow(main, station);
   ImportsAndQuestions(main, station);
   ToolAndRecord(main, station);
-  Command(main, 57665);
+  Command(main, kExit);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
 
@@ -510,7 +510,7 @@ int wmain(int argc, wchar_t** argv) {
     return Summary();
   }
   if (appearsOnly) {
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+    Command(main, kExit);
     Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
     return Summary();
   }
@@ -524,16 +524,16 @@ int wmain(int argc, wchar_t** argv) {
     RECT frame{};
     GetWindowRect(main, &frame);
     const RECT templateFrame = TemplateFrame(resources);
-    Check(GetDlgItem(main, 1020) == nullptr &&
+    Check(GetDlgItem(main, kSerial) == nullptr &&
               frame.bottom - frame.top == templateFrame.bottom - templateFrame.top &&
               frame.right - frame.left == templateFrame.right - templateFrame.left,
           L"serial=off: no serial-number row, the window its template's size");
   }
-  Check(Text(GetDlgItem(main, 1002)).empty(), L"the path field starts empty");
+  Check(Text(GetDlgItem(main, kPath)).empty(), L"the path field starts empty");
   GUITHREADINFO focus{};
   focus.cbSize = sizeof(focus);
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &focus);
-  Check(focus.hwndFocus == GetDlgItem(main, 1000), L"the keyboard focus starts on 烧录");
+  Check(focus.hwndFocus == GetDlgItem(main, kBurn), L"the keyboard focus starts on 烧录");
   Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
             LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
         L"the log starts with where the burn record goes", LogLine(main, 0));
@@ -550,7 +550,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // Burn without a path.
-  Click(main, 1000);
+  Click(main, kBurn);
   HWND box = WaitForDialog(main, L"Q73_Fit");
   Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"),
         L"Burn without a path: 先选择Hex 文件");
@@ -559,14 +559,14 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogCount(main) == kFirst + 0, L"Burn without a path leaves the log alone");
 
   // Browse.
-  Click(main, 1003);
+  Click(main, kBrowse);
   const std::wstring bad = station + L"\\bad.hex";
   Check(ChooseInFileDialog(main, bad), L"Browse: a file is chosen in the dialog");
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)) == bad; }, 5000),
-        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, 1002)));
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, 5000),
+        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, kPath)));
 
   // Not Intel HEX: asked first. Yes, and the simulator refuses it; the log says why.
-  Click(main, 1000);
+  Click(main, kBurn);
   HWND notHex = WaitForDialog(main, L"Q73_Fit");
   Check(BoxText(notHex) ==
             L"这不是有效的 Intel HEX 文件(第 1 行:校验和错误:应为 40,实为 41)。仍要烧录吗?",
@@ -586,7 +586,7 @@ int wmain(int argc, wchar_t** argv) {
         L"log: what the tool said last", LogLine(main, kFirst + 3));
 
   // Import the example.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, 10000), L"Import logs two lines");
@@ -594,10 +594,10 @@ int wmain(int argc, wchar_t** argv) {
         L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
   Check(LogLine(main, kFirst + 5) == L"参数文件:" + station + L"\\Q72parameters.txt",
         L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 5));
-  Check(Text(GetDlgItem(main, 1002)) == output, L"Import: the path field shows the output");
+  Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the output");
   {
     // The path is longer than the field: its end, the file's name, is what shows.
-    HWND field = GetDlgItem(main, 1002);
+    HWND field = GetDlgItem(main, kPath);
     RECT client{};
     GetClientRect(field, &client);
     const LRESULT at = SendMessageW(field, EM_POSFROMCHAR, output.size() - 1, 0);
@@ -606,7 +606,7 @@ int wmain(int argc, wchar_t** argv) {
           std::to_wstring(x) + L" of " + std::to_wstring(client.right));
   }
   // 查看参数: the six memories of the import, and where it came from.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32780, 0), 0);
+  Command(main, kReview);
   HWND review = WaitForDialog(main, L"查看参数:dst_q73_parameters.hex");
   Check(review != nullptr, L"查看参数 opens the review of the selected file");
   if (review) {
@@ -626,21 +626,21 @@ int wmain(int argc, wchar_t** argv) {
         L"Import: dst_q73_parameters.hex holds section 0");
 
   // Burn the import's output with the simulator.
-  Click(main, 1000);
+  Click(main, kBurn);
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 8; }, 40000), L"Burn logs two lines");
   Check(LogLine(main, kFirst + 6) == L"烧录:" + output, L"log: 烧录: with the output",
         LogLine(main, kFirst + 6));
   Check(LogLine(main, kFirst + 7) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
         LogLine(main, kFirst + 7));
   // Today's counts beside the outcome, from the record: the failure above and this success.
-  HWND counts = WindowControls(main)[kCounts];
+  HWND counts = ControlAt(main, kCounts);
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(counts != nullptr && IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 1 次",
         L"today's counts from the record", shown);
 
   // A section with 99 values: the box, and a log line that says it kept the template's.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\short.txt"), L"Import: the short file is chosen");
   box = WaitForDialog(main, L"格式不对");
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
@@ -657,18 +657,18 @@ int wmain(int argc, wchar_t** argv) {
         L"section 0 is still replaced");
 
   // A failed import leaves no file selected: 烧录 asks for one.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\noquote.txt"),
         L"Import: a parameter file without quotes is chosen");
   box = WaitForDialog(main, L"Q73_Fit");
   Check(box != nullptr, L"the failed import says so");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, 1002)).empty(); }, 10000),
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)).empty(); }, 10000),
         L"a failed import clears the path field");
   Check(LogLine(main, LogCount(main) - 1) == L"导入失败:" + station + L"\\noquote.txt",
         L"log: 导入失败: with the parameter file", LogLine(main, LogCount(main) - 1));
-  Click(main, 1000);
+  Click(main, kBurn);
   box = WaitForDialog(main, L"Q73_Fit");
   Check(box != nullptr && HasChildText(box, L"先选择Hex 文件"),
         L"after a failed import, Burn asks for a file");
@@ -694,10 +694,10 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // The blank template is no fitting: 烧录 asks, and No starts nothing.
-  Click(main, 1003);
+  Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station + L"\\q73_parameters.hex"), L"Browse: the template");
   const int beforeQuestion = LogCount(main);
-  Click(main, 1000);
+  Click(main, kBurn);
   HWND question = WaitForDialog(main, L"Q73_Fit");
   Check(BoxText(question) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
         L"burning the blank template asks first", BoxText(question));
@@ -711,7 +711,7 @@ int wmain(int argc, wchar_t** argv) {
 
   // The example imported again (the output now holds short.txt's import, which would ask):
   // the log has 13 lines or more; a Burn clears it first and leaves 2, the next makes 4.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+  Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example again");
   Check(WaitUntil(
             [&] {
@@ -721,7 +721,7 @@ int wmain(int argc, wchar_t** argv) {
             10000),
         L"the example is imported again");
   for (int expected : {2, 4}) {
-    Click(main, 1000);
+    Click(main, kBurn);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
           std::to_wstring(LogCount(main)));
@@ -744,7 +744,7 @@ int wmain(int argc, wchar_t** argv) {
       CloseHandle(spreadsheet);
     }
     const int logged = LogCount(main);
-    Click(main, 1000);
+    Click(main, kBurn);
     Check(WaitUntil(
               [&] {
                 return LogCount(main) >= logged + 2 &&
@@ -782,7 +782,7 @@ int wmain(int argc, wchar_t** argv) {
   // Past 20 lines the newest line is still in sight: imports add lines and clear nothing.
   while (LogCount(main) < 20) {
     const int logged = LogCount(main);
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(32778, 0), 0);
+    Command(main, kImport);
     if (!ChooseInFileDialog(main, station + L"\\Q72parameters.txt") ||
         !WaitUntil([&] { return LogCount(main) == logged + 2; }, 10000)) {
       break;
@@ -803,7 +803,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // 退出 ends the program.
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(57665, 0), 0);
+  Command(main, kExit);
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 
   return Summary();

@@ -337,8 +337,14 @@ int CountProcesses(const wchar_t* name) {
 
 std::vector<HWND> WindowControls(HWND main) {
   std::vector<HWND> controls = Children(main);
-  std::erase(controls, GetDlgItem(main, 1020));
+  std::erase(controls, GetDlgItem(main, kSerial));
   return controls;
+}
+
+HWND ControlAt(HWND main, WindowControl which) {
+  const std::vector<HWND> controls = WindowControls(main);
+  const size_t index = static_cast<size_t>(which);
+  return index < controls.size() ? controls[index] : nullptr;
 }
 
 namespace {

@@ -14,6 +14,15 @@ namespace q73::ui {
 // The main window's caption.
 inline constexpr wchar_t kCaption[] = L"Q73验配参数烧录软件-www.example.com";
 
+// The main window's controls and menu commands, as app/resource.h numbers them.
+inline constexpr int kBurn = 1000;
+inline constexpr int kPath = 1002;
+inline constexpr int kBrowse = 1003;
+inline constexpr int kSerial = 1020;
+inline constexpr int kImport = 32778;
+inline constexpr int kReview = 32780;
+inline constexpr int kExit = 57665;
+
 // Counts a check and prints it; detail is printed when it failed.
 void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
 // Prints the counts; the exit code: 0 when nothing failed.
@@ -82,6 +91,8 @@ int CountProcesses(const wchar_t* name);
 // field itself (id 1020) is left out: the row puts it after 浏览... in the tab order.
 std::vector<HWND> WindowControls(HWND main);
 enum WindowControl { kProgressBar = 6, kElapsed, kOutcome, kCounts, kSource };
+// One of WindowControls(main); nullptr when the window has fewer controls than that.
+HWND ControlAt(HWND main, WindowControl which);
 
 // Dialog units of the main window's template to pixels, as the program maps them.
 RECT DialogUnitsToPixels(HMODULE resources, RECT units);

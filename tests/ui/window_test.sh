@@ -122,19 +122,7 @@ kill "$shooter_pid" 2>/dev/null
 # line up to the comma before its chain.
 for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv; do
   case $record in *.pending.csv) continue ;; esac
-  python3 - "$record" <<'PY' || { echo "FAIL  the chain of $record"; status=1; }
-import hashlib, sys
-data = open(sys.argv[1], "rb").read().decode("utf-8")
-lines = data.split("\r\n")
-assert lines[0].lstrip("\ufeff").split(",")[-1] == "链", lines[0]
-assert lines[-1] == "", "the record ends with a line end"
-previous = "0" * 64
-for number, line in enumerate(lines[1:-1], start=2):
-    body, chain = line.rsplit(",", 1)
-    expected = hashlib.sha256((previous + "\n" + body).encode("utf-8")).hexdigest()
-    assert chain == expected, (number, line, expected)
-    previous = chain
-print("ok    the chain of %s: %d lines" % (sys.argv[1].rsplit("/", 2)[-2], len(lines) - 2))
-PY
+  python3 "$here/../check_record_chain.py" --ends-with-line-end "$record" ||
+    { echo "FAIL  the chain of $record"; status=1; }
 done
 exit $status

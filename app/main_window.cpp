@@ -13,13 +13,14 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "programming/burn_checks.h"
-#include "programming/device_history.h"
 #include "programming/flash_tool.h"
-#include "programming/record_days.h"
-#include "programming/record_file.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
 #include "programming/recorded_burn.h"
+#include "record/device_history.h"
+#include "record/record_days.h"
+#include "record/record_file.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
+#include "record/texts.h"
 
 namespace q73::app {
 
@@ -277,7 +278,7 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
   view_.ShowBurnStarted(platform::FileNameOf(request.hexPath));
   activity_ = Activity::kBurning;
   burnStarted_ = std::chrono::steady_clock::now();
-  using Burnt = std::pair<programming::RecordedBurn, std::optional<programming::DayCounts>>;
+  using Burnt = std::pair<programming::RecordedBurn, std::optional<record::DayCounts>>;
   RunInBackground<Burnt>(
       [runner = runner_, mailbox = mailbox_, request] {
         programming::BurnEvents events;
@@ -288,7 +289,7 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
         Burnt burnt;
         burnt.first = programming::BurnAndRecord(*runner, request, events);
         try {
-          burnt.second = programming::CountDay(burnt.first.recordPath, programming::Today());
+          burnt.second = record::CountDay(burnt.first.recordPath, record::Today());
         } catch (...) {
           // The counts are a help; the burn's outcome must reach the window whatever they do.
         }
@@ -300,22 +301,21 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
-  for (const std::string& line : programming::RecoveryLines(burn.recovered)) {
+  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
     view_.AddLogLine(line);
   }
   if (!burn.recordProblem.empty()) {
-    view_.AddLogLine(std::string(programming::kRecordWentElsewhere) + burn.recordPath + "(" +
+    view_.AddLogLine(std::string(record::kRecordWentElsewhere) + burn.recordPath + "(" +
                      burn.recordProblem + ")");
   }
   if (burn.recordable() && !burn.recorded) {
-    view_.AddLogLine(std::string(programming::kRecordFailed) + burn.recordPath + " (" +
+    view_.AddLogLine(std::string(record::kRecordFailed) + burn.recordPath + " (" +
                      burn.recordError + ")");
     if (!burn.journalPath.empty()) {
-      view_.AddLogLine(std::string(programming::kEndKeptInJournal) + burn.journalPath);
+      view_.AddLogLine(std::string(record::kEndKeptInJournal) + burn.journalPath);
     }
   } else if (burn.pending) {
-    view_.AddLogLine(std::string(programming::kRecordKeptBeside) +
-                     programming::PendingPath(burn.recordPath));
+    view_.AddLogLine(std::string(record::kRecordKeptBeside) + record::PendingPath(burn.recordPath));
   }
 }
 
@@ -327,7 +327,7 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 }
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
-                            std::optional<programming::DayCounts> today) {
+                            std::optional<record::DayCounts> today) {
   activity_ = Activity::kIdle;
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
@@ -347,9 +347,9 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   if (!burn.imageError.empty()) {
     view_.AddLogLine(burn.imageError);
   }
-  const std::string recordNote =
-      !burn.recordProblem.empty() ? std::string(programming::kRecordWentElsewhere) + burn.recordPath
-                                  : "";
+  const std::string recordNote = !burn.recordProblem.empty()
+                                     ? std::string(record::kRecordWentElsewhere) + burn.recordPath
+                                     : "";
   view_.ShowBurnEnded(outcome.succeeded(), platform::FileNameOf(hexPath),
                       platform::FileNameOf(burn.record.parameterFile), recordNote,
                       today ? TodayCountsText(today->succeeded, today->failed) : "");
@@ -357,7 +357,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     view_.ClearSerial();  // The next device; after a failure the same one is tried again.
   }
   if (!burn.recorded) {
-    view_.ShowMessage(std::string(programming::kRecordFailed) + burn.recordPath + "\n" +
+    view_.ShowMessage(std::string(record::kRecordFailed) + burn.recordPath + "\n" +
                           burn.recordError + std::string(kRecordFailedAdvice),
                       "", MessageIcon::kWarning);
   }
@@ -374,14 +374,14 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
 
 void MainWindow::OpenBurnRecord() {
   const std::string path = programming::LocateRecord(facts_.programFolder).recordPath();
-  if (path.empty() || (!platform::IsExistingFile(path) &&
-                       !platform::IsExistingFile(programming::PendingPath(path)))) {
-    view_.ShowMessage(std::string(programming::kNoRecordYet) + path, "", MessageIcon::kNone);
+  if (path.empty() ||
+      (!platform::IsExistingFile(path) && !platform::IsExistingFile(record::PendingPath(path)))) {
+    view_.ShowMessage(std::string(record::kNoRecordYet) + path, "", MessageIcon::kNone);
     return;
   }
   // A copy: the program that shows it may hold it as long as it likes.
   std::string error;
-  const std::optional<std::string> copy = programming::CopyRecordForViewing(path, error);
+  const std::optional<std::string> copy = record::CopyRecordForViewing(path, error);
   if (!copy || !view_.OpenWithSystem(*copy)) {
     view_.ShowMessage(std::string(kCannotOpenRecord) + path + (copy ? "" : "\n" + error), "",
                       MessageIcon::kWarning);
@@ -398,8 +398,8 @@ void MainWindow::Start() {
   startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings] {
     std::vector<std::string> lines;
     try {
-      const programming::RecordLocation location = programming::LocateRecord(programFolder);
-      lines.push_back(programming::RecordLocationLine(location));
+      const record::RecordLocation location = programming::LocateRecord(programFolder);
+      lines.push_back(record::RecordLocationLine(location));
       lines.push_back(settings.approvedTools
                           ? programming::ApprovedToolsText(settings.approvedTools->size())
                           : std::string(programming::kAnyTool));
@@ -407,13 +407,13 @@ void MainWindow::Start() {
         lines.push_back(std::string(programming::kSettingsMalformed) + value);
       }
       if (const std::string record = location.recordPath(); !record.empty()) {
-        const programming::Recovery recovery = programming::RecoverUnfinishedAttempts(record);
-        for (std::string& line : programming::RecoveryLines(recovery.recovered, recovery.error)) {
+        const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
+        for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
           lines.push_back(std::move(line));
         }
       }
     } catch (const std::exception& error) {
-      lines.push_back(std::string(programming::kRecordAt) + error.what());
+      lines.push_back(std::string(record::kRecordAt) + error.what());
     }
     mailbox->Post([lines](MainWindow& window) {
       for (const std::string& line : lines) {
@@ -524,8 +524,8 @@ void MainWindow::ReviewParameters() {
             import && import->sha256 == sha256 ? import : conversion::ImportFactsOf(sha256);
         std::optional<DeviceState> state;
         if (device) {
-          state = programming::WhatDeviceHolds(programming::LocateRecord(programFolder).folder,
-                                               device->serial);
+          state = record::WhatDeviceHolds(programming::LocateRecord(programFolder).folder,
+                                          device->serial);
         }
         done.review = ReviewOf(hexPath, sha256, content, conversion::ReadHexContent(templatePath),
                                facts ? &*facts : nullptr, state ? &*state : nullptr);

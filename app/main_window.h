@@ -26,9 +26,11 @@
 
 namespace q73::programming {
 struct RecordedBurn;
-struct DayCounts;
 struct BurnCheck;
 }  // namespace q73::programming
+namespace q73::record {
+struct DayCounts;
+}  // namespace q73::record
 
 namespace q73::app {
 
@@ -89,7 +91,7 @@ class MainWindow {
   void BurnChecked(const programming::BurnCheck& check,
                    std::optional<programming::DeviceSerial> device);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
-  void FinishBurn(programming::RecordedBurn burn, std::optional<programming::DayCounts> today);
+  void FinishBurn(programming::RecordedBurn burn, std::optional<record::DayCounts> today);
   void LogRecordState(const programming::RecordedBurn& burn);
   std::string TemplatePath() const;
 

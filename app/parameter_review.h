@@ -11,8 +11,8 @@
 
 #include "conversion/import_facts.h"
 #include "conversion/six_memories.h"
-#include "programming/device_history.h"
-#include "programming/record_format.h"
+#include "record/device_history.h"
+#include "record/record_format.h"
 
 namespace q73::app {
 
@@ -30,7 +30,7 @@ struct ParameterReview {
 };
 
 // What the device named in the serial-number field holds, as far as the record knows.
-using DeviceState = programming::DeviceHolding;
+using DeviceState = record::DeviceHolding;
 
 // The review of content (read from hexPath, whose SHA-256 is sha256) against the template;
 // import holds what the import that wrote these bytes found, device what the device holds,

@@ -11,15 +11,15 @@
 
 #include "platform/paths.h"
 #include "platform/system_identity.h"
-#include "programming/device_history.h"
-#include "programming/record_days.h"
-#include "programming/record_file.h"
-#include "programming/record_format.h"
+#include "record/device_history.h"
+#include "record/record_days.h"
+#include "record/record_file.h"
+#include "record/record_format.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace q73::programming;
+using namespace q73::record;
 
 constexpr int kDays = 5 * 365;
 constexpr int kBurnsADay = 500;

@@ -12,11 +12,12 @@
 #include "programming/burn_checks.h"
 #include "programming/device_serial.h"
 #include "programming/flash_tool.h"
-#include "programming/record_file.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
+#include "record/record_file.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
+#include "record/texts.h"
 
 namespace q73::cli {
 
@@ -44,18 +45,18 @@ int ExitCodeOf(const programming::BurnOutcome& outcome) {
 // Where the attempt's line went, when not simply into the record the settings name.
 void ReportRecord(const programming::RecordedBurn& burn) {
   if (!burn.recordProblem.empty()) {
-    WriteError(std::string(programming::kRecordWentElsewhere) + burn.recordPath + "(" +
+    WriteError(std::string(record::kRecordWentElsewhere) + burn.recordPath + "(" +
                burn.recordProblem + ")\n");
   }
   if (!burn.recorded) {
-    WriteError(std::string(programming::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
+    WriteError(std::string(record::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
                "\n");
     if (!burn.journalPath.empty()) {
-      WriteError(std::string(programming::kEndKeptInJournal) + burn.journalPath + "\n");
+      WriteError(std::string(record::kEndKeptInJournal) + burn.journalPath + "\n");
     }
   } else if (burn.pending) {
-    WriteError(std::string(programming::kRecordKeptBeside) +
-               programming::PendingPath(burn.recordPath) + "\n");
+    WriteError(std::string(record::kRecordKeptBeside) + record::PendingPath(burn.recordPath) +
+               "\n");
   }
 }
 
@@ -139,7 +140,7 @@ int RunBurn(const Arguments& arguments) {
   holdOff.reset();
   clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
-  for (const std::string& line : programming::RecoveryLines(burn.recovered)) {
+  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
     WriteError(line + "\n");
   }
   if (outcome.refused()) {

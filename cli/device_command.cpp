@@ -12,9 +12,10 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
-#include "programming/device_history.h"
 #include "programming/device_serial.h"
-#include "programming/record_location.h"
+#include "programming/settings.h"
+#include "record/device_history.h"
+#include "record/record_location.h"
 
 namespace q73::cli {
 
@@ -31,13 +32,13 @@ int RunDevice(const Arguments& arguments) {
   const programming::DeviceSerial& device = *reading.device;
   const std::string folder =
       programming::LocateRecord(platform::ProgramFolder().value_or("")).folder;
-  const std::optional<programming::DeviceHolding> holding =
-      programming::WhatDeviceHolds(folder, device.serial);
+  const std::optional<record::DeviceHolding> holding =
+      record::WhatDeviceHolds(folder, device.serial);
   if (!holding) {
     WriteError(NeverBurntText(device.serial) + "\n");
     return kExitFailed;
   }
-  const programming::BurnRecord* const last = &holding->lastBurn;
+  const record::BurnRecord* const last = &holding->lastBurn;
   const std::optional<conversion::HexContent>& held = holding->content;
   const std::string& heldError = holding->error;
   std::optional<conversion::HexContent> other;

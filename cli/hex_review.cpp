@@ -16,8 +16,9 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
-#include "programming/burnt_images.h"
-#include "programming/record_location.h"
+#include "programming/settings.h"
+#include "record/burnt_images.h"
+#include "record/record_location.h"
 
 namespace q73::cli {
 
@@ -33,16 +34,16 @@ struct Named {
 };
 
 Named Resolve(const std::string& name) {
-  if (platform::IsExistingFile(name) || !programming::LooksLikeDigest(name)) {
+  if (platform::IsExistingFile(name) || !record::LooksLikeDigest(name)) {
     const std::string path = FullPath(name);
     if (!platform::IsExistingFile(path)) {
       return {std::nullopt, std::string(conversion::kNoSuchFile) + path};
     }
     return {path, ""};
   }
-  const programming::RecordLocation location =
+  const record::RecordLocation location =
       programming::LocateRecord(platform::ProgramFolder().value_or(""));
-  const programming::ImageLookup found = programming::FindBurntImage(location.folder, name);
+  const record::ImageLookup found = record::FindBurntImage(location.folder, name);
   return {found.path, found.error};
 }
 

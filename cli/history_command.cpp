@@ -13,11 +13,12 @@
 #include "conversion/texts.h"
 #include "platform/console.h"
 #include "programming/device_serial.h"
-#include "programming/record_days.h"
-#include "programming/record_file.h"
-#include "programming/record_format.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
+#include "record/record_days.h"
+#include "record/record_file.h"
+#include "record/record_format.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
+#include "record/texts.h"
 
 namespace q73::cli {
 
@@ -28,13 +29,13 @@ namespace {
 
 // A readable line per attempt: its time and outcome, then each other column that has a
 // value, under its name.
-std::string TableLine(const programming::BurnRecord& record) {
+std::string TableLine(const record::BurnRecord& record) {
   std::string line = record.startTime + "  " + record.outcome;
-  for (const programming::RecordColumn& column : programming::RecordColumns()) {
+  for (const record::RecordColumn& column : record::RecordColumns()) {
     const std::string value = column.get(record);
     // The time and the outcome lead the line already.
-    if (!value.empty() && column.name != programming::kColumnStartTime &&
-        column.name != programming::kColumnOutcome) {
+    if (!value.empty() && column.name != record::kColumnStartTime &&
+        column.name != record::kColumnOutcome) {
       line += "  ";
       line += column.name;
       line += ' ';
@@ -64,18 +65,17 @@ class BufferedOut {
   std::string buffer_;
 };
 
-long long OrderOf(const programming::BurnRecord& record) {
-  return programming::StartSeconds(record.startTime).value_or(0);
+long long OrderOf(const record::BurnRecord& record) {
+  return record::StartSeconds(record.startTime).value_or(0);
 }
 
 // The records of the computers' files merged in time order, as they are read.
 bool MergeRecords(const std::vector<std::string>& recordPaths,
-                  const std::function<void(const programming::BurnRecord&)>& emit,
-                  size_t& skipped) {
-  std::vector<std::unique_ptr<programming::RecordReader>> readers;
-  std::vector<std::optional<programming::BurnRecord>> heads;
+                  const std::function<void(const record::BurnRecord&)>& emit, size_t& skipped) {
+  std::vector<std::unique_ptr<record::RecordReader>> readers;
+  std::vector<std::optional<record::BurnRecord>> heads;
   for (const std::string& path : recordPaths) {
-    readers.push_back(std::make_unique<programming::RecordReader>(path));
+    readers.push_back(std::make_unique<record::RecordReader>(path));
     heads.push_back(readers.back()->Next());
   }
   for (;;) {
@@ -102,15 +102,14 @@ bool MergeRecords(const std::vector<std::string>& recordPaths,
 
 // Today's records of the computers' files, from each file's tail, in time order.
 bool TodaysRecords(const std::vector<std::string>& recordPaths,
-                   const std::function<void(const programming::BurnRecord&)>& emit,
-                   size_t& skipped) {
-  const std::string today = programming::Today();
-  std::vector<programming::BurnRecord> records;
+                   const std::function<void(const record::BurnRecord&)>& emit, size_t& skipped) {
+  const std::string today = record::Today();
+  std::vector<record::BurnRecord> records;
   bool ok = true;
   for (const std::string& path : recordPaths) {
     const size_t before = records.size();
-    const programming::BackwardRead read =
-        programming::ForEachRecordBackward(path, [&](const programming::BurnRecord& record) {
+    const record::BackwardRead read =
+        record::ForEachRecordBackward(path, [&](const record::BurnRecord& record) {
           const std::string_view date = std::string_view(record.startTime).substr(0, today.size());
           if (date == today) {
             records.push_back(record);
@@ -123,7 +122,7 @@ bool TodaysRecords(const std::vector<std::string>& recordPaths,
   }
   std::stable_sort(records.begin(), records.end(),
                    [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
-  for (const programming::BurnRecord& record : records) {
+  for (const record::BurnRecord& record : records) {
     emit(record);
   }
   return ok;
@@ -150,24 +149,24 @@ int RunHistory(const Arguments& arguments) {
   if (!files.ok) {
     return kExitFailed;
   }
-  const programming::RecordLocation& location = files.location;
+  const record::RecordLocation& location = files.location;
   const std::vector<std::string>& paths = files.paths;
   // Attempts under way, or left behind by a program that ended during a burn: at once, in
   // time order among the others, each in place of the lines its attempt has so far.
-  std::vector<programming::BurnRecord> journalled =
-      programming::JournalledAttempts(location.recordPath(), allComputers);
-  const std::string today = programming::Today();
-  std::erase_if(journalled, [&](const programming::BurnRecord& record) {
+  std::vector<record::BurnRecord> journalled =
+      record::JournalledAttempts(location.recordPath(), allComputers);
+  const std::string today = record::Today();
+  std::erase_if(journalled, [&](const record::BurnRecord& record) {
     return todayOnly && !record.startTime.starts_with(today);
   });
   std::stable_sort(journalled.begin(), journalled.end(),
                    [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
   if (paths.empty() && journalled.empty()) {
-    WriteError(std::string(programming::kNoRecordYet) + location.recordPath() + "\n");
+    WriteError(std::string(record::kNoRecordYet) + location.recordPath() + "\n");
     return kExitOk;
   }
   BufferedOut out;
-  auto write = [&](const programming::BurnRecord& record) {
+  auto write = [&](const record::BurnRecord& record) {
     if (json) {
       AppendRecordJson(record, out.buffer());
       out.buffer() += '\n';
@@ -177,15 +176,15 @@ int RunHistory(const Arguments& arguments) {
     out.Added();
   };
   size_t nextJournalled = 0;
-  std::erase_if(journalled, [&](const programming::BurnRecord& record) {
+  std::erase_if(journalled, [&](const record::BurnRecord& record) {
     return serial && record.serial != *serial;
   });
-  auto emit = [&](const programming::BurnRecord& record) {
+  auto emit = [&](const record::BurnRecord& record) {
     if (serial && record.serial != *serial) {
       return;
     }
-    for (const programming::BurnRecord& attempt : journalled) {
-      if (programming::SameAttempt(record, attempt)) {
+    for (const record::BurnRecord& attempt : journalled) {
+      if (record::SameAttempt(record, attempt)) {
         return;
       }
     }
@@ -203,8 +202,8 @@ int RunHistory(const Arguments& arguments) {
   }
   out.Flush();
   if (skipped > 0) {
-    WriteError(std::string(programming::kLinesSkipped) + std::to_string(skipped) +
-               std::string(programming::kLinesSkippedEnd) + "\n");
+    WriteError(std::string(record::kLinesSkipped) + std::to_string(skipped) +
+               std::string(record::kLinesSkippedEnd) + "\n");
   }
   if (!ok) {
     WriteError(std::string(conversion::kReadFileFailed) + location.recordPath() + "\n");

@@ -42,10 +42,10 @@ void AppendJsonString(std::string_view text, std::string& json) {
   json += '"';
 }
 
-void AppendRecordJson(const programming::BurnRecord& record, std::string& json) {
+void AppendRecordJson(const record::BurnRecord& record, std::string& json) {
   json += '{';
-  for (const programming::RecordColumn& column : programming::RecordColumns()) {
-    if (&column != &programming::RecordColumns().front()) {
+  for (const record::RecordColumn& column : record::RecordColumns()) {
+    if (&column != &record::RecordColumns().front()) {
       json += ',';
     }
     AppendJsonString(column.jsonName, json);

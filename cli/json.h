@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
 namespace q73::cli {
 
@@ -13,6 +13,6 @@ void AppendJsonString(std::string_view text, std::string& json);
 
 // A burn record as one JSON object, a member per column named as the columns are
 // (start_time … chain), appended to json.
-void AppendRecordJson(const programming::BurnRecord& record, std::string& json);
+void AppendRecordJson(const record::BurnRecord& record, std::string& json);
 
 }  // namespace q73::cli

@@ -7,10 +7,11 @@
 #include "cli/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "programming/record_format.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
+#include "programming/settings.h"
 #include "programming/texts.h"
+#include "record/record_format.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
 
 #ifdef _WIN32
 #include "platform/utf16_win32.h"
@@ -35,10 +36,8 @@ void RecordWhatWasLeftUnfinished() {
   if (recordPath.empty()) {
     return;
   }
-  const q73::programming::Recovery recovery =
-      q73::programming::RecoverUnfinishedAttempts(recordPath);
-  for (const std::string& line :
-       q73::programming::RecoveryLines(recovery.recovered, recovery.error)) {
+  const q73::record::Recovery recovery = q73::record::RecoverUnfinishedAttempts(recordPath);
+  for (const std::string& line : q73::record::RecoveryLines(recovery.recovered, recovery.error)) {
     WriteError(line + "\n");
   }
 }

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "programming/record_location.h"
+#include "record/record_location.h"
 
 namespace q73::cli {
 
 struct RecordFiles {
   bool ok = false;  // False: there is no folder for the record (said on stderr).
-  programming::RecordLocation location;
+  record::RecordLocation location;
   std::vector<std::string> paths;  // Those that are there, in the folder's order.
 };
 

@@ -6,9 +6,10 @@
 #include "cli/exit_codes.h"
 #include "cli/record_files.h"
 #include "platform/console.h"
-#include "programming/record_chain.h"
-#include "programming/record_file.h"
 #include "programming/texts.h"
+#include "record/record_chain.h"
+#include "record/record_file.h"
+#include "record/texts.h"
 
 namespace q73::cli {
 
@@ -20,24 +21,23 @@ int RunVerifyRecord(const Arguments& arguments) {
   }
   const std::vector<std::string>& paths = files.paths;
   if (paths.empty()) {
-    platform::WriteError(std::string(programming::kNoRecordYet) + files.location.recordPath() +
-                         "\n");
+    platform::WriteError(std::string(record::kNoRecordYet) + files.location.recordPath() + "\n");
     return kExitFailed;
   }
   bool intact = true;
   bool headFound = false;
   for (const std::string& path : paths) {
-    const programming::ChainCheck check = programming::CheckRecordChain(path, head);
+    const record::ChainCheck check = record::CheckRecordChain(path, head);
     // Each file's own verdict; a noted chain is one station's, so only its absence from all of
     // them counts.
-    const std::string text = programming::ChainCheckText(check);
+    const std::string text = record::ChainCheckText(check);
     (check.intact() ? platform::WriteOut : platform::WriteError)(
         (paths.size() > 1 ? path + ":" : std::string()) + text + "\n");
     intact = intact && check.intact();
     headFound = headFound || check.headFound;
   }
   if (!head.empty() && !headFound) {
-    platform::WriteError(programming::HeadMissingText(head) + "\n");
+    platform::WriteError(record::HeadMissingText(head) + "\n");
   }
   return intact && (head.empty() || headFound) ? kExitOk : kExitFailed;
 }

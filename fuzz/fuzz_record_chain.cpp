@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "programming/record_chain.h"
-#include "programming/record_format.h"
+#include "record/record_chain.h"
+#include "record/record_format.h"
 
 namespace {
 
-using namespace q73::programming;
+using namespace q73::record;
 
 constexpr size_t kMostRecords = 64;
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace q73::programming;
+  using namespace q73::record;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   while (start <= text.size()) {

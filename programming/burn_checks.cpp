@@ -7,8 +7,8 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
-#include "programming/device_history.h"
 #include "programming/texts.h"
+#include "record/device_history.h"
 
 namespace q73::programming {
 
@@ -65,8 +65,8 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
     }
   }
   if (request.device && !request.recordFolder.empty()) {
-    const std::optional<BurnRecord> deviceHolds =
-        LastSuccessfulBurn(request.recordFolder, request.device->serial);
+    const std::optional<record::BurnRecord> deviceHolds =
+        record::LastSuccessfulBurn(request.recordFolder, request.device->serial);
     if (deviceHolds && deviceHolds->sha256 != check.sha256) {
       check.doubts.push_back(BurntBeforeDoubt(
           request.device->serial, deviceHolds->startTime, deviceHolds->computer,

@@ -14,8 +14,8 @@
 
 #include "conversion/import_facts.h"
 #include "programming/device_serial.h"
-#include "programming/record_format.h"
 #include "programming/recorded_burn.h"
+#include "record/record_format.h"
 
 namespace q73::programming {
 

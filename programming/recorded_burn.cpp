@@ -11,13 +11,14 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
-#include "programming/burnt_images.h"
 #include "programming/one_programmer.h"
-#include "programming/record_file.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
 #include "programming/settings.h"
 #include "programming/tool_identity.h"
+#include "record/burnt_images.h"
+#include "record/record_file.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
+#include "record/texts.h"
 
 namespace q73::programming {
 
@@ -37,7 +38,7 @@ void Describe(RecordedBurn& burn, const BurnOutcome& outcome, Clock::time_point 
 }
 
 // The line into the record, noted in the journal first; nothing is told before it is there.
-void Record(RecordedBurn& burn, AttemptJournal* journal) {
+void Record(RecordedBurn& burn, record::AttemptJournal* journal) {
   if (burn.recordPath.empty()) {
     burn.recorded = false;
     return;
@@ -45,7 +46,7 @@ void Record(RecordedBurn& burn, AttemptJournal* journal) {
   if (journal != nullptr) {
     journal->Expect(burn.record);
   }
-  const AppendResult appended = AppendBurnRecord(burn.recordPath, burn.record);
+  const record::AppendResult appended = record::AppendBurnRecord(burn.recordPath, burn.record);
   burn.recorded = appended.ok;
   burn.pending = appended.pending;
   burn.recordError = appended.error;
@@ -59,7 +60,7 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
   outcome.detail = what;
   outcome.toolPath = burn.record.toolPath;
   Describe(burn, outcome, started);
-  AddToNote(burn.record, std::string(kInternalErrorNote) + what);
+  record::AddToNote(burn.record, std::string(kInternalErrorNote) + what);
 }
 
 // When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
@@ -98,11 +99,11 @@ std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
   burn.record.lot = request.lot;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
-  const RecordLocation location = LocateRecord(request.programFolder);
+  const record::RecordLocation location = LocateRecord(request.programFolder);
   burn.recordPath = location.recordPath();
   burn.recordProblem = location.problem;
   if (burn.recordPath.empty()) {
-    burn.recordError = kNoUserDataFolder;
+    burn.recordError = record::kNoUserDataFolder;
   }
   return location.folder;
 }
@@ -133,7 +134,7 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   const std::string recordFolder = StartRecord(burn, request, start);
   if (!burn.recordPath.empty()) {
     // Attempts an ended program left behind go in before this one.
-    Recovery recovery = RecoverUnfinishedAttempts(burn.recordPath);
+    record::Recovery recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
     // One that cannot go in now stays in its journal for the next start or burn.
     burn.recovered = std::move(recovery.recovered);
   }
@@ -148,8 +149,8 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     burn.record.parameterFile = request.parameterFile;
   }
   if (!burn.record.sha256.empty() && !recordFolder.empty() &&
-      !KeepBurntImage(hexFile, burn.record.sha256, recordFolder, burn.imageError)) {
-    burn.imageError = std::string(kImageNotKept) + burn.imageError;
+      !record::KeepBurntImage(hexFile, burn.record.sha256, recordFolder, burn.imageError)) {
+    burn.imageError = std::string(record::kImageNotKept) + burn.imageError;
   }
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
   // The tool's file is held from its check to its end: what runs is what was checked.
@@ -169,20 +170,20 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   }
 
   // Written down before anything is started, where it outlives this process.
-  burn.record.outcome = kOutcomeUnfinished;
+  burn.record.outcome = record::kOutcomeUnfinished;
   burn.record.durationMs = 0;
-  AttemptJournal journal = burn.recordPath.empty()
-                               ? AttemptJournal()
-                               : AttemptJournal::Begin(burn.recordPath, burn.record);
+  record::AttemptJournal journal =
+      burn.recordPath.empty() ? record::AttemptJournal()
+                              : record::AttemptJournal::Begin(burn.recordPath, burn.record);
   const std::optional<std::string> userFolder = conversion::UserDataFolder();
-  const std::string userRecord = userFolder ? RecordPath(*userFolder) : std::string();
+  const std::string userRecord = userFolder ? record::RecordPath(*userFolder) : std::string();
   if (!journal.ok() && !userRecord.empty() && !burn.recordPath.empty() &&
       burn.recordPath != userRecord) {
     // The record folder takes nothing now: the attempt goes into the user's own folder, and
     // everyone is told where.
-    AttemptJournal elsewhere = AttemptJournal::Begin(userRecord, burn.record);
+    record::AttemptJournal elsewhere = record::AttemptJournal::Begin(userRecord, burn.record);
     if (elsewhere.ok()) {
-      burn.recordProblem = std::string(kRecordFolderNotWritable) + journal.error();
+      burn.recordProblem = std::string(record::kRecordFolderNotWritable) + journal.error();
       burn.recordPath = userRecord;
       journal = std::move(elsewhere);
     }
@@ -212,7 +213,7 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
                                             request.wait, watch, &heldTool);
     Describe(burn, outcome, started);
     if (outcome.endedAfterWait) {
-      AddToNote(burn.record, EndedAfterWaitNote(request.wait));
+      record::AddToNote(burn.record, EndedAfterWaitNote(request.wait));
     }
   } catch (const std::exception& error) {
     FailInside(burn, error.what(), started);
@@ -248,6 +249,29 @@ RecordedBurn FailedInside(const BurnRequest& request, const std::string& what) {
 }
 
 }  // namespace
+
+std::string RecordedOutcome(const BurnOutcome& outcome) {
+  switch (outcome.kind) {
+    case BurnOutcome::Kind::kSucceeded:
+      return std::string(record::kOutcomeSucceeded);
+    case BurnOutcome::Kind::kStillRunning:
+      return std::string(record::kOutcomeTimedOut);
+    case BurnOutcome::Kind::kToolNotFound:
+      return std::string(record::kOutcomeToolNotFound);
+    case BurnOutcome::Kind::kLaunchFailed:
+      return std::string(record::kOutcomeCannotStart);
+    case BurnOutcome::Kind::kToolFailed:
+    case BurnOutcome::Kind::kKilled:
+    case BurnOutcome::Kind::kInternalError:
+    case BurnOutcome::Kind::kAnotherProgrammer:  // Never recorded: nothing was started.
+    case BurnOutcome::Kind::kHexFileUnavailable:
+    case BurnOutcome::Kind::kHexFileChanged:
+    case BurnOutcome::Kind::kRecordUnavailable:
+    case BurnOutcome::Kind::kToolNotApproved:
+      break;
+  }
+  return std::string(record::kOutcomeFailed);
+}
 
 RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const BurnRequest& request,
                            const BurnEvents& events) {

@@ -21,7 +21,7 @@
 
 #include "platform/process_runner.h"
 #include "programming/flash_tool.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
 namespace q73::programming {
 
@@ -47,7 +47,7 @@ struct BurnRequest {
 
 struct RecordedBurn {
   BurnOutcome outcome;
-  BurnRecord record;  // The attempt's (last) line.
+  record::BurnRecord record;  // The attempt's (last) line.
   std::string recordPath;
   bool recorded = false;
   bool pending = false;     // Recorded in the pending file: another program held the record.
@@ -59,7 +59,7 @@ struct RecordedBurn {
   std::string recordProblem;
   std::string imageError;  // When the burnt bytes could not be kept in images/: why.
   // Attempts that an ended program had left unrecorded, now in the record.
-  std::vector<BurnRecord> recovered;
+  std::vector<record::BurnRecord> recovered;
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const { return !outcome.refused(); }
 };
@@ -73,6 +73,9 @@ struct BurnEvents {
   // record (or failed to go in) by then.
   std::function<void(const RecordedBurn& sofar)> stillRunning;
 };
+
+// The record's outcome of a burn: 成功, 失败, 超时, 找不到工具 or 无法启动.
+std::string RecordedOutcome(const BurnOutcome& outcome);
 
 RecordedBurn BurnAndRecord(platform::ProcessRunner& runner, const BurnRequest& request,
                            const BurnEvents& events = {});

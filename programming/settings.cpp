@@ -126,4 +126,13 @@ Settings ReadSettings(const std::string& programFolder) {
   return ParseSettings(text);
 }
 
+record::RecordLocation LocateRecord(const std::string& programFolder) {
+  const Settings settings = ReadSettings(programFolder);
+  return record::LocateRecord(
+      programFolder,
+      {settings.recordFolder, settings.problem.empty()
+                                  ? std::string()
+                                  : std::string(kSettingsUnusable) + settings.problem});
+}
+
 }  // namespace q73::programming

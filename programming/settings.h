@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "record/record_location.h"
+
 namespace q73::programming {
 
 inline constexpr std::string_view kSettingsFileName = "Q73_Fit.ini";
@@ -48,5 +50,8 @@ Settings ParseSettings(std::string_view text);
 
 // The settings beside the program; none when there is no such file.
 Settings ReadSettings(const std::string& programFolder);
+
+// Where the burn record goes, as the settings beside the program say.
+record::RecordLocation LocateRecord(const std::string& programFolder);
 
 }  // namespace q73::programming

@@ -11,17 +11,18 @@
 #include "platform/sha256.h"
 #include "platform/system_identity.h"
 #include "programming/burn_checks.h"
-#include "programming/device_history.h"
-#include "programming/record_file.h"
-#include "programming/serial_index.h"
+#include "record/device_history.h"
+#include "record/record_file.h"
+#include "record/serial_index.h"
 #include "tests/test_support.h"
 
 namespace q73::programming {
 namespace {
 
-BurnRecord Burn(const std::string& time, const std::string& serial, const std::string& outcome,
-                const std::string& sha256, const std::string& computer = "LINE-1") {
-  BurnRecord record;
+record::BurnRecord Burn(const std::string& time, const std::string& serial,
+                        const std::string& outcome, const std::string& sha256,
+                        const std::string& computer = "LINE-1") {
+  record::BurnRecord record;
   record.startTime = time;
   record.durationMs = 4000;
   record.outcome = outcome;
@@ -34,9 +35,9 @@ BurnRecord Burn(const std::string& time, const std::string& serial, const std::s
 }
 
 // A record of another station, written as that station's program writes it.
-void WriteStation(const std::string& path, const std::vector<BurnRecord>& records) {
-  for (const BurnRecord& record : records) {
-    ASSERT_TRUE(AppendBurnRecord(path, record).ok);
+void WriteStation(const std::string& path, const std::vector<record::BurnRecord>& records) {
+  for (const record::BurnRecord& record : records) {
+    ASSERT_TRUE(record::AppendBurnRecord(path, record).ok);
   }
 }
 
@@ -45,7 +46,7 @@ class DeviceHistoryTest : public ::testing::Test {
   std::string Folder() const { return folder.Path("records") + platform::kPathSeparator; }
   std::string Station(const std::string& name) const { return Folder() + "burns-" + name + ".csv"; }
   std::optional<std::string> LastSha(const std::string& serial) {
-    const std::optional<BurnRecord> last = LastSuccessfulBurn(Folder(), serial);
+    const std::optional<record::BurnRecord> last = record::LastSuccessfulBurn(Folder(), serial);
     return last ? std::optional(last->sha256) : std::nullopt;
   }
 
@@ -63,10 +64,11 @@ TEST_F(DeviceHistoryTest, TheLastSuccessOfADeviceOnAnyStation) {
                 Burn("2026-01-04T08:00:00+08:00", "SN1", "成功", "f6f6", "LINE-2")});
   // A line still waiting beside a third station's record: newer than its record's lines.
   test::WriteBytes(
-      PendingPath(Station("LINE-3")),
-      RecordHeader() + ChainedLine(RecordLineBody(Burn("2026-01-09T08:00:00+08:00", "SN3", "成功",
-                                                       "a7a7", "LINE-3")),
-                                   ""));
+      record::PendingPath(Station("LINE-3")),
+      record::RecordHeader() +
+          record::ChainedLine(record::RecordLineBody(Burn("2026-01-09T08:00:00+08:00", "SN3",
+                                                          "成功", "a7a7", "LINE-3")),
+                              ""));
   struct Case {
     const char* serial;
     std::optional<std::string> sha;
@@ -87,7 +89,7 @@ TEST_F(DeviceHistoryTest, TheLastSuccessOfADeviceOnAnyStation) {
 TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
   const std::string record = Station("LINE-1");
   std::filesystem::create_directories(test::FsPath(Folder()));
-  std::vector<BurnRecord> burns;
+  std::vector<record::BurnRecord> burns;
   for (int i = 0; i < 30; ++i) {
     char time[32], serial[8], sha[16];
     std::snprintf(time, sizeof time, "2026-03-%02dT08:00:00+08:00", i + 1);
@@ -96,14 +98,14 @@ TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
     burns.push_back(Burn(time, serial, "成功", sha));
   }
   WriteStation(record, burns);
-  const std::string sorted = IndexFolder(record) + "burns-LINE-1.sorted";
-  const std::string recent = IndexFolder(record) + "burns-LINE-1.recent";
+  const std::string sorted = record::IndexFolder(record) + "burns-LINE-1.sorted";
+  const std::string recent = record::IndexFolder(record) + "burns-LINE-1.recent";
   ASSERT_TRUE(test::Exists(sorted));
   auto expectAnswers = [&](const char* when) {
     for (int device = 0; device < 7; ++device) {
       const std::string serial = "SN" + std::to_string(device);
       std::string last;
-      for (const BurnRecord& burn : burns) {
+      for (const record::BurnRecord& burn : burns) {
         if (burn.serial == serial) {
           last = burn.sha256;
         }
@@ -120,15 +122,15 @@ TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
 
   // Lines added behind its back, as an older version writes them: no index entry, a chain.
   std::string text = test::ReadBytes(record);
-  const BurnRecord late = Burn("2026-04-01T08:00:00+08:00", "SN3", "成功", "late");
-  text += ChainedLine(RecordLineBody(late), std::string(64, '0'));
+  const record::BurnRecord late = Burn("2026-04-01T08:00:00+08:00", "SN3", "成功", "late");
+  text += record::ChainedLine(record::RecordLineBody(late), std::string(64, '0'));
   test::WriteBytes(record, text);
   burns.push_back(late);
   EXPECT_EQ(LastSha("SN3"), "late");
   expectAnswers("behind the record");
   // The writer catches up at its next append.
-  const BurnRecord next = Burn("2026-04-02T08:00:00+08:00", "SN5", "成功", "next");
-  ASSERT_TRUE(AppendBurnRecord(record, next).ok);
+  const record::BurnRecord next = Burn("2026-04-02T08:00:00+08:00", "SN5", "成功", "next");
+  ASSERT_TRUE(record::AppendBurnRecord(record, next).ok);
   burns.push_back(next);
   expectAnswers("after the next append");
 
@@ -143,7 +145,7 @@ TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
   expectAnswers("damaged");
 
   // Another record in its place: its first bytes are not those the index knew.
-  test::WriteBytes(record, RecordHeader());
+  test::WriteBytes(record, record::RecordHeader());
   WriteStation(record, {Burn("2026-05-01T08:00:00+08:00", "SN1", "成功", "new1")});
   EXPECT_EQ(LastSha("SN1"), "new1");
   EXPECT_EQ(LastSha("SN2"), std::nullopt);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "programming/recorded_burn.h"
 #include "tests/test_support.h"
 
 namespace q73::programming {
@@ -276,6 +277,23 @@ TEST_F(FlashToolTest, AToolKilledByASignalFails) {
                                       "flashloader.exe 的最后输出:programming " + hexPath}));
 }
 #endif
+
+TEST(FlashTool, OutcomesAsRecorded) {
+  using Kind = BurnOutcome::Kind;
+  const std::pair<Kind, const char*> cases[] = {
+      {Kind::kSucceeded, "成功"},
+      {Kind::kToolFailed, "失败"},
+      {Kind::kKilled, "失败"},
+      {Kind::kStillRunning, "超时"},
+      {Kind::kToolNotFound, "找不到工具"},
+      {Kind::kLaunchFailed, "无法启动"},
+  };
+  for (const auto& [kind, text] : cases) {
+    BurnOutcome outcome;
+    outcome.kind = kind;
+    EXPECT_EQ(RecordedOutcome(outcome), text);
+  }
+}
 
 }  // namespace
 }  // namespace q73::programming

@@ -19,9 +19,9 @@
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "platform/text_decoding.h"
-#include "programming/record_days.h"
-#include "programming/record_file.h"
-#include "programming/record_journal.h"
+#include "record/record_days.h"
+#include "record/record_file.h"
+#include "record/record_journal.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -291,19 +291,19 @@ std::vector<std::vector<std::string>> RecordLines(const std::string& path) {
   const std::string text = test::ReadBytes(path);
   for (size_t start = text.find('\n'); start != std::string::npos && start + 1 < text.size();) {
     const size_t end = text.find('\n', start + 1);
-    rows.push_back(*programming::SplitCsvLine(text.substr(start + 1, end - start - 2)));
+    rows.push_back(*record::SplitCsvLine(text.substr(start + 1, end - start - 2)));
     start = end;
   }
   return rows;
 }
 
 // The record as its readers see it: an attempt a record.
-std::optional<std::vector<programming::BurnRecord>> ReadRecords(const std::string& path) {
-  programming::RecordReader reader(path);
+std::optional<std::vector<record::BurnRecord>> ReadRecords(const std::string& path) {
+  record::RecordReader reader(path);
   if (!reader.opened()) {
     return std::nullopt;
   }
-  std::vector<programming::BurnRecord> records;
+  std::vector<record::BurnRecord> records;
   while (auto record = reader.Next()) {
     records.push_back(*record);
   }
@@ -311,8 +311,7 @@ std::optional<std::vector<programming::BurnRecord>> ReadRecords(const std::strin
 }
 
 TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   Browse(hexFile);
   runner->script.heldUntilReleased = true;
   struct Case {
@@ -386,8 +385,7 @@ TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
 }
 
 TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   Browse(hexFile);
   struct Case {
     const char* what;
@@ -434,8 +432,7 @@ TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {
 }
 
 TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   Browse(hexFile);
   runner->script.startThrows = true;
   BurnToTheEnd();
@@ -459,8 +456,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
   Log().clear();
   BurnToTheEnd();
   EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
-  const std::string userRecord =
-      programming::RecordPath(conversion::UserDataFolder().value_or("?"));
+  const std::string userRecord = record::RecordPath(conversion::UserDataFolder().value_or("?"));
   if (lossy) {
     EXPECT_EQ(Log()[2].rfind("烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:" + userRecord +
                                  "(Q73_Fit.ini 不能使用:不是 UTF-8、UTF-16 或本机 ANSI 编码的文本",
@@ -472,8 +468,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
     EXPECT_EQ(ReadRecords(userRecord)->size(), 1u);
   } else {
     EXPECT_EQ(Log().size(), 2u);
-    const auto there =
-        ReadRecords(programming::RecordPath(Dir() + "记录" + platform::kPathSeparator));
+    const auto there = ReadRecords(record::RecordPath(Dir() + "记录" + platform::kPathSeparator));
     ASSERT_TRUE(there);
     EXPECT_EQ(there->size(), 1u);
   }
@@ -504,8 +499,7 @@ TEST_F(MainWindowTest, AnImportCannotReplaceTheFileThatABurnProgramsNow) {
 }
 
 TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   window.OpenBurnRecord();  // Nothing burnt yet: nothing to open.
   EXPECT_EQ(view.messages,
             (std::vector<Box>{{"还没有烧录记录:" + record, "Q73_Fit", MessageIcon::kNone}}));
@@ -539,7 +533,7 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
       {"找不到工具", std::nullopt, hexFile, "", "", ""},
   };
   for (size_t i = 0; i < 3; ++i) {
-    const programming::BurnRecord& line = (*records)[i];
+    const record::BurnRecord& line = (*records)[i];
     EXPECT_EQ(line.outcome, expected[i].outcome) << i;
     EXPECT_EQ(line.exitCode, expected[i].exitCode) << i;
     EXPECT_EQ(line.hexPath, expected[i].hexPath) << i;
@@ -547,7 +541,7 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
     EXPECT_EQ(line.toolPath, expected[i].toolPath) << i;
     EXPECT_EQ(line.lastOutputLine, expected[i].lastOutputLine) << i;
     EXPECT_EQ(line.sha256, platform::Sha256OfFile(expected[i].hexPath)) << i;
-    EXPECT_EQ(line.startTime.substr(0, 10), programming::Today()) << i;
+    EXPECT_EQ(line.startTime.substr(0, 10), record::Today()) << i;
     EXPECT_FALSE(line.computer.empty()) << i;
   }
   EXPECT_EQ(view.todayCounts, "今天成功 1 次\n今天失败 2 次");
@@ -564,8 +558,7 @@ TEST_F(MainWindowTest, EveryBurnAttemptIsRecordedBeforeTheOutcomeShows) {
 
 TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   // The record's name is taken by a folder: nothing can be written there.
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   std::filesystem::create_directories(test::FsPath(record));
   Browse(hexFile);
   BurnToTheEnd();
@@ -586,8 +579,8 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
 TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
-  EXPECT_EQ(Log()[0], "烧录记录:" + programming::RecordPath(folder.Path("records") +
-                                                            platform::kPathSeparator));
+  EXPECT_EQ(Log()[0],
+            "烧录记录:" + record::RecordPath(folder.Path("records") + platform::kPathSeparator));
   EXPECT_EQ(Log()[1], "flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)");
   // A setting that cannot be used: the record goes into the user's data folder, and the
   // line says so.
@@ -597,8 +590,7 @@ TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSetti
   MainWindow second{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   second.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
-  const std::string userRecord =
-      programming::RecordPath(conversion::UserDataFolder().value_or("?"));
+  const std::string userRecord = record::RecordPath(conversion::UserDataFolder().value_or("?"));
   EXPECT_EQ(Log()[2].rfind("烧录记录:" + userRecord +
                                "(Q73_Fit.ini 中的 record_folder 不能使用:" + unusable + "(",
                            0),
@@ -823,8 +815,7 @@ TEST_F(MainWindowTest, FaultsKeepThePreviousOutputAndLeaveNoTemporaryFile) {
 // A burn that is probably wrong asks first; No, the default, starts nothing and records
 // nothing; Yes burns and writes the reason in the record's 备注.
 TEST_F(MainWindowTest, ABurnThatIsProbablyWrongAsksFirst) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   const std::string copyOfTemplate = folder.Path("copy.hex");
   test::WriteBytes(copyOfTemplate, test::ReadBytes(Dir() + "q73_parameters.hex"));
   const std::string blank = "这是空白模板 q73_parameters.hex,不是验配参数。";
@@ -886,7 +877,7 @@ TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
                                       "导入自参数文件:" + folder.Path("params.txt"),
                                       review.facts[3], "mem2 格式不对,保留了模板中的值",
                                       "与模板 q73_parameters.hex 不同的数值以红色显示"}));
-  EXPECT_EQ(review.facts[3].rfind("导入时间:" + programming::Today(), 0), 0u) << review.facts[3];
+  EXPECT_EQ(review.facts[3].rfind("导入时间:" + record::Today(), 0), 0u) << review.facts[3];
   for (size_t i = 0; i < conversion::kMemoryBytes; ++i) {
     EXPECT_EQ(review.memories[0][i], static_cast<std::uint8_t>(i + 1)) << i;
     EXPECT_TRUE(review.differsFromTemplate[0][i]) << i;
@@ -955,8 +946,7 @@ TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
 // 烧录; the burn records it; a successful burn clears the field for the next device, a failed one
 // keeps it; the same device burnt again with other bytes is asked about, with the same bytes not.
 TEST_F(MainWindowTest, EachBurnNamesItsDeviceAndADeviceBurntBeforeIsAskedAbout) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
   EXPECT_TRUE(view.serialRowShown);
@@ -1125,21 +1115,19 @@ TEST_F(MainWindowTest, OnlyTheApprovedProgrammerRuns) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, refusal);
   EXPECT_TRUE(runner->requests.empty());
-  EXPECT_FALSE(
-      test::Exists(programming::RecordPath(folder.Path("records") + platform::kPathSeparator)));
+  EXPECT_FALSE(test::Exists(record::RecordPath(folder.Path("records") + platform::kPathSeparator)));
 }
 
 // An attempt whose program ended during the burn is put into the record by the next start, and
 // the log says so.
 TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
-  const std::string record =
-      programming::RecordPath(folder.Path("records") + platform::kPathSeparator);
-  programming::BurnRecord left;
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  record::BurnRecord left;
   left.startTime = "2026-12-14T16:00:00+08:00";
   left.outcome = "未结束";
   left.hexPath = hexFile;
   left.computer = platform::ComputerName();
-  programming::AttemptJournal::Begin(record, left).Leave();
+  record::AttemptJournal::Begin(record, left).Leave();
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   EXPECT_EQ(Log()[2],

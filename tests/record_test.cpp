@@ -8,25 +8,25 @@
 #include <thread>
 
 #include "conversion/parameter_import.h"
-#include "programming/burnt_images.h"
-#include "programming/record_chain.h"
-#include "programming/record_days.h"
-#include "programming/record_file.h"
-#include "programming/record_format.h"
-#include "programming/record_journal.h"
-#include "programming/record_location.h"
-
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_identity.h"
+#include "programming/settings.h"
+#include "record/burnt_images.h"
+#include "record/record_chain.h"
+#include "record/record_days.h"
+#include "record/record_file.h"
+#include "record/record_format.h"
+#include "record/record_journal.h"
+#include "record/record_location.h"
 #include "tests/test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace q73::programming {
+namespace q73::record {
 namespace {
 
 BurnRecord Example(int number) {
@@ -43,23 +43,6 @@ BurnRecord Example(int number) {
   record.toolPath = "C:\\Tools\\flashloader.exe";
   record.lastOutputLine = "done, \"ok\"";
   return record;
-}
-
-TEST(BurnRecord, OutcomesAsRecorded) {
-  using Kind = BurnOutcome::Kind;
-  const std::pair<Kind, const char*> cases[] = {
-      {Kind::kSucceeded, "成功"},
-      {Kind::kToolFailed, "失败"},
-      {Kind::kKilled, "失败"},
-      {Kind::kStillRunning, "超时"},
-      {Kind::kToolNotFound, "找不到工具"},
-      {Kind::kLaunchFailed, "无法启动"},
-  };
-  for (const auto& [kind, text] : cases) {
-    BurnOutcome outcome;
-    outcome.kind = kind;
-    EXPECT_EQ(RecordedOutcome(outcome), text);
-  }
 }
 
 // A record as its line, with a made-up chain.
@@ -540,7 +523,7 @@ TEST(RecordLocation, TheSettingsFileAsPeopleSaveIt) {
   };
   for (const Case& c : cases) {
     test::WriteBytes(program + "Q73_Fit.ini", c.bytes);
-    const RecordLocation location = LocateRecord(program);
+    const RecordLocation location = programming::LocateRecord(program);
     EXPECT_EQ(location.folder, c.folder) << c.what;
     EXPECT_EQ(!location.problem.empty(), c.problem) << c.what << ": " << location.problem;
     const std::string line = RecordLocationLine(location);
@@ -579,7 +562,7 @@ TEST(RecordLocation, ASettingsFileThatCannotBeReadIsNamedAndNotUsed) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(test::FsPath(ini));
     c.arrange();
-    const RecordLocation location = LocateRecord(program);
+    const RecordLocation location = programming::LocateRecord(program);
     EXPECT_EQ(location.folder, userFolder) << c.what;
     const std::string line = RecordLocationLine(location);
     EXPECT_NE(line.find("(Q73_Fit.ini 不能使用:" + c.why), std::string::npos)
@@ -658,4 +641,4 @@ TEST(Sha256, OfAFileAndOfNothing) {
 }
 
 }  // namespace
-}  // namespace q73::programming
+}  // namespace q73::record

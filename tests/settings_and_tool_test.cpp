@@ -9,9 +9,9 @@
 #include "platform/paths.h"
 #include "platform/process_runner.h"
 #include "platform/sha256.h"
-#include "programming/record_file.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
+#include "record/record_file.h"
 #include "tests/test_support.h"
 
 namespace q73::programming {
@@ -108,7 +108,7 @@ class ToolApprovalTest : public ::testing::Test {
                      "record_folder=" + folder.Path("records") + "\ntool_sha256=" + digests + "\n");
   }
   std::string Record() const {
-    return RecordPath(folder.Path("records") + platform::kPathSeparator);
+    return record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   }
 
   test::EnvironmentGuard environment;
@@ -136,7 +136,7 @@ TEST_F(ToolApprovalTest, OnlyAnApprovedToolRuns) {
                                         "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。");
   EXPECT_EQ(runner.started, 1);  // Nothing started.
   EXPECT_FALSE(refused.recordable());
-  RecordReader reader(Record());
+  record::RecordReader reader(Record());
   ASSERT_TRUE(reader.Next());
   EXPECT_FALSE(reader.Next()) << "a refused burn is no attempt";
 

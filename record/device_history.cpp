@@ -1,11 +1,11 @@
-#include "programming/device_history.h"
+#include "record/device_history.h"
 
 #include "conversion/line_file.h"
-#include "programming/burnt_images.h"
-#include "programming/record_file.h"
-#include "programming/serial_index.h"
+#include "record/burnt_images.h"
+#include "record/record_file.h"
+#include "record/serial_index.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<DeviceHolding> WhatDeviceHolds(const std::string& folder, std::str
   return holding;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/locked_file.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 // index/ beside the record, ending with a separator.
 std::string IndexFolder(const std::string& recordPath);
@@ -46,4 +46,4 @@ std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
 // it cannot be written.
 bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordPath);
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -20,9 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programming/flash_tool.h"
-
-namespace q73::programming {
+namespace q73::record {
 
 struct BurnRecord {
   std::string startTime;  // Local ISO 8601 with the UTC offset.
@@ -67,8 +65,6 @@ inline constexpr std::string_view kChainStart =
 
 const std::array<RecordColumn, kRecordColumnCount>& RecordColumns();
 
-// 成功, 失败, 超时, 找不到工具 or 无法启动.
-std::string RecordedOutcome(const BurnOutcome& outcome);
 bool IsSuccess(const BurnRecord& record);
 // A line that is not an attempt's end: the tool still ran when the wait ran out. The
 // attempt's end, or 未结束, follows it.
@@ -107,4 +103,4 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line);
 // order; nothing when it is no such time.
 std::optional<long long> StartSeconds(std::string_view startTime);
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace q73::programming {
+namespace q73::record {
 
 struct DayCounts {
   int succeeded = 0;
@@ -20,4 +20,4 @@ std::optional<DayCounts> CountDay(const std::string& recordPath, std::string_vie
 // Today's date, local: YYYY-MM-DD.
 std::string Today();
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -1,11 +1,11 @@
-#include "programming/record_days.h"
+#include "record/record_days.h"
 
 #include <chrono>
 
 #include "platform/system_identity.h"
-#include "programming/record_file.h"
+#include "record/record_file.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 std::optional<DayCounts> CountDay(const std::string& recordPath, std::string_view day) {
   DayCounts counts;
@@ -29,4 +29,4 @@ std::string Today() {
   return platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 10);
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -9,7 +9,7 @@
 
 #include "platform/unique_handle.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 // images/ in the record folder, ending with a separator.
 std::string ImagesFolder(const std::string& recordFolder);
@@ -30,4 +30,4 @@ struct ImageLookup {
 // says.
 ImageLookup FindBurntImage(const std::string& recordFolder, std::string_view digest);
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -1,11 +1,11 @@
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
 #include <charconv>
 
 #include "platform/sha256.h"
-#include "programming/texts.h"
+#include "record/texts.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -106,29 +106,6 @@ const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
       TextColumn<&BurnRecord::chain>(kColumnChain, "chain"),
   };
   return columns;
-}
-
-std::string RecordedOutcome(const BurnOutcome& outcome) {
-  switch (outcome.kind) {
-    case BurnOutcome::Kind::kSucceeded:
-      return std::string(kOutcomeSucceeded);
-    case BurnOutcome::Kind::kStillRunning:
-      return std::string(kOutcomeTimedOut);
-    case BurnOutcome::Kind::kToolNotFound:
-      return std::string(kOutcomeToolNotFound);
-    case BurnOutcome::Kind::kLaunchFailed:
-      return std::string(kOutcomeCannotStart);
-    case BurnOutcome::Kind::kToolFailed:
-    case BurnOutcome::Kind::kKilled:
-    case BurnOutcome::Kind::kInternalError:
-    case BurnOutcome::Kind::kAnotherProgrammer:  // Never recorded: nothing was started.
-    case BurnOutcome::Kind::kHexFileUnavailable:
-    case BurnOutcome::Kind::kHexFileChanged:
-    case BurnOutcome::Kind::kRecordUnavailable:
-    case BurnOutcome::Kind::kToolNotApproved:
-      break;
-  }
-  return std::string(kOutcomeFailed);
 }
 
 bool IsSuccess(const BurnRecord& record) {
@@ -320,4 +297,4 @@ std::optional<long long> StartSeconds(std::string_view time) {
   return seconds;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

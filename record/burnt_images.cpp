@@ -1,4 +1,4 @@
-#include "programming/burnt_images.h"
+#include "record/burnt_images.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,9 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
-#include "programming/texts.h"
+#include "record/texts.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -89,4 +89,4 @@ ImageLookup FindBurntImage(const std::string& recordFolder, std::string_view dig
   return lookup;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -1,4 +1,4 @@
-#include "programming/serial_index.h"
+#include "record/serial_index.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -431,4 +431,4 @@ std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
   return Scan(readAt, size, serial);
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

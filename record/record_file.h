@@ -19,9 +19,9 @@
 
 #include "platform/locked_file.h"
 #include "platform/unique_handle.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 // burns-<computer>.csv in folder (which ends with a separator).
 std::string RecordPath(const std::string& folder);
@@ -131,4 +131,4 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
 // The copy's path, or nothing with the reason in error.
 std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, std::string& error);
 
-}  // namespace q73::programming
+}  // namespace q73::record

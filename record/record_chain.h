@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 struct ChainCheck {
   bool opened = false;     // The record was there and could be read to its end.
@@ -48,4 +48,4 @@ class ChainChecker {
 // What the check says, for the user: "N 行完好,最后一环 …", or what is broken and where.
 std::string ChainCheckText(const ChainCheck& check);
 
-}  // namespace q73::programming
+}  // namespace q73::record

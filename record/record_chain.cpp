@@ -1,11 +1,11 @@
-#include "programming/record_chain.h"
+#include "record/record_chain.h"
 
 #include "conversion/line_file.h"
 #include "platform/sha256.h"
-#include "programming/record_format.h"
-#include "programming/texts.h"
+#include "record/record_format.h"
+#include "record/texts.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 bool ChainChecker::AddLine(std::string_view line) {
   ++number_;
@@ -73,4 +73,4 @@ std::string ChainCheckText(const ChainCheck& check) {
   return text;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

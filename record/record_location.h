@@ -4,9 +4,10 @@
 // says why, and the record goes into the user's data folder meanwhile.
 #pragma once
 
+#include <optional>
 #include <string>
 
-namespace q73::programming {
+namespace q73::record {
 
 struct RecordLocation {
   std::string folder;   // Ends with a separator; empty when no folder can be told.
@@ -14,9 +15,16 @@ struct RecordLocation {
   std::string recordPath() const;
 };
 
-RecordLocation LocateRecord(const std::string& programFolder);
+// What the settings say of the record's folder.
+struct RecordFolderSetting {
+  std::optional<std::string> folder;  // As written; relative to the program's folder.
+  // When the settings file cannot be used at all: why, for the user; the folder is then ignored.
+  std::string unusable;
+};
+
+RecordLocation LocateRecord(const std::string& programFolder, const RecordFolderSetting& setting);
 
 // For the log at start-up: "烧录记录:" and the record's path, and the problem if any.
 std::string RecordLocationLine(const RecordLocation& location);
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -1,13 +1,12 @@
-#include "programming/record_location.h"
+#include "record/record_location.h"
 
 #include "conversion/parameter_import.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
-#include "programming/record_file.h"
-#include "programming/settings.h"
-#include "programming/texts.h"
+#include "record/record_file.h"
+#include "record/texts.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -24,13 +23,13 @@ std::string RecordLocation::recordPath() const {
   return folder.empty() ? std::string() : RecordPath(folder);
 }
 
-RecordLocation LocateRecord(const std::string& programFolder) {
+RecordLocation LocateRecord(const std::string& programFolder,
+                            const RecordFolderSetting& folderSetting) {
   RecordLocation location;
-  const Settings settings = ReadSettings(programFolder);
-  const std::optional<std::string>& setting = settings.recordFolder;
+  const std::optional<std::string>& setting = folderSetting.folder;
   const std::string userFolder = conversion::UserDataFolder().value_or("");
-  if (!settings.problem.empty()) {
-    location.problem = std::string(kSettingsUnusable) + settings.problem;
+  if (!folderSetting.unusable.empty()) {
+    location.problem = folderSetting.unusable;
     location.folder = userFolder;
     return location;
   }
@@ -63,4 +62,4 @@ std::string RecordLocationLine(const RecordLocation& location) {
   return line;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/locked_file.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 // journal/ beside the record, ending with a separator.
 std::string JournalFolder(const std::string& recordPath);
@@ -69,4 +69,4 @@ std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
 // every one. Each as its last line reads, its outcome 未结束.
 std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
 
-}  // namespace q73::programming
+}  // namespace q73::record

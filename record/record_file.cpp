@@ -1,4 +1,4 @@
-#include "programming/record_file.h"
+#include "record/record_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +11,9 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
-#include "programming/serial_index.h"
+#include "record/serial_index.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -612,4 +612,4 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
   return copy;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "conversion/six_memories.h"
-#include "programming/record_format.h"
+#include "record/record_format.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 // The device's last successful burn on any station whose record lies in folder; nothing when
 // it was never burnt successfully there.
@@ -24,4 +24,4 @@ struct DeviceHolding {
 // Nothing when the device was never burnt successfully there.
 std::optional<DeviceHolding> WhatDeviceHolds(const std::string& folder, std::string_view serial);
 
-}  // namespace q73::programming
+}  // namespace q73::record

@@ -1,4 +1,4 @@
-#include "programming/record_journal.h"
+#include "record/record_journal.h"
 
 #include <atomic>
 
@@ -6,10 +6,10 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
-#include "programming/record_file.h"
-#include "programming/texts.h"
+#include "record/record_file.h"
+#include "record/texts.h"
 
-namespace q73::programming {
+namespace q73::record {
 
 namespace {
 
@@ -198,4 +198,4 @@ std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool a
   return attempts;
 }
 
-}  // namespace q73::programming
+}  // namespace q73::record

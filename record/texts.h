@@ -1,0 +1,122 @@
+// The burn record's texts, as the user reads them: its outcomes and columns, where it lies, what
+// its chain shows, and what becomes of a line that cannot go where it should.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace q73::record {
+
+// The record's outcomes.
+inline constexpr std::string_view kOutcomeSucceeded = "成功";
+inline constexpr std::string_view kOutcomeFailed = "失败";
+inline constexpr std::string_view kOutcomeTimedOut = "超时";
+inline constexpr std::string_view kOutcomeToolNotFound = "找不到工具";
+inline constexpr std::string_view kOutcomeCannotStart = "无法启动";
+// An attempt whose program ended (killed, a power cut) before it could record the end.
+inline constexpr std::string_view kOutcomeUnfinished = "未结束";
+// Its 备注.
+inline constexpr std::string_view kUnfinishedNote =
+    "程序在烧录过程中结束了(被终止或断电),没有记下结果;设备里可能只写入了文件的一部分";
+// At start or before a burn: an attempt an ended program left unrecorded, now in the record.
+inline std::string RecoveredAttemptText(const std::string& startTime, const std::string& hexPath,
+                                        const std::string& outcome) {
+  return "烧录记录:补记了一次没有结束的烧录:" + startTime + " " + hexPath + "(" + outcome + ")";
+}
+inline constexpr std::string_view kRecoveryFailedText = "烧录记录:没有结束的烧录暂时补记不了:";
+// q73fit history: an attempt whose tool still runs.
+inline constexpr std::string_view kUnderWayNote = "烧录正在进行";
+
+// The record's columns, as its header and q73fit history name them.
+inline constexpr std::string_view kColumnStartTime = "开始时间";
+inline constexpr std::string_view kColumnDuration = "用时(毫秒)";
+inline constexpr std::string_view kColumnOutcome = "结果";
+inline constexpr std::string_view kColumnExitCode = "退出码";
+inline constexpr std::string_view kColumnHexFile = "HEX文件";
+inline constexpr std::string_view kColumnSha256 = "SHA-256";
+inline constexpr std::string_view kColumnParameterFile = "参数文件";
+inline constexpr std::string_view kColumnUser = "用户";
+inline constexpr std::string_view kColumnComputer = "计算机名";
+inline constexpr std::string_view kColumnTool = "烧录工具";
+inline constexpr std::string_view kColumnToolOutput = "工具最后输出";
+inline constexpr std::string_view kColumnNote = "备注";
+inline constexpr std::string_view kColumnToolSha256 = "工具SHA-256";
+inline constexpr std::string_view kColumnToolVersion = "工具版本";
+inline constexpr std::string_view kColumnSerial = "设备序列号";
+inline constexpr std::string_view kColumnGtin = "GTIN";
+inline constexpr std::string_view kColumnLot = "批号";
+inline constexpr std::string_view kColumnChain = "链";
+
+// The record's place at start-up, when the setting could not be used: this after the problem.
+inline constexpr std::string_view kRecordGoesToUserFolder = ",记录改写在用户的数据文件夹里";
+
+// At start-up: where the record goes.
+inline constexpr std::string_view kRecordAt = "烧录记录:";
+// record_folder in Q73_Fit.ini names a folder that cannot be made: this, the setting, why.
+inline constexpr std::string_view kRecordFolderUnusable =
+    "Q73_Fit.ini 中的 record_folder 不能使用:";
+// The record is held by another program: this, then the pending file's path.
+inline constexpr std::string_view kRecordKeptBeside =
+    "烧录记录正被另一个程序打开(例如表格软件),这一行先记在旁边:";
+// q73fit history: lines of the record it could not read: this, the count, kLinesSkippedEnd.
+inline constexpr std::string_view kLinesSkipped = "烧录记录中有 ";
+inline constexpr std::string_view kLinesSkippedEnd =
+    " 行读不出(可能是断电或磁盘已满时写了一半),已跳过";
+
+// q73fit verify-record: what the chain of a record shows.
+inline std::string ChainIntactText(size_t lines, std::string_view lastChain) {
+  return std::to_string(lines) + " 行完好,最后一环 " +
+         (lastChain.empty() ? std::string("(还没有带链的行)") : std::string(lastChain));
+}
+inline std::string UnchainedLinesText(size_t lines) {
+  return ";另有 " + std::to_string(lines) + " 行是旧版本写的,没有链";
+}
+inline std::string UnreadableLinesText(size_t lines) {
+  std::string text(1, ';');
+  text += std::to_string(lines);
+  text += kLinesSkippedEnd;
+  return text;
+}
+inline std::string ChainBrokenText(size_t line, std::string_view why) {
+  return "第 " + std::to_string(line) + " 行的链不对:" + std::string(why);
+}
+inline constexpr std::string_view kChainDoesNotFollow =
+    "它与前面的行接不上,这一行或它前面的行被改动、插入或删除过";
+inline constexpr std::string_view kChainMissingAfterChained =
+    "这一行没有链,却写在带链的行之后,可能是后来插入的";
+inline constexpr std::string_view kChainNotAChain = "链这一栏不是 64 位十六进制数";
+inline std::string HeadMissingText(std::string_view head) {
+  return "记下的链 " + std::string(head) + " 不在记录里:它之后的行(或它所在的行)被删掉了";
+}
+
+// Kept images: none has this SHA-256, or the prefix names more than one.
+inline constexpr std::string_view kNoSuchImage =
+    "烧录记录的 images 文件夹里没有这个 SHA-256 的文件:";
+inline std::string AmbiguousImageText(std::string_view prefix, size_t count) {
+  return "SHA-256 开头 " + std::string(prefix) + " 对应 " + std::to_string(count) +
+         " 个保存的文件,请多写几位";
+}
+// A kept image whose bytes are not those its name says: this, then its path.
+inline constexpr std::string_view kImageAltered =
+    "保存的烧录内容被改动过(内容与文件名中的 SHA-256 不符),不能使用:";
+// The burnt bytes could not be kept: this, then the reason.
+inline constexpr std::string_view kImageNotKept = "烧录内容的副本没有保存到 images 文件夹:";
+
+// The record could not go where Q73_Fit.ini says: this, where it went, then why.
+inline constexpr std::string_view kRecordWentElsewhere =
+    "烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:";
+// The record's folder takes no file now: this, then where and why.
+inline constexpr std::string_view kRecordFolderNotWritable = "记录文件夹写不进去:";
+// The attempt's end could not be recorded: it waits in its journal; this, then the journal.
+inline constexpr std::string_view kEndKeptInJournal =
+    "这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:";
+
+// The burn record could not be written: this, the record's path, then the reason.
+inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
+// No burn yet on this computer: this, then the record's path.
+inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
+// Why there is no record folder at all.
+inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户的数据文件夹";
+
+}  // namespace q73::record

@@ -350,9 +350,13 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   const std::string recordNote = !burn.recordProblem.empty()
                                      ? std::string(record::kRecordWentElsewhere) + burn.recordPath
                                      : "";
-  view_.ShowBurnEnded(outcome.succeeded(), platform::FileNameOf(hexPath),
-                      platform::FileNameOf(burn.record.parameterFile), recordNote,
-                      today ? TodayCountsText(today->succeeded, today->failed) : "");
+  std::string parameterFiles;
+  for (const std::string& file : conversion::ParameterFilesIn(burn.record.parameterFile)) {
+    parameterFiles += (parameterFiles.empty() ? "" : std::string(conversion::kNameSeparator)) +
+                      platform::FileNameOf(file);
+  }
+  view_.ShowBurnEnded(outcome.succeeded(), platform::FileNameOf(hexPath), parameterFiles,
+                      recordNote, today ? TodayCountsText(today->succeeded, today->failed) : "");
   if (outcome.succeeded() && !burn.record.serial.empty()) {  // The field named the device.
     view_.ClearSerial();  // The next device; after a failure the same one is tried again.
   }
@@ -487,6 +491,10 @@ void MainWindow::ImportParameterText() {
                           std::string(kSectionKeptTemplate));
         }
         for (const std::string& line : conversion::OddValueLines(done.result.facts.oddValues)) {
+          view.AddLogLine(line);
+        }
+        if (const std::string line = conversion::NotBurntLine(done.result.oddValuesNotBurnt);
+            !line.empty()) {
           view.AddLogLine(line);
         }
         window.SelectHexFile(done.output);

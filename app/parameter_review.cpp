@@ -1,6 +1,7 @@
 #include "app/parameter_review.h"
 
 #include "app/texts.h"
+#include "conversion/texts.h"
 #include "platform/paths.h"
 
 namespace q73::app {
@@ -24,6 +25,14 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
   if (import != nullptr) {
     review.facts.push_back(std::string(kReviewParameterFile) + import->parameterFile);
     review.facts.push_back(std::string(kReviewImportedAt) + import->when);
+    if (!import->earlier.empty()) {
+      std::string files;
+      for (const conversion::ImportedFile& earlier : import->earlier) {
+        files += (files.empty() ? "" : std::string(conversion::kNameSeparator)) +
+                 earlier.parameterFile + "(" + earlier.when + ")";
+      }
+      review.facts.push_back(std::string(kReviewAlsoFrom) + files);
+    }
     if (!import->rejected.empty()) {
       review.facts.push_back(conversion::MemoryNames(import->rejected) +
                              std::string(kReviewRejected));
@@ -34,6 +43,7 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
   }
   review.facts.push_back(templateContent.ok ? std::string(kReviewMarked)
                                             : std::string(kReviewNoTemplate));
+  review.facts.push_back(std::string(kReviewLastFourNotBurnt));
   review.memories = content.memories;
   for (size_t memory = 0; memory < conversion::kSectionCount; ++memory) {
     for (size_t index = 0; index < conversion::kMemoryBytes; ++index) {

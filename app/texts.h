@@ -54,8 +54,13 @@ inline constexpr std::string_view kReviewSha256 = "SHA-256(前 12 位):";
 inline constexpr std::string_view kReviewParameterFile = "导入自参数文件:";
 inline constexpr std::string_view kReviewImportedAt = "导入时间:";
 inline constexpr std::string_view kReviewRejected = " 格式不对,保留了模板中的值";
+// Earlier imports of other parameter files that gave the same bytes: this, then each.
+inline constexpr std::string_view kReviewAlsoFrom = "同样的内容也由这些参数文件导入过:";
 inline constexpr std::string_view kReviewMarked = "与模板 q73_parameters.hex 不同的数值以红色显示";
 inline constexpr std::string_view kReviewNoTemplate = "模板 q73_parameters.hex 读不出,没有比较";
+// Each memory's last four values are in no record.
+inline constexpr std::string_view kReviewLastFourNotBurnt =
+    "mem0 到 mem5 每区只有这里的 96 个值写入设备:参数文件里每区的第 97 到 100 个值不写入设备";
 inline constexpr std::string_view kReviewMemory = "存储区";
 inline constexpr std::string_view kReviewAddress = "地址";
 inline constexpr std::string_view kNotValidHex = "不是有效的 Intel HEX 文件:";

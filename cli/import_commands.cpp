@@ -26,8 +26,13 @@ void ReportRejection(const conversion::SectionRejection& rejection) {
              conversion::RejectionText(rejection.valueList) + "\n");
 }
 
-void ReportOddValues(const std::vector<conversion::OddValue>& oddValues) {
+// Odd values that reach the device, a line per section; those among 97 to 100 in one line.
+void ReportOddValues(const std::vector<conversion::OddValue>& oddValues,
+                     const std::vector<conversion::OddValue>& oddValuesNotBurnt) {
   for (const std::string& line : conversion::OddValueLines(oddValues)) {
+    WriteError(line + "\n");
+  }
+  if (const std::string line = conversion::NotBurntLine(oddValuesNotBurnt); !line.empty()) {
     WriteError(line + "\n");
   }
 }
@@ -42,7 +47,7 @@ std::optional<conversion::ParameterRecordList> LoadRecords(const std::string& pa
   for (const conversion::SectionRejection& rejection : list.rejections) {
     ReportRejection(rejection);
   }
-  ReportOddValues(list.oddValues);
+  ReportOddValues(list.oddValues, list.oddValuesNotBurnt);
   return list;
 }
 
@@ -63,7 +68,7 @@ int RunImport(const Arguments& arguments) {
     WriteError(imported.error + "\n");
     return kExitFailed;
   }
-  ReportOddValues(imported.facts.oddValues);
+  ReportOddValues(imported.facts.oddValues, imported.oddValuesNotBurnt);
   WriteOut(std::string(conversion::kHexFileGenerated) + files.outputFile + "\n");
   return imported.rejectedSections == 0 && imported.facts.oddValues.empty() ? kExitOk
                                                                             : kExitRejected;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "conversion/parameter_import.h"
+#include "conversion/texts.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -15,6 +16,8 @@ namespace {
 
 // Enough for every import of months of work; each file is a few hundred bytes.
 constexpr size_t kKept = 2000;
+// Other parameter files kept for one content: any more say nothing new.
+constexpr size_t kEarlierKept = 20;
 
 std::optional<std::string> FactsFolder() {
   const std::optional<std::string> folder = UserDataFolder();
@@ -59,14 +62,49 @@ void Prune(const std::string& folder) {
 
 }  // namespace
 
+std::string ParameterFilesText(const ImportFacts& facts) {
+  std::string text = facts.parameterFile;
+  for (const ImportedFile& earlier : facts.earlier) {
+    text += std::string(kParameterFileSeparator) + earlier.parameterFile;
+  }
+  return text;
+}
+
+std::vector<std::string> ParameterFilesIn(std::string_view text) {
+  std::vector<std::string> files;
+  while (!text.empty()) {
+    const size_t end = text.find(kParameterFileSeparator);
+    files.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size()
+                                                     : end + kParameterFileSeparator.size());
+  }
+  return files;
+}
+
 bool KeepImportFacts(const ImportFacts& facts) {
   const std::optional<std::string> folder = FactsFolder();
   if (!folder || !platform::IsSha256Text(facts.sha256) || !platform::CreateFolders(*folder)) {
     return false;
   }
+  // The imports of other parameter files that gave these bytes before stay known; the same
+  // file imported again is the latest import, not an earlier one.
+  std::vector<ImportedFile> earlier;
+  if (const std::optional<ImportFacts> before = ImportFactsOf(facts.sha256)) {
+    earlier.push_back({before->parameterFile, before->when});
+    earlier.insert(earlier.end(), before->earlier.begin(), before->earlier.end());
+  }
+  std::erase_if(
+      earlier, [&](const ImportedFile& file) { return file.parameterFile == facts.parameterFile; });
+  if (earlier.size() > kEarlierKept) {
+    earlier.resize(kEarlierKept);
+  }
   std::string text = "output_file=" + OneLine(facts.outputFile) + "\n" +
                      "parameter_file=" + OneLine(facts.parameterFile) + "\n" +
                      "imported_at=" + OneLine(facts.when) + "\n";
+  for (const ImportedFile& file : earlier) {
+    // The time has no tab; a path may.
+    text += "earlier=" + OneLine(file.when) + "\t" + OneLine(file.parameterFile) + "\n";
+  }
   for (const int section : facts.rejected) {
     text += "rejected=" + std::to_string(section) + "\n";
   }
@@ -110,6 +148,12 @@ std::optional<ImportFacts> ImportFactsOf(const std::string& sha256) {
       facts.parameterFile = value;
     } else if (name == "imported_at") {
       facts.when = value;
+    } else if (name == "earlier") {
+      const size_t tab = value.find('\t');
+      if (tab != std::string_view::npos) {
+        facts.earlier.push_back(
+            {std::string(value.substr(tab + 1)), std::string(value.substr(0, tab))});
+      }
     } else if (name == "rejected") {
       facts.rejected.push_back(Number(value));
     } else if (name == "odd") {
@@ -126,7 +170,10 @@ std::optional<ImportFacts> ImportFactsOf(const std::string& sha256) {
       }
       odd.byte = static_cast<std::uint8_t>(byte);
       odd.text = fields;
-      facts.oddValues.push_back(std::move(odd));
+      // Facts kept by an older version name values 97 to 100 too: they reach no device.
+      if (odd.reachesDevice()) {
+        facts.oddValues.push_back(std::move(odd));
+      }
     }
   }
   return facts;

@@ -2,6 +2,7 @@
 
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_records.h"
+#include "conversion/six_memories.h"
 #include "conversion/split_string.h"
 #include "conversion/texts.h"
 #include "platform/text_decoding.h"
@@ -26,7 +27,7 @@ bool IsPlainByte(std::string_view value) {
 // An odd value is shown by its start: a value of a million characters tells no more.
 constexpr size_t kOddTextShown = 40;
 
-void FindOddValues(int section, std::string_view valueList, std::vector<OddValue>& odd) {
+void FindOddValues(int section, std::string_view valueList, ParameterRecordList& list) {
   int index = 0;
   ForEachPiece(valueList, " ", [&](std::string_view value) {
     if (!IsPlainByte(value)) {
@@ -34,7 +35,8 @@ void FindOddValues(int section, std::string_view valueList, std::vector<OddValue
       if (shown.size() < value.size()) {
         shown += "…";
       }
-      odd.push_back({section, index, std::move(shown), ValueToByte(value)});
+      OddValue odd{section, index, std::move(shown), ValueToByte(value)};
+      (odd.reachesDevice() ? list.oddValues : list.oddValuesNotBurnt).push_back(std::move(odd));
     }
     ++index;
   });
@@ -71,7 +73,7 @@ ParameterRecordList CollectParameterRecords(std::string_view parameterText) {
     if (!BuildParameterRecords(kSectionBaseAddresses[section], valueList, result.records)) {
       result.rejections.push_back({section, valueList});
     } else {
-      FindOddValues(section, valueList, result.oddValues);
+      FindOddValues(section, valueList, result);
     }
   }
   result.ok = true;
@@ -102,6 +104,15 @@ std::vector<std::string> OddValueLines(const std::vector<OddValue>& oddValues) {
     first = end;
   }
   return lines;
+}
+
+std::string NotBurntLine(const std::vector<OddValue>& oddValuesNotBurnt) {
+  std::string line;
+  for (const OddValue& odd : oddValuesNotBurnt) {
+    line += (line.empty() ? "" : std::string(kNameSeparator)) +
+            NotBurntValueText(MemoryName(odd.section), odd.index, odd.text);
+  }
+  return line.empty() ? line : line + std::string(kNotBurnt);
 }
 
 std::string RejectionText(std::string_view valueList) {

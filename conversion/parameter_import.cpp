@@ -88,6 +88,7 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     result.facts.rejected.push_back(rejection.section);
   }
   result.facts.oddValues = list.oddValues;
+  result.oddValuesNotBurnt = list.oddValuesNotBurnt;
   // A help for later burns; the import stands without it. An output in which no line differs
   // from the template's (no section converted, or only the template's own values) is the blank
   // template, whoever burns it, not this parameter file: what it found must not stick to it.

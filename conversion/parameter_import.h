@@ -29,6 +29,8 @@ struct ImportResult {
   int rejectedSections = 0;
   // What was written, and what in it was wrong: also kept for whoever burns those bytes.
   ImportFacts facts;
+  // Odd values among 97 to 100: only told, as they reach no device.
+  std::vector<OddValue> oddValuesNotBurnt;
 };
 
 // The user's own data folder for the program, ending with a separator (not made here):

@@ -17,6 +17,8 @@ namespace q73::conversion {
 inline constexpr int kValuesPerSection = 100;
 inline constexpr int kRecordsPerSection = 6;
 inline constexpr int kBytesPerRecord = 16;
+// The values of a section that reach the device: 1 to 96, six records of 16 bytes.
+inline constexpr int kBurntValuesPerSection = kRecordsPerSection * kBytesPerRecord;
 inline constexpr size_t kRecordLength = 43;       // ":" and 21 bytes as hex digit pairs.
 inline constexpr size_t kRecordPrefixLength = 7;  // ":", byte count and address.
 

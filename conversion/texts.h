@@ -31,6 +31,8 @@ inline constexpr std::string_view kWaitForTheBurn =
 inline constexpr std::string_view kHexFileGenerated = "生成了参数的HEX文件:";
 // Between names in a list: mem2、mem4.
 inline constexpr std::string_view kNameSeparator = "、";
+// Between the parameter files that gave the same bytes, in the record's 参数文件.
+inline constexpr std::string_view kParameterFileSeparator = "; ";
 
 // What the Intel HEX reader finds wrong with a line.
 inline constexpr std::string_view kHexAfterEnd = "结束记录之后还有内容";
@@ -98,6 +100,12 @@ inline std::string OddValueText(int index, std::string_view text, int byte) {
 }
 inline constexpr std::string_view kOddValuesSeparator = ",";
 inline constexpr std::string_view kMoreOddValues = ",……";
+// Such values among 97 to 100, which no record carries: mem3 第 99 个 "300"、… 不写入设备.
+inline std::string NotBurntValueText(std::string_view memory, int index, std::string_view text) {
+  return std::string(memory) + " 第 " + std::to_string(index + 1) + " 个 \"" + std::string(text) +
+         "\"";
+}
+inline constexpr std::string_view kNotBurnt = " 不写入设备(每个存储区只有前 96 个值写入设备)";
 
 inline std::string MissingQuoteMessage(int section) {
   return "参数文件格式不对:含有 " + SectionKey(section) + " 的一段没有双引号,读不出数值";

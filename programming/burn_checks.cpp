@@ -85,7 +85,7 @@ BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
   request.expectedSha256 = check.sha256;
   request.note = check.doubts.empty() ? check.note : ConfirmedNote(check);
   if (check.import) {
-    request.parameterFile = check.import->parameterFile;
+    request.parameterFile = conversion::ParameterFilesText(*check.import);
     request.parameterFileSha256 = check.import->sha256;
   }
   if (device) {

@@ -24,6 +24,23 @@ grep -q "^:10C800002CFB00" "$work/odd.hex" || fail "the odd values' bytes: $(gre
 expect_status 3 "records with odd values" "$q" records "$work/odd.txt"
 grep -q '^mem3:3 个值不是 0 到 255 的整数' "$work/err" || fail "records: $(cat "$work/err")"
 
+# --- An odd value among 97 to 100 reaches no device: told once as not written, no exit 3, and
+# a burn does not ask about it.
+python3 - "$example" "$work/last4.txt" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+def odd99(match):
+    values = match.group(2).split(" ")
+    values[98] = "300"
+    return match.group(1) + " ".join(values) + '"'
+open(sys.argv[2], "w", encoding="utf-8").write(re.sub(r'("mem4:)([^"]*)"', odd99, text, count=1))
+PY
+expect_status 0 "import with an odd value 99" "$q" import "$work/last4.txt" --output "$work/last4.hex"
+[ "$(cat "$work/err")" = 'mem4 第 99 个 "300" 不写入设备(每个存储区只有前 96 个值写入设备)' ] ||
+  fail "the value not burnt on stderr: $(cat "$work/err")"
+expect_status 0 "records with an odd value 99" "$q" records "$work/last4.txt"
+expect_status 0 "a burn with an odd value 99" "$q" burn "$work/last4.hex"
+
 # --- Not a parameter file: nothing written, exit 1.
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/photo.png"
 for input in "$work/photo.png" /dev/null; do

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -1093,6 +1094,31 @@ TEST_F(MainWindowTest, NothingWrongGoesInSilently) {
   std::filesystem::remove(test::FsPath(hexFile));
   BurnToTheEnd();
   EXPECT_EQ(view.progressArea, "");
+}
+
+// Values 97 to 100 reach no device: an odd one among them is told once at the import, and the
+// burn does not ask about it; the review says that each memory's last four values are not burnt.
+TEST_F(MainWindowTest, ValuesThatReachNoDeviceAreToldOnceAndNeverAsked) {
+  Import("\"mem0:" + Values(98) + "300 100\"");
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[2], "mem0 第 99 个 \"300\" 不写入设备(每个存储区只有前 96 个值写入设备)");
+  BurnToTheEnd();
+  EXPECT_TRUE(view.questions.empty()) << view.questions[0];
+  EXPECT_EQ(runner->requests.size(), 1u);
+  EXPECT_EQ(view.progressArea, "succeeded dst_q73_parameters.hex from params.txt");
+  Review();
+  ASSERT_EQ(view.reviews.size(), 1u);
+  const ParameterReview& review = view.reviews[0];
+  EXPECT_EQ(std::count(review.facts.begin(), review.facts.end(),
+                       "mem0 到 mem5 每区只有这里的 96 个值写入设备:参数文件里每区的第 97 到 100 "
+                       "个值不写入设备"),
+            1);
+  for (const std::string& fact : review.facts) {
+    EXPECT_EQ(fact.find("橙色"), std::string::npos) << fact;
+  }
+  for (const auto& memory : review.oddValue) {
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), true), 0);
+  }
 }
 
 // A flashloader.exe that Q73_Fit.ini does not approve is refused before it starts, with a box

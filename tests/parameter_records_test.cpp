@@ -183,6 +183,35 @@ TEST(CollectParameterRecords, ValuesThatAreNotBytesAreReportedAndBurntAsBefore) 
   EXPECT_EQ(list.rejections[1].section, 5);
 }
 
+// Only values 1 to 96 reach a record: an odd value among 97 to 100 is told apart, once, and is
+// no odd value of what is burnt.
+TEST(CollectParameterRecords, OddValuesAmongTheLastFourReachNoDeviceAndAreToldApart) {
+  struct Case {
+    int position;  // 1 to 100, as the user counts.
+    bool burnt;
+  };
+  const Case cases[] = {{1, true}, {96, true}, {97, false}, {99, false}, {100, false}};
+  for (const Case& c : cases) {
+    std::string values;
+    for (int i = 1; i <= 100; ++i) {
+      values += (i > 1 ? " " : "") + (i == c.position ? std::string("300") : std::to_string(i));
+    }
+    const ParameterRecordList list = CollectParameterRecords("\"mem3:" + values + "\"");
+    ASSERT_TRUE(list.ok) << c.position;
+    const std::vector<OddValue> odd{{3, c.position - 1, "300", 44}};
+    EXPECT_EQ(list.oddValues, c.burnt ? odd : std::vector<OddValue>{}) << c.position;
+    EXPECT_EQ(list.oddValuesNotBurnt, c.burnt ? std::vector<OddValue>{} : odd) << c.position;
+  }
+  // Every section's in one line.
+  const ParameterRecordList list = CollectParameterRecords(
+      "\"mem0:" + Values(1, 98) + " abc 100\",\"mem5:" + Values(1, 96) + " -1 98 99 1000\"");
+  EXPECT_TRUE(list.oddValues.empty());
+  EXPECT_EQ(NotBurntLine(list.oddValuesNotBurnt),
+            "mem0 第 99 个 \"abc\"、mem5 第 97 个 \"-1\"、mem5 第 100 个 \"1000\" "
+            "不写入设备(每个存储区只有前 96 个值写入设备)");
+  EXPECT_EQ(NotBurntLine({}), "");
+}
+
 TEST(RejectionText, AtMostTheFirst200CharactersAndTheCount) {
   EXPECT_EQ(RejectionText(""), "");
   EXPECT_EQ(RejectionText(Values(1, 10)), Values(1, 10));

@@ -1,5 +1,5 @@
 // How fast the conversion's parts are, on the example file and on large inputs: a 20 MB
-// parameter text with a million commas, and templates of 1 MB and 50 MB.
+// parameter text with a million commas, templates of 1 MB and 50 MB, and a sparse 52 MB HEX file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "conversion/parameter_conversion.h"
 #include "conversion/parameter_records.h"
 #include "conversion/parameter_text_file.h"
+#include "conversion/six_memories.h"
 #include "conversion/split_string.h"
 #include "conversion/template_patch.h"
 #include "platform/paths.h"
@@ -80,6 +81,39 @@ std::string MakeTemplate(size_t bytes) {
   return path.string();
 }
 
+// 52 MB of one-byte records two addresses apart, an extended linear address record every
+// 64 KiB: a piece for every record, none of them touching.
+std::string MakeSparseHexFile() {
+  const fs::path path = fs::temp_directory_path() / "q73-bench-sparse.hex";
+  if (!fs::exists(path)) {
+    std::ofstream out(path, std::ios::binary);
+    size_t written = 0;
+    for (unsigned upper = 0; written < 51'800'000; ++upper) {
+      const std::string extended = Record(0, 4, {upper >> 8, upper & 0xFF}) + "\r\n";
+      out << extended;
+      written += extended.size();
+      for (unsigned address = 0; address < 0x10000 && written < 51'800'000; address += 2) {
+        const std::string line = Record(address, 0, {(address / 2 + upper) & 0xFF}) + "\r\n";
+        out << line;
+        written += line.size();
+      }
+    }
+    out << ":00000001FF\r\n";
+  }
+  return path.string();
+}
+
+void BM_ReadHexContent_Sparse(benchmark::State& state) {
+  const std::string path = MakeSparseHexFile();
+  for (auto _ : state) {
+    const HexContent content = ReadHexContent(path);
+    if (!content.ok)
+      state.SkipWithError(content.error.c_str());
+    state.counters["ranges"] = static_cast<double>(content.outside.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
+}
+
 void BM_SplitString_Example(benchmark::State& state) {
   const std::string text = Example();
   for (auto _ : state) {
@@ -136,5 +170,6 @@ BENCHMARK(BM_ExtractMemorySections_Example);
 BENCHMARK(BM_CollectParameterRecords_MillionCommas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildParameterRecords);
 BENCHMARK(BM_PatchTemplateFile)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHexContent_Sparse)->Unit(benchmark::kMillisecond);
 // The record's benchmarks are in record_benchmarks.cpp; one main for both.
 BENCHMARK_MAIN();

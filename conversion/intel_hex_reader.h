@@ -25,7 +25,7 @@ struct HexProblem {
 struct HexImage {
   // At full addresses, extended address records applied: sorted by address, not
   // overlapping, and merged where one ends where the next begins.
-  std::vector<HexRange> ranges;
+  HexRanges ranges;
   std::vector<HexProblem> problems;
   bool valid() const { return problems.empty(); }
 };

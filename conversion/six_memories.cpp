@@ -29,54 +29,6 @@ std::string MemoryName(int memory) {
   return key;
 }
 
-namespace {
-
-// Moves the parts of range outside the six memories to outside, in address order. The
-// largest part keeps the range's own storage, so a file's data is not held twice.
-void AddOutside(HexRange range, std::vector<HexRange>& outside) {
-  const std::uint64_t start = range.address;
-  const std::uint64_t end = start + range.bytes.size();
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;
-  std::uint64_t at = start;
-  for (int memory = 0; memory < kSectionCount; ++memory) {  // The memories rise in address.
-    const std::uint64_t base = MemoryAddress(memory);
-    if (base + kMemoryBytes <= at || base >= end) {
-      continue;
-    }
-    if (at < base) {
-      parts.emplace_back(at, base);
-    }
-    at = base + kMemoryBytes;
-  }
-  if (at < end) {
-    parts.emplace_back(at, end);
-  }
-  if (parts.empty()) {
-    return;
-  }
-  const auto longest = std::max_element(parts.begin(), parts.end(), [](auto& x, auto& y) {
-    return x.second - x.first < y.second - y.first;
-  });
-  std::vector<HexRange> pieces;
-  for (auto part = parts.begin(); part != parts.end(); ++part) {
-    if (part != longest) {
-      pieces.push_back({static_cast<std::uint32_t>(part->first),
-                        std::vector<std::uint8_t>(range.bytes.begin() + (part->first - start),
-                                                  range.bytes.begin() + (part->second - start))});
-    } else {
-      pieces.push_back({static_cast<std::uint32_t>(part->first), {}});
-    }
-  }
-  range.bytes.resize(longest->second - start);
-  range.bytes.erase(range.bytes.begin(), range.bytes.begin() + (longest->first - start));
-  pieces[static_cast<size_t>(longest - parts.begin())].bytes = std::move(range.bytes);
-  for (HexRange& piece : pieces) {
-    outside.push_back(std::move(piece));
-  }
-}
-
-}  // namespace
-
 HexContent ContentOf(HexImage image) {
   HexContent content;
   content.ok = image.valid();
@@ -84,18 +36,25 @@ HexContent ContentOf(HexImage image) {
     const HexProblem& first = image.problems.front();
     content.error = HexProblemText(first.line, first.message);
   }
-  for (HexRange& range : image.ranges) {
+  std::array<AddressInterval, kSectionCount> memories;
+  for (int memory = 0; memory < kSectionCount; ++memory) {  // The memories rise in address.
+    const std::uint64_t base = MemoryAddress(memory);
+    memories[static_cast<size_t>(memory)] = {base, base + kMemoryBytes};
+  }
+  for (const HexRange range : image.ranges) {
     const std::uint64_t start = range.address;
     const std::uint64_t end = start + range.bytes.size();
     for (int memory = 0; memory < kSectionCount; ++memory) {
-      const std::uint64_t base = MemoryAddress(memory);
-      for (std::uint64_t at = std::max(start, base); at < std::min(end, base + kMemoryBytes);
-           ++at) {
+      const auto [base, top] = memories[static_cast<size_t>(memory)];
+      for (std::uint64_t at = std::max(start, base); at < std::min(end, top); ++at) {
         content.memories[static_cast<size_t>(memory)][at - base] = range.bytes[at - start];
       }
     }
-    AddOutside(std::move(range), content.outside);
   }
+  // What is left is the data outside them, in the image's own storage: a file's data is not
+  // held twice.
+  content.outside = std::move(image.ranges);
+  content.outside.Remove(memories);
   return content;
 }
 

@@ -35,7 +35,7 @@ struct HexContent {
   std::array<Memory, kSectionCount> memories;
   // The data outside the memories: sorted by address, not overlapping, and never two
   // that touch, so that equal data gives equal ranges.
-  std::vector<HexRange> outside;
+  HexRanges outside;
 };
 
 // The content of an Intel HEX image, whose ranges it takes over.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures q73fit against plain copies in one run, so that the ratios hold on a noisy
 # machine: import against `cat template > out && sync out` and `cp`, peak memory, the
-# 20 MB parameter text, show and check of a 46 MB HEX file, and burn against running the
-# simulator directly.
+# 20 MB parameter text, show and check of a 46 MB HEX file and of a sparse 52 MB one, and burn
+# against running the simulator directly.
 set -eu
 bin=$(cd "${1:-build/linux/bin}" && pwd)
 runs=${RUNS:-7}
@@ -50,6 +50,15 @@ end = [":00000001FF\r\n"]
 open(f"{work}/h46.hex", "w", newline="").write("".join([line for block in blocks for line in block] + end))
 backwards = [line for block in reversed(blocks) for line in [block[0]] + block[:0:-1]]
 open(f"{work}/h46b.hex", "w", newline="").write("".join(backwards + end))
+# 51.8 MB of one-byte records two addresses apart: no two records touch.
+parts, written, upper = [], 0, 0
+while written < 51_800_000:
+    parts.append(record(0, 4, [upper >> 8, upper & 0xFF])); written += len(parts[-1])
+    for address in range(0, 0x10000, 2):
+        parts.append(record(address, 0, [(address // 2 + upper) & 0xFF])); written += len(parts[-1])
+        if written >= 51_800_000: break
+    upper += 1
+open(f"{work}/sparse.hex", "w", newline="").write("".join(parts + end))
 PY
 cp "$(dirname "$0")/../examples/Q72parameters.txt" "$work/params.txt"
 mkdir -p "$work/station"
@@ -93,6 +102,13 @@ for hex in h46 h46b; do
     memory=$(peak_kb "$bin/q73fit" "$command" "$work/$hex.hex")
     row "$command, 46 MB HEX file$order, peak memory (KB)" "$memory" "" "" "< 65536"
   done
+done
+sparse_kb=$(($(stat -c %s "$work/sparse.hex") / 1024))
+for command in show check; do
+  seconds=$(median "$bin/q73fit $command $work/sparse.hex >/dev/null")
+  row "$command, 52 MB sparse HEX file (s)" "$seconds" "" "" "< 3 s"
+  memory=$(peak_kb "$bin/q73fit" "$command" "$work/sparse.hex")
+  row "$command, 52 MB sparse HEX file, peak memory (KB)" "$memory" "" "" "< $((3 * sparse_kb)) (3 × its size)"
 done
 # The five-year record (912,500 lines) that the microbenchmarks made, read by q73fit history.
 record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-2-"$(date +%F)" 2>/dev/null || true)

@@ -5,20 +5,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <random>
 
 #include "conversion/six_memories.h"
 #include "tests/test_support.h"
 
 namespace q73::conversion {
 
-// "0xB000: 01 02" in a failure rather than the struct's raw bytes.
-void PrintTo(const HexRange& range, std::ostream* out) {
+// "0xB000: 01 02; 0xB010: 03" in a failure rather than the raw bytes.
+void PrintTo(const HexRanges& ranges, std::ostream* out) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%X:", range.address);
-  *out << text;
-  for (const std::uint8_t byte : range.bytes) {
-    std::snprintf(text, sizeof text, " %02X", byte);
+  for (const HexRange range : ranges) {
+    std::snprintf(text, sizeof text, "0x%X:", range.address);
     *out << text;
+    for (const std::uint8_t byte : range.bytes) {
+      std::snprintf(text, sizeof text, " %02X", byte);
+      *out << text;
+    }
+    *out << ";";
   }
 }
 
@@ -78,15 +82,14 @@ TEST(IntelHexReader, ReadsDataAtFullAddresses) {
   });
   ASSERT_EQ(image.problems.size(), 1u);  // The blank in ":0100200055 8A".
   EXPECT_EQ(image.problems[0].line, 5u);
-  EXPECT_EQ(image.ranges,
-            (std::vector<HexRange>{{0xB000, {0xDE, 0xAD, 0xBE, 0xEF}}, {0x10010, {0xAA, 0xBB}}}));
+  EXPECT_EQ(image.ranges, (HexRanges{{0xB000, {0xDE, 0xAD, 0xBE, 0xEF}}, {0x10010, {0xAA, 0xBB}}}));
 }
 
 TEST(IntelHexReader, KeepsDataAsSortedRangesMergedWhereTheyTouch) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
-    std::vector<HexRange> ranges;
+    HexRanges ranges;
   };
   const Case cases[] = {
       {"adjacent records", {Data(0x10, {1, 2}), Data(0x12, {3, 4})}, {{0x10, {1, 2, 3, 4}}}},
@@ -152,6 +155,90 @@ TEST(IntelHexReader, RecordsInAnyOrderGiveTheSameRanges) {
   EXPECT_EQ(ReadFile(lines(interleaved)).ranges, inOrder.ranges) << "interleaved";
 }
 
+// A sparse file, a record every other address, keeps a piece per record in blocks that fill
+// and split: in address order, backwards or shuffled, the same ranges and the same problems.
+TEST(IntelHexReader, SparseRecordsInAnyOrderGiveTheSameRanges) {
+  constexpr unsigned kRecords = 1000;
+  std::vector<unsigned> order(kRecords);
+  for (unsigned n = 0; n < kRecords; ++n) {
+    order[n] = n;
+  }
+  auto lines = [](const std::vector<unsigned>& order) {
+    std::vector<std::string> lines;
+    for (const unsigned n : order) {
+      lines.push_back(Data(2 * n, {static_cast<std::uint8_t>(n)}));
+    }
+    lines.push_back(Data(2 * 500, {0x55}));  // Another value where record 500 wrote one.
+    return lines;
+  };
+  HexRanges expected;
+  for (unsigned n = 0; n < kRecords; ++n) {
+    const std::uint8_t byte = static_cast<std::uint8_t>(n);
+    expected.Append(2 * n, &byte, 1);
+  }
+  std::vector<std::vector<unsigned>> orders = {order, {order.rbegin(), order.rend()}, order};
+  std::shuffle(orders[2].begin(), orders[2].end(), std::mt19937(7));
+  for (const std::vector<unsigned>& each : orders) {
+    const HexImage image = ReadFile(lines(each));
+    ASSERT_EQ(image.problems.size(), 1u);
+    EXPECT_EQ(image.problems[0].line, kRecords + 1);
+    EXPECT_EQ(image.ranges.size(), kRecords);
+    EXPECT_EQ(image.ranges, expected);
+  }
+  // The gaps filled afterwards, backwards: one range.
+  std::vector<std::string> filled = lines(order);
+  filled.pop_back();
+  for (unsigned n = kRecords; n-- > 0;) {
+    filled.push_back(Data(2 * n + 1, {0xEE}));
+  }
+  const HexImage image = ReadFile(filled);
+  ASSERT_TRUE(image.valid());
+  ASSERT_EQ(image.ranges.size(), 1u);
+  EXPECT_EQ(image.ranges[0].bytes.size(), 2 * kRecords);
+  EXPECT_EQ(image.ranges[0].bytes[2 * 999], 999 % 256);
+  EXPECT_EQ(image.ranges[0].bytes[2 * 999 + 1], 0xEE);
+}
+
+// What the six memories leave of the ranges, cut in place: intervals inside a range, over
+// several, at their edges, and between them.
+TEST(HexRanges, RemoveLeavesOnlyWhatLiesOutsideTheIntervals) {
+  struct Case {
+    const char* what;
+    HexRanges ranges;
+    std::vector<AddressInterval> intervals;
+    HexRanges left;
+  };
+  const Case cases[] = {
+      {"inside one range",
+       {{0x10, {1, 2, 3, 4, 5}}},
+       {{0x11, 0x13}},
+       {{0x10, {1}}, {0x13, {4, 5}}}},
+      {"two inside one range",
+       {{0x10, {1, 2, 3, 4, 5, 6}}},
+       {{0x11, 0x12}, {0x13, 0x15}},
+       {{0x10, {1}}, {0x12, {3}}, {0x15, {6}}}},
+      {"over several ranges",
+       {{0x10, {1, 2}}, {0x14, {5}}, {0x16, {7, 8}}},
+       {{0x11, 0x17}},
+       {{0x10, {1}}, {0x17, {8}}}},
+      {"a whole range and the edges of others",
+       {{0x10, {1, 2}}, {0x20, {3}}, {0x30, {4, 5}}},
+       {{0x11, 0x12}, {0x20, 0x21}, {0x30, 0x31}},
+       {{0x10, {1}}, {0x31, {5}}}},
+      {"between ranges", {{0x10, {1}}, {0x20, {2}}}, {{0x12, 0x1F}}, {{0x10, {1}}, {0x20, {2}}}},
+      {"everything", {{0x10, {1}}, {0x20, {2}}}, {{0, 0x100}}, {}},
+      {"the last address",
+       {{0xFFFFFFFE, {1, 2}}},
+       {{0xFFFFFFFF, 0x100000000}},
+       {{0xFFFFFFFE, {1}}}},
+  };
+  for (const Case& c : cases) {
+    HexRanges ranges = c.ranges;
+    ranges.Remove(c.intervals);
+    EXPECT_EQ(ranges, c.left) << c.what;
+  }
+}
+
 TEST(IntelHexReader, RecordsThatWriteAnotherValueWhereOneWasWrittenAreAProblem) {
   struct Case {
     const char* what;
@@ -191,8 +278,7 @@ TEST(IntelHexReader, RecordsThatWriteAnotherValueWhereOneWasWrittenAreAProblem) 
         << c.what;
   }
   // The earlier value stays; the record with the other one adds nothing.
-  EXPECT_EQ(ReadFile({Data(0x10, {1, 2}), Data(0x11, {9, 3})}).ranges,
-            (std::vector<HexRange>{{0x10, {1, 2}}}));
+  EXPECT_EQ(ReadFile({Data(0x10, {1, 2}), Data(0x11, {9, 3})}).ranges, (HexRanges{{0x10, {1, 2}}}));
 }
 
 TEST(IntelHexReader, ReportsEachProblemWithItsLine) {
@@ -245,7 +331,7 @@ TEST(IntelHexReader, ReadsFilesWithCrLfOrLfLineEnds) {
     test::WriteBytes(path, std::string(":02B0000001024B") + end + ":00000001FF" + end);
     const HexImage image = ReadIntelHexFile(path);
     EXPECT_TRUE(image.valid()) << (image.valid() ? "" : image.problems[0].message);
-    EXPECT_EQ(image.ranges, (std::vector<HexRange>{{0xB000, {1, 2}}}));
+    EXPECT_EQ(image.ranges, (HexRanges{{0xB000, {1, 2}}}));
   }
   EXPECT_EQ(ReadIntelHexFile(folder.Path("none.hex")).problems[0].line, 0u);
 }
@@ -269,7 +355,7 @@ TEST(SixMemories, TakeTheirBytesAndKeepTheRestAsRanges) {
   }
   EXPECT_EQ(
       content.outside,
-      (std::vector<HexRange>{
+      (HexRanges{
           {0xAFFC, {1, 2, 3, 4}}, {0xB060, {9}}, {0xB7FF, {10}}, {0xB860, {10}}, {0x1B000, {11}}}));
 }
 

@@ -877,7 +877,9 @@ TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
             (std::vector<std::string>{"文件:" + Output(), "SHA-256(前 12 位):" + sha.substr(0, 12),
                                       "导入自参数文件:" + folder.Path("params.txt"),
                                       review.facts[3], "mem2 格式不对,保留了模板中的值",
-                                      "与模板 q73_parameters.hex 不同的数值以红色显示"}));
+                                      "与模板 q73_parameters.hex 不同的数值以红色显示",
+                                      "mem0 到 mem5 每区只有这里的 96 个值写入设备:参数文件里每"
+                                      "区的第 97 到 100 个值不写入设备"}));
   EXPECT_EQ(review.facts[3].rfind("导入时间:" + record::Today(), 0), 0u) << review.facts[3];
   for (size_t i = 0; i < conversion::kMemoryBytes; ++i) {
     EXPECT_EQ(review.memories[0][i], static_cast<std::uint8_t>(i + 1)) << i;
@@ -898,7 +900,7 @@ TEST_F(MainWindowTest, TheReviewShowsTheSixMemoriesAgainstTheTemplate) {
   EXPECT_TRUE(view.reviews[1].differsFromTemplate[1][1]);
   EXPECT_EQ(view.reviews[1].memories[1][16], std::nullopt);
   EXPECT_TRUE(view.reviews[1].differsFromTemplate[1][16]);
-  EXPECT_EQ(view.reviews[1].facts.size(), 3u);  // Not an import of this window.
+  EXPECT_EQ(view.reviews[1].facts.size(), 4u);  // Not an import of this window.
 
   test::WriteBytes(small, ":10B8000000\r\n");
   Review();

@@ -17,6 +17,7 @@
 #include "platform/output_follower.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
+#include "platform/sealed_program.h"
 #include "platform/unique_handle.h"
 #include "platform/windows_command_line.h"
 
@@ -185,13 +186,19 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   // A process group of its own: the terminal's Ctrl+C and hang-up are for us, not for it.
   posix_spawnattr_setflags(settings.attributes(), POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(settings.attributes(), 0);
-  // A held program file of machine code runs from the open file, not from its name, which
-  // someone could point elsewhere meanwhile. (A script cannot be run so: its interpreter
-  // opens it by the name it is given.)
+  // A held program file runs from the open file, not from its name, which someone could point
+  // elsewhere meanwhile: a fixed program (a sealed copy) whatever it is, machine code or a script,
+  // whose interpreter opens it as /proc/self/fd/N, so the child keeps that descriptor open (a
+  // dup2 onto itself clears close-on-exec there); a file on disk only when it is machine code,
+  // as a script's interpreter would find it closed.
   std::string file = request.program;
-  if (request.heldProgram != nullptr && *request.heldProgram &&
-      IsMachineCode(*request.heldProgram)) {
-    file = "/proc/self/fd/" + std::to_string(request.heldProgram->get());
+  if (const UniqueHandle* held = request.heldProgram; held != nullptr && *held) {
+    if (IsFixedProgram(*held)) {
+      posix_spawn_file_actions_adddup2(settings.actions(), held->get(), held->get());
+      file = "/proc/self/fd/" + std::to_string(held->get());
+    } else if (IsMachineCode(*held)) {
+      file = "/proc/self/fd/" + std::to_string(held->get());
+    }
   }
   pid_t pid = 0;
   const int error = posix_spawn(&pid, file.c_str(), settings.actions(), settings.attributes(),

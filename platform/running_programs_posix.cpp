@@ -42,21 +42,34 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The name of the program file a link in /proc leads to: a removed file's link ends with
+// " (deleted)", and a sealed copy in memory shows as /memfd:NAME.
+std::string_view LinkedName(std::string_view target) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) {
+    target.remove_suffix(kDeleted.size());
+  }
+  constexpr std::string_view kMemory = "/memfd:";
+  if (target.starts_with(kMemory)) {
+    target.remove_prefix(kMemory.size());
+  }
+  return BaseName(target);
+}
+
+std::string ReadLink(const std::string& path) {
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 // Whether the process runs a program file of that name: its program file (readable for our
 // own processes), or one of its first arguments, which is all /proc shows of another user's
-// process and where an interpreter's script or a Windows program under Wine shows.
+// process and where an interpreter's script or a Windows program under Wine shows. A script
+// run from a descriptor (/proc/self/fd/N, /dev/fd/N) is known by the file that descriptor holds.
 bool RunsProgramNamed(const std::string& folder, std::string_view fileName) {
-  char target[4096];
-  const ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target);
-  if (length > 0) {
-    std::string_view name = BaseName(std::string_view(target, static_cast<size_t>(length)));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (name.size() > kDeleted.size() && name.ends_with(kDeleted)) {
-      name.remove_suffix(kDeleted.size());
-    }
-    if (SameName(name, fileName)) {
-      return true;
-    }
+  if (const std::string target = ReadLink(folder + "/exe");
+      !target.empty() && SameName(LinkedName(target), fileName)) {
+    return true;
   }
   const std::string commandLine = ReadSmallFile(folder + "/cmdline");
   size_t start = 0;
@@ -67,6 +80,15 @@ bool RunsProgramNamed(const std::string& folder, std::string_view fileName) {
             .substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (SameName(BaseName(word), fileName)) {
       return true;
+    }
+    for (const std::string_view descriptors : {"/proc/self/fd/", "/dev/fd/"}) {
+      if (word.starts_with(descriptors)) {
+        const std::string target =
+            ReadLink(folder + "/fd/" + std::string(word.substr(descriptors.size())));
+        if (!target.empty() && SameName(LinkedName(target), fileName)) {
+          return true;
+        }
+      }
     }
     if (end == std::string::npos) {
       break;

@@ -8,6 +8,7 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sealed_program.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
@@ -64,10 +65,10 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
 }
 
 // When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
-// from the bytes of the held file that is then run; empty when it may. The record names the
-// digest of those bytes.
+// from the bytes that then run, fixed in heldTool from here on (sealed_program.h); empty when it
+// may. The record names the digest of those bytes.
 std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& toolPath,
-                                 const platform::UniqueHandle& heldTool, RecordedBurn& burn) {
+                                 platform::UniqueHandle& heldTool, RecordedBurn& burn) {
   const Settings settings = ReadSettings(request.programFolder);
   if (!settings.problem.empty() && settings.namesApprovedTools) {
     return std::string(kApprovalUnreadable) + settings.problem;
@@ -75,8 +76,15 @@ std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& 
   if (!settings.approvedTools) {
     return {};
   }
+  if (!heldTool) {
+    return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
+  }
+  heldTool = platform::FixProgram(std::move(heldTool), platform::FileNameOf(toolPath));
+  if (!heldTool) {
+    return ToolNotFixedText(toolPath, platform::SystemErrorText(platform::LastSystemError()));
+  }
   const std::optional<std::string> digest =
-      heldTool && platform::Rewind(heldTool) ? platform::Sha256Of(heldTool) : std::nullopt;
+      platform::Rewind(heldTool) ? platform::Sha256Of(heldTool) : std::nullopt;
   if (!digest) {
     return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
   }

@@ -107,6 +107,12 @@ inline std::string ToolNotApprovedText(std::string_view path, std::string_view d
          std::string(digest) + "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
 }
 inline constexpr std::string_view kToolUnreadable = "(读不出这个文件)";
+// The approved tool's bytes could not be fixed for the run (copied into a sealed memory file).
+inline std::string ToolNotFixedText(std::string_view path, std::string_view reason) {
+  return "没有开始烧录:无法把 flashloader.exe(" + std::string(path) +
+         ")的内容固定下来(复制到不能再改的内存文件里),也就无法保证运行的正是检查过的版本。\n" +
+         std::string(reason);
+}
 inline constexpr std::string_view kApprovalUnreadable =
     "没有开始烧录:Q73_Fit.ini 写明了认可的 flashloader.exe 版本(tool_sha256),但它现在读不出:";
 // At start-up: which flashloader.exe may run.

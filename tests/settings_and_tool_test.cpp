@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process_runner.h"
+#include "platform/running_programs.h"
 #include "platform/sha256.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
 #include "record/record_file.h"
+#include "record/record_journal.h"
 #include "tests/test_support.h"
 
 namespace q73::programming {
@@ -110,6 +115,14 @@ class ToolApprovalTest : public ::testing::Test {
   std::string Record() const {
     return record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   }
+  std::optional<record::BurnRecord> LastRecord() const {
+    std::optional<record::BurnRecord> last;
+    record::RecordReader reader(Record());
+    while (std::optional<record::BurnRecord> line = reader.Next()) {
+      last = std::move(line);
+    }
+    return last;
+  }
 
   test::EnvironmentGuard environment;
   test::ScratchFolder folder;
@@ -147,25 +160,125 @@ TEST_F(ToolApprovalTest, OnlyAnApprovedToolRuns) {
   EXPECT_EQ(runner.started, 1);
 }
 
-TEST_F(ToolApprovalTest, TheFileSwappedAfterTheCheckIsNotTheOneThatRuns) {
+// Someone who may write the approved tool's file changes it after its check, before its start,
+// when the attempt's journal appears: the bytes that were checked are the bytes that run, and the
+// record names them. On Windows the held file cannot be changed, removed or renamed at all; on
+// Linux every change goes through, and the sealed copy of what was checked runs.
+TEST_F(ToolApprovalTest, TheToolChangedAfterItsCheckIsNotWhatRuns) {
   const std::string image = folder.Path("image.txt");
+  const std::string rogueRan = folder.Path("rogue-ran");
   environment.Set("FLASHSIM_IMAGE", image);
-  Approve(platform::Sha256OfFile(tool).value());
-  // Another program to swap in: one that writes no image and fails.
+  // Another program for the tool's place: it writes no image, but the marker. (The tool gets
+  // "program FILE -v" and starts in its folder: a shell runs ./program.)
   const std::string other = program + "other.exe";
-  test::WriteBytes(other, "#!/bin/sh\nexit 3\n");
-  std::filesystem::permissions(test::FsPath(other), std::filesystem::perms::owner_all);
-  bool swapped = false;
-  runner.beforeStart = [&] { swapped = platform::MoveOver(other, tool); };
-  const RecordedBurn burn = BurnAndRecord(runner, request);
+  test::WriteBytes(program + "program", "touch '" + rogueRan + "'\n");
+  auto makeOther = [&] {
 #ifdef _WIN32
-  EXPECT_FALSE(swapped) << "a held program file cannot be replaced";
+    test::WriteBytes(other, "not a program");
 #else
-  EXPECT_TRUE(swapped) << "POSIX cannot forbid the rename: what runs must be the held file";
+    test::CopyProgram("/bin/sh", other);
 #endif
-  EXPECT_TRUE(burn.outcome.succeeded()) << burn.outcome.detail;
-  EXPECT_TRUE(test::Exists(image)) << "the approved program ran";
+  };
+  auto rewriteInPlace = [&] {
+    std::ofstream file(test::FsPath(tool), std::ios::binary | std::ios::in | std::ios::out);
+    file << test::ReadBytes(other);
+    return static_cast<bool>(file.flush());
+  };
+  auto renameOver = [&] { return platform::MoveOver(other, tool); };
+  auto remove = [&] {
+    std::error_code error;
+    return std::filesystem::remove(test::FsPath(tool), error);
+  };
+  auto renameAway = [&] {
+    std::error_code error;
+    std::filesystem::rename(test::FsPath(tool), test::FsPath(tool + ".old"), error);
+    return !error;
+  };
+  struct Case {
+    const char* what;
+    bool script;  // The approved tool is a shell script that runs the simulator.
+    std::function<bool()> change;
+  };
+  const Case cases[] = {
+      {"machine code rewritten in place", false, rewriteInPlace},
+      {"machine code renamed over", false, renameOver},
+      {"machine code removed", false, remove},
+      {"machine code renamed away", false, renameAway},
+#ifndef _WIN32
+      {"a script renamed over", true, renameOver},
+      {"a script rewritten in place", true, rewriteInPlace},
+#endif
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(test::FsPath(image));
+    std::filesystem::remove(test::FsPath(rogueRan));
+    makeOther();
+    if (c.script) {
+      test::WriteBytes(tool, "#!/bin/sh\nexec '" + test::SimulatorPath() + "' \"$@\"\n");
+      std::filesystem::permissions(test::FsPath(tool), std::filesystem::perms::owner_all);
+    } else {
+      test::CopyProgram(test::SimulatorPath(), tool);
+    }
+    const std::string approved = platform::Sha256OfFile(tool).value();
+    Approve(approved);
+    // The watcher: it changes the tool as soon as the attempt's journal appears, and the start
+    // waits for it, so that the change falls between the check and the start.
+    const std::string journals = record::JournalFolder(Record());
+    std::promise<bool> changed;
+    std::thread watcher([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (platform::FilesIn(journals).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      changed.set_value(c.change());
+    });
+    std::future<bool> done = changed.get_future();
+    runner.beforeStart = [&] { done.wait_for(std::chrono::seconds(20)); };
+    const RecordedBurn burn = BurnAndRecord(runner, request);
+    watcher.join();
+    const bool wentThrough = done.get();
+#ifdef _WIN32
+    EXPECT_FALSE(wentThrough) << c.what << ": a held program file stays as it is";
+#else
+    EXPECT_TRUE(wentThrough) << c.what << ": POSIX cannot forbid it";
+#endif
+    EXPECT_TRUE(burn.outcome.succeeded()) << c.what << ": " << burn.outcome.detail;
+    EXPECT_TRUE(test::Exists(image)) << c.what << ": the approved program ran";
+    EXPECT_FALSE(test::Exists(rogueRan)) << c.what << ": the other program ran";
+    EXPECT_EQ(burn.record.toolSha256, approved) << c.what;
+    const std::optional<record::BurnRecord> last = LastRecord();
+    ASSERT_TRUE(last) << c.what;
+    EXPECT_EQ(last->toolSha256, approved) << c.what << ": the record names what ran";
+    std::filesystem::remove(test::FsPath(tool + ".old"));
+  }
 }
+
+#ifndef _WIN32
+// The sealed copy runs as a program of its own name, so that another burn sees a flashloader.exe
+// running, machine code or script (here one that waits for the simulator it starts).
+TEST_F(ToolApprovalTest, TheSealedCopyIsSeenAsAFlashloaderThatRuns) {
+  for (const bool script : {false, true}) {
+    if (script) {
+      test::WriteBytes(tool, "#!/bin/sh\n'" + test::SimulatorPath() + "' \"$@\"\n");
+      std::filesystem::permissions(test::FsPath(tool), std::filesystem::perms::owner_all);
+    } else {
+      test::CopyProgram(test::SimulatorPath(), tool);
+    }
+    Approve(platform::Sha256OfFile(tool).value());
+    environment.Set("FLASHSIM_RUN_MS", "2000");
+    std::vector<platform::RunningProgram> seen;
+    BurnEvents events;
+    events.tick = [&](int) {
+      if (seen.empty()) {
+        seen = platform::RunningProgramsNamed("flashloader.exe");
+      }
+    };
+    const RecordedBurn burn = BurnAndRecord(runner, request, events);
+    EXPECT_TRUE(burn.outcome.succeeded()) << burn.outcome.detail;
+    EXPECT_EQ(seen.size(), 1u) << (script ? "script" : "machine code");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace q73::programming

@@ -300,9 +300,11 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
       });
 }
 
-void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
-  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
-    view_.AddLogLine(line);
+void MainWindow::LogRecordState(const programming::RecordedBurn& burn, bool withRecovery) {
+  if (withRecovery) {
+    for (const std::string& line : record::RecoveryLines(burn.recovered, burn.recoveryError)) {
+      view_.AddLogLine(line);
+    }
   }
   if (!burn.recordProblem.empty()) {
     view_.AddLogLine(std::string(record::kRecordWentElsewhere) + burn.recordPath + "(" +
@@ -322,7 +324,7 @@ void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
 void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
   const std::string line = programming::StillRunningLine(sofar.outcome.wait);
   view_.AddLogLine(line);
-  LogRecordState(sofar);
+  LogRecordState(sofar, /*withRecovery=*/false);  // Told with the end.
   view_.ShowBurnStillRunning(line);
 }
 
@@ -332,7 +334,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
     // Nothing was started: no outcome to show, nothing recorded.
-    LogRecordState(burn);
+    LogRecordState(burn, /*withRecovery=*/true);
     view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
     view_.ShowBurnNotStarted();
     view_.ShowMessage(outcome.detail, "", MessageIcon::kWarning);
@@ -343,20 +345,27 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
-  LogRecordState(burn);
+  LogRecordState(burn, /*withRecovery=*/true);
   if (!burn.imageError.empty()) {
     view_.AddLogLine(burn.imageError);
   }
-  const std::string recordNote = !burn.recordProblem.empty()
-                                     ? std::string(record::kRecordWentElsewhere) + burn.recordPath
-                                     : "";
+  // What the record misses, else where it went when not where it should.
+  std::string recordNote;
+  if (!burn.recorded) {
+    recordNote = std::string(record::kRecordFailed) + burn.recordPath;
+  } else if (!burn.recoveryError.empty()) {
+    recordNote = std::string(record::kRecoveryFailedText) + burn.recoveryError;
+  } else if (!burn.recordProblem.empty()) {
+    recordNote = std::string(record::kRecordWentElsewhere) + burn.recordPath;
+  }
   std::string parameterFiles;
   for (const std::string& file : conversion::ParameterFilesIn(burn.record.parameterFile)) {
     parameterFiles += (parameterFiles.empty() ? "" : std::string(conversion::kNameSeparator)) +
                       platform::FileNameOf(file);
   }
-  view_.ShowBurnEnded(outcome.succeeded(), platform::FileNameOf(hexPath), parameterFiles,
-                      recordNote, today ? TodayCountsText(today->succeeded, today->failed) : "");
+  view_.ShowBurnEnded(outcome.succeeded(), burn.fullyRecorded(), platform::FileNameOf(hexPath),
+                      parameterFiles, recordNote,
+                      today ? TodayCountsText(today->succeeded, today->failed) : "");
   if (outcome.succeeded() && !burn.record.serial.empty()) {  // The field named the device.
     view_.ClearSerial();  // The next device; after a failure the same one is tried again.
   }

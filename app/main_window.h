@@ -92,7 +92,8 @@ class MainWindow {
                    std::optional<programming::DeviceSerial> device);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<record::DayCounts> today);
-  void LogRecordState(const programming::RecordedBurn& burn);
+  // What became of the attempt's line; with the attempts recovered before it, once per burn.
+  void LogRecordState(const programming::RecordedBurn& burn, bool withRecovery);
   std::string TemplatePath() const;
 
   MainWindowView& view_;

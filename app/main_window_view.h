@@ -64,8 +64,10 @@ class MainWindowView {
   // outcome at a glance, naming the file burnt and below it the parameter file it was
   // imported from (none when empty) or, when the record could not go where it should, that
   // (recordNote, before the parameter file), with today's counts (none when empty), until the
-  // selection changes or the next burn or import.
-  virtual void ShowBurnEnded(bool succeeded, const std::string& fileName,
+  // selection changes or the next burn or import. When not all of the burn's evidence is in
+  // the record (fullyRecorded false), the area says so in the colour of a failure, whatever
+  // the tool did, and recordNote says what is missing.
+  virtual void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                              const std::string& parameterFileName, const std::string& recordNote,
                              const std::string& todayCounts) = 0;
   // The burn did not start after all: the commands are enabled again, the area is empty.

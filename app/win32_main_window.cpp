@@ -512,15 +512,18 @@ void Win32MainWindow::ShowBurnNotStarted() {
   SetBusy(false);
 }
 
-void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
+void Win32MainWindow::ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                                     const std::string& parameterFileName,
                                     const std::string& recordNote, const std::string& todayCounts) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
   ShowWindow(elapsed_, SW_HIDE);
-  shown_ = succeeded ? Shown::kSucceeded : Shown::kFailed;
-  std::string outcome(succeeded ? kBurnSucceeded : kBurnFailedShort);
+  // Without its evidence no burn shows as a success.
+  shown_ = succeeded && fullyRecorded ? Shown::kSucceeded : Shown::kFailed;
+  std::string outcome(!succeeded      ? kBurnFailedShort
+                      : fullyRecorded ? kBurnSucceeded
+                                      : kBurnNotRecorded);
   outcome += fileName;
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
   // Below it in small type: where the record went when not where it should, and the

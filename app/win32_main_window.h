@@ -40,7 +40,7 @@ class Win32MainWindow final : public MainWindowView {
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
   void ShowBurnStarted(const std::string& fileName) override;
   void ShowBurnStillRunning(const std::string& text) override;
-  void ShowBurnEnded(bool succeeded, const std::string& fileName,
+  void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                      const std::string& parameterFileName, const std::string& recordNote,
                      const std::string& todayCounts) override;
   void ShowReview(const ParameterReview& review) override;

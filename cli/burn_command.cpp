@@ -140,12 +140,14 @@ int RunBurn(const Arguments& arguments) {
   holdOff.reset();
   clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
-  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
+  for (const std::string& line : record::RecoveryLines(burn.recovered, burn.recoveryError)) {
     WriteError(line + "\n");
   }
+  // No success, nor any other outcome, stands for a burn whose evidence is not all there.
+  const int exitCode = burn.fullyRecorded() ? ExitCodeOf(outcome) : kExitNotRecorded;
   if (outcome.refused()) {
     WriteError(outcome.detail + "\n");
-    return ExitCodeOf(outcome);
+    return exitCode;
   }
   if (!burn.imageError.empty()) {
     WriteError(burn.imageError + "\n");
@@ -155,7 +157,7 @@ int RunBurn(const Arguments& arguments) {
     WriteError(line + "\n");
   }
   ReportRecord(burn);
-  return ExitCodeOf(outcome);
+  return exitCode;
 }
 
 }  // namespace q73::cli

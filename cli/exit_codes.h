@@ -11,6 +11,10 @@ enum ExitCode : int {
   kExitToolMissing = 4,        // flashloader.exe could not be found, started or approved.
   kExitAnotherProgrammer = 5,  // Another programmer runs on this computer: nothing started.
   kExitWouldAsk = 6,           // The window would have asked first: nothing started.
+  // A line that belongs in the burn record could not be written (the attempt's own, even when
+  // the tool succeeded, or that of an attempt left unrecorded before): it waits in its journal.
+  // Before any other code but a usage error.
+  kExitNotRecorded = 7,
 };
 
 }  // namespace q73::cli

@@ -29,17 +29,19 @@ int UsageError(const std::string& what, const std::string& usage) {
 }
 
 // Attempts that a program ended during a burn left unrecorded go into the record at every
-// start, so that the record is whole before anything reads or adds to it.
-void RecordWhatWasLeftUnfinished() {
+// start, so that the record is whole before anything reads or adds to it. False when one could
+// not go in.
+bool RecordWhatWasLeftUnfinished() {
   const std::string recordPath =
       q73::programming::LocateRecord(q73::platform::ProgramFolder().value_or("")).recordPath();
   if (recordPath.empty()) {
-    return;
+    return true;
   }
   const q73::record::Recovery recovery = q73::record::RecoverUnfinishedAttempts(recordPath);
   for (const std::string& line : q73::record::RecoveryLines(recovery.recovered, recovery.error)) {
     WriteError(line + "\n");
   }
+  return recovery.error.empty();
 }
 
 int RunCommand(const std::vector<std::string>& words) {
@@ -68,8 +70,10 @@ int RunCommand(const std::vector<std::string>& words) {
     if (!parsed.error.empty()) {
       return UsageError(parsed.error, UsageLine(command));
     }
-    RecordWhatWasLeftUnfinished();
-    return command.run(parsed.arguments);
+    const bool recorded = RecordWhatWasLeftUnfinished();
+    const int exitCode = command.run(parsed.arguments);
+    // Whatever the command did, the record misses what it should hold.
+    return recorded || exitCode == kExitUsage ? exitCode : kExitNotRecorded;
   }
   return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));
 }

@@ -145,6 +145,7 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     record::Recovery recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
     // One that cannot go in now stays in its journal for the next start or burn.
     burn.recovered = std::move(recovery.recovered);
+    burn.recoveryError = std::move(recovery.error);
   }
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");

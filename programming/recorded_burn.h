@@ -60,8 +60,13 @@ struct RecordedBurn {
   std::string imageError;  // When the burnt bytes could not be kept in images/: why.
   // Attempts that an ended program had left unrecorded, now in the record.
   std::vector<record::BurnRecord> recovered;
+  // When such an attempt could not go into the record: why; it waits in its journal.
+  std::string recoveryError;
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const { return !outcome.refused(); }
+  // Whether every line that belongs in the record is there: this attempt's, when it has one,
+  // and those of the attempts left unrecorded before it. Without them no burn is a success.
+  bool fullyRecorded() const { return (!recordable() || recorded) && recoveryError.empty(); }
 };
 
 struct BurnEvents {

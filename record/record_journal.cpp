@@ -134,6 +134,10 @@ Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
     if (!held.ok()) {
+      // Gone meanwhile: another start took it in. Otherwise it cannot be dealt with now.
+      if (!held.lockedElsewhere() && platform::IsExistingFile(path)) {
+        recovery.error = path + "(" + platform::SystemErrorText(held.error()) + ")";
+      }
       continue;
     }
     const std::optional<std::vector<BurnRecord>> lines = ReadJournal(path);

@@ -158,5 +158,52 @@ else
     [ -e "$dir/tool/image.txt" ] && echo ", and the tool ran")"
 fi
 
+# The record made read-only while the tool runs (a read-only bind mount in a mount namespace of
+# its own, as root): the tool succeeds but its line cannot go in, so q73fit burn exits 7, not 0;
+# history cannot put the attempt in either and exits 7 too; once the record takes lines again,
+# the next command puts it in and exits 0.
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+  station record-read-only-meanwhile
+  record=$dir/records/burns-$(hostname).csv
+  unshare --mount --propagation private -- bash -c '
+    dir=$1
+    export XDG_DATA_HOME=$dir/data
+    FLASHSIM_RUN_MS=3000 "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err" &
+    burn=$!
+    for _ in $(seq 200); do  # Until the attempt is in its journal: the tool starts now.
+      [ -n "$(ls -A "$dir/records/journal" 2>/dev/null)" ] && break
+      sleep 0.05
+    done
+    mount --bind "$dir/records" "$dir/records" && mount -o remount,bind,ro "$dir/records"
+    wait "$burn"
+    echo $? >"$dir.status"
+    "$dir/program/q73fit" history >"$dir.history" 2>"$dir.history.err"
+    echo $? >"$dir.history.status"
+  ' _ "$dir"
+  if [ "$(cat "$dir.status")" -eq 7 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
+    grep -qx "烧录记录写入失败:$record" "$dir.err" && grep -qi "read-only" "$dir.err" &&
+    ! grep -qs ",成功," "$record"; then
+    pass "record read-only during the burn: exit 7"
+  else
+    fail "record read-only during the burn: exit $(cat "$dir.status"), stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+  fi
+  if [ "$(cat "$dir.history.status")" -eq 7 ] &&
+    grep -q "^烧录记录:没有结束的烧录暂时补记不了:$dir/records/journal/" "$dir.history.err"; then
+    pass "history that cannot put the attempt in: exit 7"
+  else
+    fail "history that cannot put it in: exit $(cat "$dir.history.status"), stderr: $(cat "$dir.history.err")"
+  fi
+  XDG_DATA_HOME=$dir/data "$dir/program/q73fit" history >"$dir.history" 2>"$dir.history.err"
+  status=$?
+  if [ "$status" -eq 0 ] && grep -q "^烧录记录:补记了一次没有结束的烧录:" "$dir.history.err" &&
+    [ "$(grep -c "$dir/burn.hex" "$record")" -eq 1 ]; then
+    pass "the record writable again: the attempt goes in once, exit 0"
+  else
+    fail "the record writable again: exit $status, stderr: $(cat "$dir.history.err")"
+  fi
+else
+  echo "skipped: the record made read-only during a burn needs root and a mount namespace"
+fi
+
 echo "$passes passed"
 finish "q73fit import and record faults"

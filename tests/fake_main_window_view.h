@@ -105,11 +105,12 @@ class FakeMainWindowView : public app::MainWindowView {
     commandsEnabled = true;
     progressArea.clear();
   }
-  void ShowBurnEnded(bool succeeded, const std::string& fileName,
+  void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                      const std::string& parameterFileName, const std::string& note,
                      const std::string& counts) override {
     commandsEnabled = true;
-    progressArea = (succeeded ? "succeeded " : "failed ") + fileName;
+    progressArea = std::string(succeeded ? "succeeded " : "failed ") +
+                   (fullyRecorded ? "" : "not recorded ") + fileName;
     if (!parameterFileName.empty()) {
       progressArea += " from " + parameterFileName;
     }

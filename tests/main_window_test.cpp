@@ -569,12 +569,30 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   // The attempt's end waits in its journal for the next start or burn.
   EXPECT_EQ(Log()[3].rfind("这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:", 0), 0u)
       << Log()[3];
-  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  // The tool succeeded, but without its line the outcome area shows no success.
+  EXPECT_EQ(view.progressArea, "succeeded not recorded a.hex");
+  EXPECT_EQ(view.recordNote, "烧录记录写入失败:" + record);
   EXPECT_EQ(view.todayCounts, "");  // No record to count from.
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(view.messages[0].text.rfind("烧录记录写入失败:" + record, 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(record)));
+
+  // The next burn cannot put that attempt in either, nor its own line: the log says both, and
+  // the outcome area no success. Once the record takes lines again, the attempt goes in first.
+  Log().clear();
+  view.messages.clear();
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded not recorded a.hex");
+  EXPECT_EQ(Log()[2].rfind("烧录记录:没有结束的烧录暂时补记不了:", 0), 0u) << Log()[2];
+  EXPECT_EQ(Log()[3].rfind("烧录记录写入失败:" + record, 0), 0u) << Log()[3];
+  std::filesystem::remove(test::FsPath(record));
+  Log().clear();
+  BurnToTheEnd();
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  EXPECT_EQ(view.recordNote, "");
+  EXPECT_EQ(Log()[2].rfind("烧录记录:补记了一次没有结束的烧录:", 0), 0u) << Log()[2];
+  EXPECT_EQ(Log()[3].rfind("烧录记录:补记了一次没有结束的烧录:", 0), 0u) << Log()[3];
 }
 
 TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {

@@ -35,8 +35,9 @@ ProgrammerSeat TakeProgrammerSeat(platform::ProcessRunner& runner) {
     seat.refusal = std::string(kAnotherBurnOfOurs) + std::string(kWaitForTheOtherProgrammer);
   } else if (!seat.lock) {
     // Without the lock nothing would keep a second programmer out: no burn.
-    seat.refusal = LockNotTakenText(attempt.place, attempt.notALockFile
-                                                       ? std::string(kNotALockFile)
+    seat.refusal = LockNotTakenText(attempt.place, attempt.notALockFile ? std::string(kNotALockFile)
+                                                   : attempt.untrusted
+                                                       ? ForeignLockFileText(attempt.foreignOwner)
                                                        : platform::SystemErrorText(attempt.error));
   }
   if (!seat.taken()) {

@@ -83,6 +83,12 @@ inline std::string LockNotTakenText(std::string_view place, std::string_view why
          "在写入助听器。\n请让管理员删除或修正这个文件后再烧录。";
 }
 inline constexpr std::string_view kNotALockFile = "它不是普通文件(链接、管道或文件夹)";
+// A lock file (or its folder) that another account could remove while a burn holds it.
+inline std::string ForeignLockFileText(long long owner) {
+  return owner >= 0 ? "它属于另一个账户(uid " + std::to_string(owner) +
+                          "),那个账户可以在烧录时删掉它,锁也就不再可靠"
+                    : std::string("它所在的文件夹不只是管理员能写,别人可以删掉或替换它");
+}
 inline std::string MoreProgrammersText(size_t more) {
   return "\n还有 " + std::to_string(more) + " 个 flashloader.exe 在运行。";
 }

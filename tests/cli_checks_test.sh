@@ -163,13 +163,14 @@ expect_status 5 "a flashloader.exe under Wine" "$q" burn "$work/fit.hex"
 grep -q "进程号 $other," "$work/err" || fail "the Windows path: $(cat "$work/err")"
 kill "$other"; wait "$other" 2>/dev/null
 
-# --- The lock file in /tmp as something else than a lock file: the burn is refused, naming it.
+# --- The lock file in /tmp as something else than a lock file, or one of another account that
+# could remove it from under a burn: the burn is refused, naming it.
 # In a /tmp of our own, so that no other run on this computer sees it.
 if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
   private=$(mktemp -d /var/tmp/q73-lock.XXXXXX)
   cp -r "$station" "$private/" && cp "$work/fit.hex" "$private/"
   chmod -R a+rwX "$private"
-  for arrange in link fifo other-user; do
+  for arrange in link fifo other-user foreign; do
     unshare --mount --propagation private -- bash -c '
       private=$1 arrange=$2
       mount -t tmpfs -o mode=1777 tmpfs /tmp
@@ -178,6 +179,7 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/nul
         link) ln -s /nowhere "$lock"; run="" ;;
         fifo) mkfifo "$lock"; run="" ;;
         other-user) : >"$lock"; chmod 600 "$lock"; run="setpriv --reuid=65534 --regid=65534 --clear-groups" ;;
+        foreign) : >"$lock"; chmod 666 "$lock"; chown 65534:65534 "$lock"; run="" ;;
       esac
       XDG_DATA_HOME=$private/data timeout 10 $run "$private/station/q73fit" burn "$private/fit.hex" \
         >"$private/$arrange.out" 2>"$private/$arrange.err"
@@ -187,6 +189,8 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/nul
     grep -q "^没有开始烧录:无法锁定 /tmp/q73fit-flashloader.lock(" "$private/$arrange.err" ||
       fail "lock file as $arrange: $(cat "$private/$arrange.err")"
   done
+  grep -q "(它属于另一个账户(uid 65534)," "$private/foreign.err" ||
+    fail "another account's lock file: $(cat "$private/foreign.err")"
   rm -rf "$private"
 else
   echo "skipped: the lock file's cases need root and a mount namespace"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -16,6 +18,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace q73::platform {
@@ -67,6 +72,86 @@ TEST(MachineLock, OneHolderAtATimeAndAnEndedHolderLetsGo) {
   EXPECT_TRUE(mine.lock.has_value());
   EXPECT_FALSE(mine.heldElsewhere);
 }
+
+#ifndef _WIN32
+// No other account can keep every burn out by what it puts where the lock file goes, nor let
+// two processes both take the lock by removing the file from under a burn. (Root, to play the
+// other account.)
+TEST(MachineLock, NoOtherAccountCanBlockItOrLetTwoTakeIt) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files to another account";
+  }
+  constexpr uid_t kOther = 65534;
+  test::ScratchFolder folder;
+  int number = 0;
+  struct Case {
+    const char* what;
+    bool administrators;  // The administrator made /var/lib/q73fit.
+    std::function<void(const std::string& administrator, const std::string& lockFile)> arrange;
+    bool taken;
+    bool untrusted;
+    long long owner;
+  };
+  auto file = [](mode_t mode, uid_t owner) {
+    return [=](const std::string&, const std::string& lockFile) {
+      test::WriteBytes(lockFile, "");
+      ASSERT_EQ(chmod(lockFile.c_str(), mode), 0);
+      ASSERT_EQ(chown(lockFile.c_str(), owner, owner), 0);
+    };
+  };
+  const auto nothing = [](const std::string&, const std::string&) {};
+  const Case cases[] = {
+      {"nothing in /tmp yet", false, nothing, true, false, -1},
+      {"root's file in /tmp", false, file(0644, 0), true, false, -1},
+      {"another account's file in /tmp, 0600", false, file(0600, kOther), false, true, kOther},
+      {"another account's file in /tmp, open to all", false, file(0666, kOther), false, true,
+       kOther},
+      {"the administrator's file", true, file(0640, 0), true, false, -1},
+      {"the administrator's folder without the file: root makes it", true, nothing, true, false,
+       -1},
+      {"another account's file in the administrator's folder", true, file(0644, kOther), false,
+       true, kOther},
+      {"the administrator's folder open to all", true,
+       [](const std::string& administrator, const std::string&) {
+         ASSERT_EQ(chmod(administrator.c_str(), 0777), 0);
+       },
+       false, true, -1},
+  };
+  for (const Case& c : cases) {
+    MachineLockFolders folders;
+    folders.shared = folder.Path("shared" + std::to_string(++number));
+    folders.administrator = folder.Path("administrator" + std::to_string(number));
+    std::filesystem::create_directories(test::FsPath(folders.shared));
+    ASSERT_EQ(chmod(folders.shared.c_str(), 01777), 0);
+    std::string lockFile = folders.shared + "/q73fit-flashloader.lock";
+    if (c.administrators) {
+      std::filesystem::create_directories(test::FsPath(folders.administrator));
+      ASSERT_EQ(chmod(folders.administrator.c_str(), 0755), 0);
+      lockFile = folders.administrator + "/flashloader.lock";
+    }
+    c.arrange(folders.administrator, lockFile);
+    const MachineLock::Attempt attempt = TryTakeMachineLock("flashloader", folders);
+    EXPECT_EQ(attempt.lock.has_value(), c.taken) << c.what;
+    EXPECT_EQ(attempt.place, lockFile) << c.what;
+    EXPECT_EQ(attempt.untrusted, c.untrusted) << c.what;
+    EXPECT_EQ(attempt.foreignOwner, c.owner) << c.what;
+    EXPECT_FALSE(attempt.heldElsewhere) << c.what;
+    if (c.taken) {
+      // Held: the next one is refused.
+      EXPECT_TRUE(TryTakeMachineLock("flashloader", folders).heldElsewhere) << c.what;
+    } else {
+      // The other account removes its file and makes it again while the first burn runs: had
+      // that burn taken the lock, a second one would now take another.
+      std::filesystem::remove(test::FsPath(lockFile));
+      c.arrange(folders.administrator, lockFile);
+      EXPECT_FALSE(TryTakeMachineLock("flashloader", folders).lock) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(
+        c.administrators ? folders.shared + "/q73fit-flashloader.lock" : folders.administrator)))
+        << c.what << ": only one place";
+  }
+}
+#endif
 
 TEST(DecodeText, ReadsEachWayPeopleSaveText) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/sealed_program.h"
 
 namespace q73::platform {
@@ -31,11 +32,11 @@ UniqueHandle NewMemoryFile(const std::string& name) {
 
 }  // namespace
 
-UniqueHandle FixProgram(UniqueHandle held, const std::string& fileName) {
+FixedProgram FixProgram(UniqueHandle held, const std::string& path) {
   if (!held || !Rewind(held)) {
     return {};
   }
-  UniqueHandle copy = NewMemoryFile(fileName);
+  UniqueHandle copy = NewMemoryFile(FileNameOf(path));
   if (!copy) {
     return {};
   }
@@ -55,7 +56,9 @@ UniqueHandle FixProgram(UniqueHandle held, const std::string& fileName) {
   if (fcntl(copy.get(), F_ADD_SEALS, kSeals) != 0 || !Rewind(copy)) {
     return {};
   }
-  return copy;
+  FixedProgram fixed;
+  fixed.file = std::move(copy);
+  return fixed;
 }
 
 bool IsFixedProgram(const UniqueHandle& file) {

@@ -65,10 +65,13 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
 }
 
 // When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
-// from the bytes that then run, fixed in heldTool from here on (sealed_program.h); empty when it
-// may. The record names the digest of those bytes.
+// from the bytes that then run, fixed from here on (sealed_program.h): heldTool becomes what
+// runs, and heldFolders what keeps its name leading there. Empty when it may run. The record
+// names the digest of those bytes.
 std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& toolPath,
-                                 platform::UniqueHandle& heldTool, RecordedBurn& burn) {
+                                 platform::UniqueHandle& heldTool,
+                                 std::vector<platform::UniqueHandle>& heldFolders,
+                                 RecordedBurn& burn) {
   const Settings settings = ReadSettings(request.programFolder);
   if (!settings.problem.empty() && settings.namesApprovedTools) {
     return std::string(kApprovalUnreadable) + settings.problem;
@@ -79,7 +82,9 @@ std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& 
   if (!heldTool) {
     return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
   }
-  heldTool = platform::FixProgram(std::move(heldTool), platform::FileNameOf(toolPath));
+  platform::FixedProgram fixed = platform::FixProgram(std::move(heldTool), toolPath);
+  heldTool = std::move(fixed.file);
+  heldFolders = std::move(fixed.folders);
   if (!heldTool) {
     return ToolNotFixedText(toolPath, platform::SystemErrorText(platform::LastSystemError()));
   }
@@ -164,12 +169,14 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
   // The tool's file is held from its check to its end: what runs is what was checked.
   platform::UniqueHandle heldTool;
+  std::vector<platform::UniqueHandle> heldToolFolders;
   if (tool.path) {
     heldTool = platform::HoldForReading(*tool.path);
     const ToolIdentity identity = IdentifyTool(*tool.path);
     burn.record.toolSha256 = identity.sha256;
     burn.record.toolVersion = identity.version;
-    if (const std::string refusal = RefuseUnapprovedTool(request, *tool.path, heldTool, burn);
+    if (const std::string refusal =
+            RefuseUnapprovedTool(request, *tool.path, heldTool, heldToolFolders, burn);
         !refusal.empty()) {
       burn.outcome.kind = BurnOutcome::Kind::kToolNotApproved;
       burn.outcome.toolPath = *tool.path;

@@ -194,6 +194,20 @@ TEST_F(ToolApprovalTest, TheToolChangedAfterItsCheckIsNotWhatRuns) {
     std::filesystem::rename(test::FsPath(tool), test::FsPath(tool + ".old"), error);
     return !error;
   };
+  // The tool's folder renamed, and another put in its place with another flashloader.exe.
+  const std::string folderAway = folder.Path("program.old");
+  auto replaceFolder = [&] {
+    std::error_code error;
+    std::filesystem::rename(test::FsPath(folder.Path("program")), test::FsPath(folderAway), error);
+    if (error) {
+      return false;
+    }
+    std::filesystem::create_directories(test::FsPath(program));
+    std::filesystem::copy_file(test::FsPath(folderAway + "/other.exe"), test::FsPath(tool));
+    std::filesystem::copy_file(test::FsPath(folderAway + "/program"),
+                               test::FsPath(program + "program"));
+    return true;
+  };
   struct Case {
     const char* what;
     bool script;  // The approved tool is a shell script that runs the simulator.
@@ -204,6 +218,7 @@ TEST_F(ToolApprovalTest, TheToolChangedAfterItsCheckIsNotWhatRuns) {
       {"machine code renamed over", false, renameOver},
       {"machine code removed", false, remove},
       {"machine code renamed away", false, renameAway},
+      {"its folder replaced", false, replaceFolder},
 #ifndef _WIN32
       {"a script renamed over", true, renameOver},
       {"a script rewritten in place", true, rewriteInPlace},
@@ -250,6 +265,10 @@ TEST_F(ToolApprovalTest, TheToolChangedAfterItsCheckIsNotWhatRuns) {
     ASSERT_TRUE(last) << c.what;
     EXPECT_EQ(last->toolSha256, approved) << c.what << ": the record names what ran";
     std::filesystem::remove(test::FsPath(tool + ".old"));
+    if (test::Exists(folderAway)) {
+      std::filesystem::remove_all(test::FsPath(program));
+      std::filesystem::rename(test::FsPath(folderAway), test::FsPath(folder.Path("program")));
+    }
   }
 }
 

@@ -132,6 +132,10 @@ void ToolAndRecord(HWND main, const Station& station) {
   Check(Has(lines, L"完成烧录:" + good) && Has(lines, L"烧录记录写入失败:" + record) &&
             Has(lines, L"这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:"),
         L"burn 2: the log says where its end waits", Joined(lines));
+  // The tool succeeded, but without its line the outcome area shows no success.
+  Check(Text(outcome) == L"已烧录,但烧录记录不完整:good.hex",
+        L"burn 2: the outcome area says the record is not complete", Text(outcome));
+  Screenshot(station.folder, L"not-recorded");
   if (box)
     CloseDialog(box);
   CloseHandle(viewer);

@@ -25,9 +25,11 @@ struct ProcessRequest {
   std::string workingFolder;  // Where it starts; empty: this process's current directory.
   // Where the file that takes its output is made; empty: its output is not kept.
   std::string outputFolder;
-  // The program's file, open and held since it was checked (HoldForReading), or nothing. What
-  // runs is that file: on Windows the hold keeps anyone from changing or replacing it; on
-  // Linux a program file is run from the open file itself, whatever the name leads to now.
+  // The program's file, open and held since it was checked (HoldForReading), or what FixProgram
+  // made of it (sealed_program.h), or nothing. What runs is that file: on Windows the hold keeps
+  // anyone from changing or replacing it; on Linux a sealed copy runs from itself, machine code
+  // or script, and a held file of machine code from the open file, whatever the name leads to
+  // now.
   const UniqueHandle* heldProgram = nullptr;
 };
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 
+#include "conversion/hex_range_set.h"
 #include "conversion/six_memories.h"
 #include "tests/test_support.h"
 
@@ -197,6 +200,44 @@ TEST(IntelHexReader, SparseRecordsInAnyOrderGiveTheSameRanges) {
   EXPECT_EQ(image.ranges[0].bytes.size(), 2 * kRecords);
   EXPECT_EQ(image.ranges[0].bytes[2 * 999], 999 % 256);
   EXPECT_EQ(image.ranges[0].bytes[2 * 999 + 1], 0xEE);
+}
+
+// Records at random places, of random lengths, now and then writing another value where one was
+// written: the blocks fill, split and are put in front of each other, and every answer is the
+// one a map of byte by byte gives.
+TEST(HexRangeSet, AnswersAsAByteMapDoes) {
+  std::mt19937 random(42);
+  for (int round = 0; round < 20; ++round) {
+    HexRangeSet set;
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    for (int record = 0; record < 2000; ++record) {
+      const std::uint32_t address = random() % 4000;
+      const std::size_t count = 1 + random() % 20;
+      const bool other = random() % 50 == 0;
+      Bytes data(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        data[i] = static_cast<std::uint8_t>((address + i) * 7 + (other ? 1 : 0));
+      }
+      std::optional<std::uint32_t> differs;
+      for (std::size_t i = 0; i < count && !differs; ++i) {
+        const auto held = bytes.find(address + static_cast<std::uint32_t>(i));
+        if (held != bytes.end() && held->second != data[i]) {
+          differs = address + static_cast<std::uint32_t>(i);
+        }
+      }
+      ASSERT_EQ(set.Add(address, data.data(), count), differs) << round << " " << record;
+      if (!differs) {
+        for (std::size_t i = 0; i < count; ++i) {
+          bytes.emplace(address + static_cast<std::uint32_t>(i), data[i]);
+        }
+      }
+    }
+    HexRanges expected;
+    for (const auto& [address, byte] : bytes) {
+      expected.Append(address, &byte, 1);
+    }
+    EXPECT_EQ(set.Take(), expected) << round;
+  }
 }
 
 // What the six memories leave of the ranges, cut in place: intervals inside a range, over

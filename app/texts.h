@@ -26,7 +26,7 @@ inline std::string ElapsedText(long long seconds) {
 inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
 inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
 // The tool succeeded, but a line that belongs in the burn record is not there.
-inline constexpr std::string_view kBurnNotRecorded = "已烧录,但烧录记录不完整:";
+inline constexpr std::string_view kBurnNotRecorded = "已烧录,记录不完整:";
 
 inline std::string TodayCountsText(int succeeded, int failed) {
   return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +

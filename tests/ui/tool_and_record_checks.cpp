@@ -133,11 +133,13 @@ void ToolAndRecord(HWND main, const Station& station) {
             Has(lines, L"这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:"),
         L"burn 2: the log says where its end waits", Joined(lines));
   // The tool succeeded, but without its line the outcome area shows no success.
-  Check(Text(outcome) == L"已烧录,但烧录记录不完整:good.hex",
+  Check(Text(outcome) == L"已烧录,记录不完整:good.hex",
         L"burn 2: the outcome area says the record is not complete", Text(outcome));
-  Screenshot(station.folder, L"not-recorded");
-  if (box)
+  if (box) {
     CloseDialog(box);
+    WaitUntil([&] { return !IsWindow(box); }, 10000);  // The area seen without the box.
+  }
+  Screenshot(station.folder, L"not-recorded");
   CloseHandle(viewer);
   CloseHandle(spreadsheet);
   // Both let go: the next burn brings the waiting line and the journalled end in first.

@@ -51,6 +51,8 @@ inline constexpr std::string_view kSerialRequired =
 inline std::string DeviceLogText(std::string_view device) {
   return "  设备:" + std::string(device);
 }
+// In the outcome area, before the device burnt.
+inline constexpr std::string_view kOutcomeDevice = "设备:";
 // Beside the emptied field after a successful burn, until the next reading.
 inline std::string LastDeviceText(std::string_view serial, bool succeeded) {
   return "上一台:" + std::string(serial) + (succeeded ? " 烧录成功" : " 烧录失败");

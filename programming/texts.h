@@ -138,39 +138,56 @@ inline std::string NotIntelHexDoubt(std::string_view why) {
 inline constexpr std::string_view kNoMemoriesDoubt =
     "文件里没有六个存储区(mem0–mem5,地址 0xB000 起)的任何数据,不像是验配参数。";
 // A burn of a device as the questions name it: "2026-12-16 08:04 在 LINE-2 由 wang 烧录过
-// a.hex(参数文件 params.txt)".
+// a.hex(参数文件 params.txt)". (Appended: GCC 12 warns wrongly (-Wrestrict) about chains of
+// "..." + std::string(...).)
+inline std::string ParameterFileText(std::string_view parameterFile) {
+  std::string text = "(参数文件 ";
+  text.append(parameterFile.empty() ? std::string_view("不明") : parameterFile).append(")");
+  return text;
+}
 inline std::string EarlierBurnText(std::string_view when, std::string_view computer,
                                    std::string_view user, std::string_view hexFile,
                                    std::string_view parameterFile) {
-  return std::string(when) + " 在 " + std::string(computer) + " 由 " + std::string(user) +
-         " 烧录过 " + std::string(hexFile) + "(参数文件 " +
-         (parameterFile.empty() ? std::string("不明") : std::string(parameterFile)) + ")";
+  std::string text(when);
+  text.append(" 在 ").append(computer).append(" 由 ").append(user).append(" 烧录过 ");
+  return text.append(hexFile).append(ParameterFileText(parameterFile));
 }
 // The device, burnt before with other bytes: the device, then EarlierBurnText.
 inline std::string BurntBeforeDoubt(std::string_view device, std::string_view earlier) {
-  return "设备 " + std::string(device) + " 已于 " + std::string(earlier) + ",这次的参数不同。";
+  std::string text = "设备 ";
+  return text.append(device).append(" 已于 ").append(earlier).append(",这次的参数不同。");
 }
 // A device named as "SN123(GTIN 04012345678901)", or by its serial number alone.
 inline std::string DeviceNameText(std::string_view serial, std::string_view gtin) {
-  return gtin.empty() ? std::string(serial)
-                      : std::string(serial) + "(GTIN " + std::string(gtin) + ")";
+  std::string text(serial);
+  if (!gtin.empty()) {
+    text.append("(GTIN ").append(gtin).append(")");
+  }
+  return text;
 }
 // The serial number is that of devices of several products (or of one burnt without a GTIN):
-// the record cannot tell which this is. Each as "GTIN X 的设备" and EarlierBurnText.
+// the record cannot tell which this is. Each as ProductDeviceText.
 inline std::string SeveralDevicesDoubt(std::string_view serial, size_t count,
                                        std::string_view each) {
-  return "序列号 " + std::string(serial) + " 在烧录记录里属于 " + std::to_string(count) +
-         " 台设备,不知道这台是哪一台:" + std::string(each) + "。扫描带 GTIN 的条码可以分清。";
+  std::string text = "序列号 ";
+  text.append(serial).append(" 在烧录记录里属于 ").append(std::to_string(count));
+  text.append(" 台设备,不知道这台是哪一台:").append(each);
+  return text.append("。扫描带 GTIN 的条码可以分清。");
 }
 inline std::string ProductDeviceText(std::string_view gtin, std::string_view earlier) {
-  return (gtin.empty() ? std::string("没有 GTIN 的设备") : "GTIN " + std::string(gtin) + " 的设备") +
-         "于 " + std::string(earlier);
+  std::string text;
+  if (gtin.empty()) {
+    text = "没有 GTIN 的设备";
+  } else {
+    text.append("GTIN ").append(gtin).append(" 的设备");
+  }
+  return text.append("于 ").append(earlier);
 }
 inline constexpr std::string_view kListSeparator = ";";
 // This burn, after a question about the device: its file and the parameter file.
 inline std::string ThisBurnText(std::string_view hexFile, std::string_view parameterFile) {
-  return "这次要烧录 " + std::string(hexFile) + "(参数文件 " +
-         (parameterFile.empty() ? std::string("不明") : std::string(parameterFile)) + ")。";
+  std::string text = "这次要烧录 ";
+  return text.append(hexFile).append(ParameterFileText(parameterFile)).append("。");
 }
 inline constexpr std::string_view kBurnAnyway = "仍要烧录吗?";
 inline constexpr std::string_view kSentenceEnd = "。";

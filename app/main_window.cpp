@@ -446,12 +446,10 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   }
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == programming::BurnOutcome::Kind::kToolNotFound) {
-    Tell(programming::MissingToolMessage(outcome, facts_.programFolder), tool,
-         MessageIcon::kError);
+    Tell(programming::MissingToolMessage(outcome, facts_.programFolder), tool, MessageIcon::kError);
   } else if (outcome.kind == programming::BurnOutcome::Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
-    Tell(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
-         MessageIcon::kError);
+    Tell(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool, MessageIcon::kError);
   }
   ReadyForNextScan();
 }
@@ -483,36 +481,36 @@ void MainWindow::Start() {
   ReadyForNextScan();
   // Where the record goes, told once, and what an ended program left unrecorded put in:
   // finding out may touch a network folder, so not on the window's thread.
-  startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings,
-                              mistakes] {
-    std::vector<std::string> lines;
-    try {
-      const record::RecordLocation location = programming::LocateRecord(programFolder);
-      lines.push_back(record::RecordLocationLine(location));
-      lines.push_back(!settings.approvedTools ? std::string(programming::kAnyTool)
-                      : settings.approvedTools->empty()
-                          ? std::string(programming::kFlashToolLine) +
-                                std::string(programming::kNoToolApproved)
-                          : programming::ApprovedToolsText(settings.approvedTools->size()));
-      for (const std::string& value : settings.malformed) {
-        lines.push_back(std::string(programming::kSettingsMalformed) + value);
-      }
-      lines.insert(lines.end(), mistakes.begin(), mistakes.end());
-      if (const std::string record = location.recordPath(); !record.empty()) {
-        const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
-        for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
-          lines.push_back(std::move(line));
+  startThread_ =
+      std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings, mistakes] {
+        std::vector<std::string> lines;
+        try {
+          const record::RecordLocation location = programming::LocateRecord(programFolder);
+          lines.push_back(record::RecordLocationLine(location));
+          lines.push_back(!settings.approvedTools ? std::string(programming::kAnyTool)
+                          : settings.approvedTools->empty()
+                              ? std::string(programming::kFlashToolLine) +
+                                    std::string(programming::kNoToolApproved)
+                              : programming::ApprovedToolsText(settings.approvedTools->size()));
+          for (const std::string& value : settings.malformed) {
+            lines.push_back(std::string(programming::kSettingsMalformed) + value);
+          }
+          lines.insert(lines.end(), mistakes.begin(), mistakes.end());
+          if (const std::string record = location.recordPath(); !record.empty()) {
+            const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
+            for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
+              lines.push_back(std::move(line));
+            }
+          }
+        } catch (const std::exception& error) {
+          lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-      }
-    } catch (const std::exception& error) {
-      lines.push_back(std::string(record::kRecordAt) + error.what());
-    }
-    mailbox->Post([lines](MainWindow& window) {
-      for (const std::string& line : lines) {
-        window.view_.AddLogLine(line);
-      }
-    });
-  });
+        mailbox->Post([lines](MainWindow& window) {
+          for (const std::string& line : lines) {
+            window.view_.AddLogLine(line);
+          }
+        });
+      });
 }
 
 void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
@@ -576,7 +574,8 @@ void MainWindow::ImportParameterText() {
                   {rejection.section,
                    conversion::RejectionText(rejection.valueList) +
                        WrongCountText(conversion::MemoryName(rejection.section),
-                                      conversion::CountValues(rejection.valueList))});
+                                      conversion::GroupedNumber(
+                                          conversion::CountValues(rejection.valueList)))});
             });
         return done;
       },

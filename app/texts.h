@@ -48,14 +48,17 @@ inline constexpr std::string_view kSerialRequired =
     "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。";
 
 // After a burn's log lines, the device it burnt: "  设备:序列号 SN123  GTIN …".
+// (Appended: GCC 12 warns wrongly (-Wrestrict) about "..." + std::string(...) chains.)
 inline std::string DeviceLogText(std::string_view device) {
-  return "  设备:" + std::string(device);
+  std::string text = "  设备:";
+  return text.append(device);
 }
 // In the outcome area, before the device burnt.
 inline constexpr std::string_view kOutcomeDevice = "设备:";
 // Beside the emptied field after a successful burn, until the next reading.
 inline std::string LastDeviceText(std::string_view serial, bool succeeded) {
-  return "上一台:" + std::string(serial) + (succeeded ? " 烧录成功" : " 烧录失败");
+  std::string text = "上一台:";
+  return text.append(serial).append(succeeded ? " 烧录成功" : " 烧录失败");
 }
 // Keys typed or scanned while a burn (or the look before it) went on: the field took none.
 inline constexpr std::string_view kKeysLostMeanwhile =
@@ -64,15 +67,17 @@ inline constexpr std::string_view kKeysLostMeanwhile =
 // At start-up, in the progress area: Q73_Fit.ini needs mending, and in brief what.
 inline constexpr std::string_view kSettingsNeedMending = "Q73_Fit.ini 需要改正(见日志)";
 inline std::string SerialRuleUnreadableBrief(std::string_view value) {
-  return "serial=" + std::string(value) + " 读不懂,按 required 处理";
+  std::string text = "serial=";
+  return text.append(value).append(" 读不懂,按 required 处理");
 }
 inline constexpr std::string_view kPatternBrokenBrief =
     "serial_pattern 写错了,需要序列号的烧录都不开始";
 inline constexpr std::string_view kNoToolApprovedBrief = "tool_sha256 没有可用的值,不能烧录";
 
 // The 格式不对 box, after the values: the section and how many values it should have.
-inline std::string WrongCountText(std::string_view memory, size_t count) {
-  return "\n\n" + std::string(memory) + ":应为 100 个数值,这里有 " + std::to_string(count) + " 个";
+inline std::string WrongCountText(std::string_view memory, const std::string& count) {
+  std::string text = "\n\n";
+  return text.append(memory).append(":应为 100 个数值,这里有 ").append(count).append(" 个");
 }
 
 // 查看参数: the review of the selected HEX file.

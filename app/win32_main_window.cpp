@@ -145,8 +145,8 @@ LRESULT CALLBACK Win32MainWindow::CharacterHook(int code, WPARAM removed, LPARAM
   if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd != nullptr &&
       (msg->message == WM_CHAR || msg->message == WM_SYSCHAR)) {
     HWND root = GetAncestor(msg->hwnd, GA_ROOT);
-    auto* self = root != nullptr ? static_cast<Win32MainWindow*>(GetPropW(root, kViewProperty))
-                                 : nullptr;
+    auto* self =
+        root != nullptr ? static_cast<Win32MainWindow*>(GetPropW(root, kViewProperty)) : nullptr;
     if (self != nullptr && self->TakeCharacter(*msg)) {
       msg->message = WM_NULL;  // Taken: neither the control nor the dialog sees it.
     }
@@ -375,7 +375,8 @@ void Win32MainWindow::AddLogLine(const std::string& line) {
   HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
   // A line wider than the log can be scrolled to: the scroll bar reaches the widest one.
   HDC dc = GetDC(log);
-  const HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
+  const HGDIOBJ font =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, font);
@@ -385,8 +386,7 @@ void Win32MainWindow::AddLogLine(const std::string& line) {
     logExtent_ = extent;
     SendMessageW(log, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
   }
-  const LRESULT added =
-      SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const LRESULT added = SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   // The newest line stays in sight: the list box scrolls as far as it can towards it.
   if (added >= 0) {
     SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETTOPINDEX, static_cast<WPARAM>(added), 0);
@@ -462,8 +462,7 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
            reinterpret_cast<HANDLE>(SetWindowLongPtrW(
                serialEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SerialFieldProc))));
   // A scanner's keys reach the field wherever the focus is in the window.
-  characterHook_ =
-      SetWindowsHookExW(WH_GETMESSAGE, CharacterHook, nullptr, GetCurrentThreadId());
+  characterHook_ = SetWindowsHookExW(WH_GETMESSAGE, CharacterHook, nullptr, GetCurrentThreadId());
 }
 
 std::string Win32MainWindow::SerialText() {
@@ -502,6 +501,11 @@ void Win32MainWindow::SetSerialText(const std::string& text) {
 
 void Win32MainWindow::FocusSerial() {
   if (serialEdit_ == nullptr || !IsWindowEnabled(serialEdit_)) {
+    return;
+  }
+  if (!IsWindowVisible(window_)) {
+    // Being made: showing the dialog puts the focus on its first tab stop, so once shown.
+    Post([this] { FocusSerial(); });
     return;
   }
   // As Tab would: the focus in the field, its text selected, so that a scan replaces it.
@@ -658,8 +662,8 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   // and the parameter file the burnt file was imported from.
   std::string below = recordNote;
   if (!device.empty()) {
-    below += (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kOutcomeDevice) +
-             device;
+    below +=
+        (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kOutcomeDevice) + device;
   }
   if (!parameterFileName.empty()) {
     below += (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kParameterFileLine) +
@@ -684,8 +688,7 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, const std::string& fileName,
   SetBusy(false);
 }
 
-void Win32MainWindow::ShowSettingsWarning(const std::string& headline,
-                                          const std::string& detail) {
+void Win32MainWindow::ShowSettingsWarning(const std::string& headline, const std::string& detail) {
   shown_ = Shown::kStillRunning;  // Amber: not a failure, but it needs someone.
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
   Place(outcome_, kOutcomeAboveSourceUnits);

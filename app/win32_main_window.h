@@ -54,8 +54,7 @@ class Win32MainWindow final : public MainWindowView {
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Sees each character the window's thread takes from its queue, before the dialog does.
   static LRESULT CALLBACK CharacterHook(int code, WPARAM removed, LPARAM message);
-  static LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Whether the focus went where the logic put it (the serial-number field).
   bool Initialise(HWND window);
@@ -95,8 +94,8 @@ class Win32MainWindow final : public MainWindowView {
   bool serialPartsError_ = false;
   HHOOK characterHook_ = nullptr;
   wchar_t highSurrogate_ = 0;
-  SIZE smallest_{};  // The window's size after its rows were made: it may not be made smaller.
-  int logExtent_ = 0;  // The widest log line, for the horizontal scroll bar.
+  SIZE smallest_{};     // The window's size after its rows were made: it may not be made smaller.
+  int logExtent_ = 0;   // The widest log line, for the horizontal scroll bar.
   LONG rowOffset_ = 0;  // Dialog units.
   HFONT outcomeFont_ = nullptr;
   HFONT stillRunningFont_ = nullptr;

@@ -18,8 +18,8 @@ using platform::WriteError;
 using platform::WriteOut;
 
 int RunSerial(const Arguments& arguments) {
-  const programming::LabelRules rules = programming::LabelRulesOf(
-      programming::ReadSettings(platform::ProgramFolder().value_or("")));
+  const programming::LabelRules rules =
+      programming::LabelRulesOf(programming::ReadSettings(platform::ProgramFolder().value_or("")));
   programming::SerialReading reading = programming::ReadDeviceSerial(arguments[0], rules);
   if (!reading.device && reading.error.empty()) {
     reading.error = kNoSerialGiven;

@@ -54,14 +54,13 @@ void CheckDevice(const BurnCheckRequest& request, BurnCheck& check) {
   const DeviceSerial& device = *request.device;
   const std::vector<record::BurnRecord> burns =
       record::LastSuccessfulBurns(request.recordFolder, device.serial, device.gtin);
-  const bool otherBytes = std::any_of(burns.begin(), burns.end(), [&](const auto& burn) {
-    return burn.sha256 != check.sha256;
-  });
+  const bool otherBytes = std::any_of(
+      burns.begin(), burns.end(), [&](const auto& burn) { return burn.sha256 != check.sha256; });
   std::string doubt;
   if (otherBytes && burns.size() == 1) {
-    doubt = BurntBeforeDoubt(DeviceNameText(device.serial, device.gtin.empty() ? burns[0].gtin
-                                                                               : device.gtin),
-                             EarlierBurn(burns[0]));
+    doubt = BurntBeforeDoubt(
+        DeviceNameText(device.serial, device.gtin.empty() ? burns[0].gtin : device.gtin),
+        EarlierBurn(burns[0]));
   } else if (otherBytes) {
     std::string each;
     for (const record::BurnRecord& burn : burns) {

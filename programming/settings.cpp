@@ -85,9 +85,8 @@ Settings ParseSettings(std::string_view text) {
     } else if (name == kUdiAisSetting) {
       settings.udiAis.clear();
       for (const std::string& ai : SplitList(value)) {
-        const std::string bare = ai.size() == 4 && ai.front() == '(' && ai.back() == ')'
-                                     ? ai.substr(1, 2)
-                                     : ai;
+        const std::string bare =
+            ai.size() == 4 && ai.front() == '(' && ai.back() == ')' ? ai.substr(1, 2) : ai;
         if (IsReadAi(bare)) {
           settings.udiAis.push_back(bare);
         } else {

@@ -125,7 +125,8 @@ inline constexpr std::string_view kNotStarted = "没有开始烧录:";
 // serial= with a value that cannot be read: the value, then this.
 inline std::string SerialRuleUnreadableText(std::string_view value) {
   return "Q73_Fit.ini 中 serial=" + std::string(value) +
-         " 读不懂,按 serial=required 处理:每次烧录都要输入或扫描设备序列号(可以写 optional、required "
+         " 读不懂,按 serial=required 处理:每次烧录都要输入或扫描设备序列号(可以写 "
+         "optional、required "
          "或 off)";
 }
 

@@ -185,7 +185,8 @@ TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
       {"SN-SAME", {}, "再次烧录相同参数"},
       {"SN-OTHER",
        {"设备 SN-OTHER 已于 " + LocalMinute("2026-02-01T09:00:00+08:00") +
-        " 在 LINE-2 由 wang 烧录过 eeee.hex(参数文件 不明),这次的参数不同。这次要烧录 fit.hex(参数文件 "
+        " 在 LINE-2 由 wang 烧录过 eeee.hex(参数文件 不明),这次的参数不同。这次要烧录 "
+        "fit.hex(参数文件 "
         "不明)。"},
        ""},
   };
@@ -231,7 +232,7 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
       {"SN1", b, {"b1"}},
       {"SN1", "", {"a2", "b1"}},  // Without a GTIN: each product's device.
       {"SN1", "00000000000000", {}},
-      {"SN10", "", {"x"}},  // Not SN1's.
+      {"SN10", "", {"x"}},       // Not SN1's.
       {"SN2", a, {"n2", "n1"}},  // Burnt without a GTIN: it may be this one.
       {"SN2", b, {"n1"}},
       {"M2999", a, {"m"}},
@@ -240,7 +241,8 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
   auto expectAnswers = [&](const char* when) {
     for (const Case& c : cases) {
       std::vector<std::string> shas;
-      for (const record::BurnRecord& burn : record::LastSuccessfulBurns(Folder(), c.serial, c.gtin)) {
+      for (const record::BurnRecord& burn :
+           record::LastSuccessfulBurns(Folder(), c.serial, c.gtin)) {
         shas.push_back(burn.sha256);
       }
       EXPECT_EQ(shas, c.shas) << when << ": " << c.serial << " " << c.gtin;
@@ -249,8 +251,8 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
   expectAnswers("through the index");
   // An index of an older version, keyed by serial number alone: made again.
   const std::string sorted = record::IndexFolder(Station("LINE-1")) + "burns-LINE-1.sorted";
-  std::filesystem::remove(test::FsPath(record::IndexFolder(Station("LINE-1")) +
-                                       "burns-LINE-1.recent"));
+  std::filesystem::remove(
+      test::FsPath(record::IndexFolder(Station("LINE-1")) + "burns-LINE-1.recent"));
   test::WriteBytes(sorted, "q73fit-serials 1 0 0:x\nSN1\t0\n");
   expectAnswers("after an old index");
   EXPECT_EQ(test::ReadBytes(sorted).rfind("q73fit-serials 2 ", 0), 0u);

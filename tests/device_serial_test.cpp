@@ -231,7 +231,8 @@ TEST(DeviceSerial, Gs1PrintedFormStartsFieldsOnlyAtTheAisItReads) {
       Reads("a bracketed number in the serial", "(01)" + kGtin + "(21)A(12345)",
             Device("A(12345)", kGtin)),
       Reads("a serial that starts with one", "(21)(9)A", Device("(9)A")),
-      Reads("an unknown AI's look-alike in the lot", "(10)L(240)1(21)S", Device("S", "", "L(240)1")),
+      Reads("an unknown AI's look-alike in the lot", "(10)L(240)1(21)S",
+            Device("S", "", "L(240)1")),
       Reads("a field after it still starts", "(21)A(1)(10)L", Device("A(1)", "", "L")),
       Refuses("too long with its brackets", "(21)SN(7003)2501011230XYZ",
               FieldTooLongText("序列号(21)", 21, 20, false)),
@@ -263,9 +264,13 @@ TEST(DeviceSerial, RepeatedAisAndALeadingGroupSeparator) {
       Reads("(21) twice, the same", "]d221SN1" + kGs + "21SN1", Device("SN1")),
       Reads("(01) twice, the same, printed", "(01)" + kGtin + "(21)A(01)" + kGtin,
             Device("A", kGtin)),
-      Reads("(17) twice, the same", "]d21727123117271231" "21A",
+      Reads("(17) twice, the same",
+            "]d21727123117271231"
+            "21A",
             Device("A", "", "", "", "271231")),
-      Refuses("(17) twice, other values", "]d21727123117271230" "21A",
+      Refuses("(17) twice, other values",
+              "]d21727123117271230"
+              "21A",
               AiTwiceText("失效日期(17)")),
       Reads("a leading GS, no identifier", kGs + kGtinField + "21SN1", Device("SN1", kGtin)),
       Reads("a leading ␝", kShownGs + "21SN1" + kShownGs + "10L", Device("SN1", "", "L")),
@@ -287,7 +292,8 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
       {"a whole label", "]d2" + kGtinField + "21ABC123" + kGs + "10LOT7", ""},
       {"typed by hand: the pattern alone", "ABC123", ""},
       // A scanner that dropped GS: the lot ran on into the serial number.
-      {"GS lost", "]d2" + kGtinField + "21ABC12310LOT7", "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS"},
+      {"GS lost", "]d2" + kGtinField + "21ABC12310LOT7",
+       "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS"},
       {"GS lost, no identifier", kGtinField + "21ABC12310LOT7", AiMissingText("批号(10)")},
       {"no GTIN", "(21)ABC123(10)L", AiMissingText("GTIN(01)")},
       {"not the maker's form", "ABC1234",
@@ -309,8 +315,9 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
   // A pattern that is no regular expression: nothing is taken until it is mended.
   settings.serialPattern = "[A-Z";
   const LabelRules broken = LabelRulesOf(settings);
-  EXPECT_EQ(broken.patternProblem.rfind("Q73_Fit.ini 中的 serial_pattern [A-Z 不是有效的正则表达式(", 0),
-            0u)
+  EXPECT_EQ(
+      broken.patternProblem.rfind("Q73_Fit.ini 中的 serial_pattern [A-Z 不是有效的正则表达式(", 0),
+      0u)
       << broken.patternProblem;
   EXPECT_EQ(ReadDeviceSerial("ABC123", broken).error, broken.patternProblem);
   EXPECT_EQ(ReadDeviceSerial("", broken).error, "") << "no serial: the rule decides";

@@ -56,8 +56,8 @@ class FakeMainWindowView : public app::MainWindowView {
   bool serialPartsIsError = false;
   bool focusInField = false;
   bool serialSelected = false;
-  std::string recordNote;     // Shown with the outcome.
-  std::string burntDevice;    // Shown with the outcome.
+  std::string recordNote;       // Shown with the outcome.
+  std::string burntDevice;      // Shown with the outcome.
   std::string settingsWarning;  // The progress area at start-up: "headline | detail".
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }

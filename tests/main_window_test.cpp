@@ -960,7 +960,10 @@ TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   EXPECT_TRUE(view.focusInField && view.serialSelected) << "and is there after 浏览...";
 
   // A device scanned: Enter reads it; the focus stays in the field with the text selected.
-  view.Type(window, "]d20104012345678901" "21ABC125\x1D" "10LOT7\r");
+  view.Type(window,
+            "]d20104012345678901"
+            "21ABC125\x1D"
+            "10LOT7\r");
   EXPECT_EQ(view.serialParts, "序列号\u00A0ABC125  GTIN\u00A004012345678901  批号\u00A0LOT7");
   EXPECT_FALSE(view.serialPartsIsError);
   EXPECT_TRUE(view.focusInField && view.serialSelected);
@@ -1023,7 +1026,9 @@ TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
   Browse(hexFile);
   // A reading in red: the rescan replaces the text, never goes behind it.
-  view.Type(window, "]d20104012345678902" "21SN1\r");
+  view.Type(window,
+            "]d20104012345678902"
+            "21SN1\r");
   EXPECT_TRUE(view.serialPartsIsError);
   EXPECT_EQ(view.serialParts, "GTIN(01)的校验位不对:最后一位应为 1,条码里是 2");
   view.focusInField = false;
@@ -1122,8 +1127,8 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   view.Type(window, "SN123\r\r");
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   ASSERT_EQ(view.questions.size(), 1u);
-  EXPECT_EQ(view.questions[0].rfind("序列号 SN123 在烧录记录里属于 2 台设备,不知道这台是哪一台:", 0),
-            0u)
+  EXPECT_EQ(
+      view.questions[0].rfind("序列号 SN123 在烧录记录里属于 2 台设备,不知道这台是哪一台:", 0), 0u)
       << view.questions[0];
   for (const std::string gtin : {"04012345678901", "09506000134352"}) {
     EXPECT_NE(view.questions[0].find("GTIN " + gtin + " 的设备于 " + when + " 在 "),

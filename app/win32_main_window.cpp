@@ -287,6 +287,14 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         FitLog();
       }
       return FALSE;
+    case WM_ACTIVATE:
+      // The first activation: the dialog puts the focus on its first tab stop, 烧录, and the
+      // focus the logic asked for at start-up (the serial-number field) follows after it.
+      if (LOWORD(wParam) != WA_INACTIVE && focusOnceActive_) {
+        focusOnceActive_ = false;
+        Post([this] { FocusSerial(); });
+      }
+      return FALSE;
     case WM_GETMINMAXINFO:
       if (smallest_.cx > 0) {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -504,7 +512,8 @@ void Win32MainWindow::FocusSerial() {
     return;
   }
   if (!IsWindowVisible(window_)) {
-    // Being made: showing the dialog puts the focus on its first tab stop, so once shown.
+    // Being made: showing and activating the dialog puts the focus on its first tab stop.
+    focusOnceActive_ = true;
     Post([this] { FocusSerial(); });
     return;
   }

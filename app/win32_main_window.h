@@ -93,6 +93,7 @@ class Win32MainWindow final : public MainWindowView {
   HWND serialParts_ = nullptr;
   bool serialPartsError_ = false;
   HHOOK characterHook_ = nullptr;
+  bool focusOnceActive_ = false;  // The field takes the focus at the first activation.
   wchar_t highSurrogate_ = 0;
   SIZE smallest_{};     // The window's size after its rows were made: it may not be made smaller.
   int logExtent_ = 0;   // The widest log line, for the horizontal scroll bar.

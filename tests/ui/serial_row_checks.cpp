@@ -94,6 +94,12 @@ bool FocusOn(HWND main, HWND control) {
   return WaitUntil([&] { return FocusOf(main) == control && GetForegroundWindow() == main; }, 5000);
 }
 
+// The window in front, so that key presses reach it.
+void InFront(HWND main) {
+  SetForegroundWindow(main);
+  WaitUntil([&] { return GetForegroundWindow() == main; }, 5000);
+}
+
 // Whether the field's whole text is selected, so that a scan replaces it.
 bool AllSelected(HWND field) {
   DWORD start = 0, end = 0;
@@ -197,8 +203,10 @@ void SerialRow(HWND main, const Station& station) {
   CheckRowPlace(main, resources, field, parts);
   HWND burn = GetDlgItem(main, kBurn);
   HWND log = GetDlgItem(main, 1001);
-  Check(FocusOf(main) == field, L"at start-up the focus is in the field, for the first scan");
-  SetForegroundWindow(main);
+  Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
+        L"at start-up the focus is in the field, for the first scan",
+        ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main)));
+  Check(FocusOn(main, field), L"the window in front, so that key presses reach it");
 
   // A label misread: the reason in red beside the field, the focus stays with the text
   // selected, and the rescan replaces it.
@@ -246,7 +254,7 @@ void SerialRow(HWND main, const Station& station) {
   // Two devices back to back, the focus on 烧录 between them as a click leaves it: each
   // scan's characters go into the field and replace what was there, its Enter reads it, the
   // next Enter burns it, and each burn is recorded under its own serial number.
-  SetForegroundWindow(main);
+  InFront(main);
   Scan(Scanned(L"SN124"));
   const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
   Check(WaitUntil([&] { return Text(parts) == shown124; }, 5000),
@@ -340,7 +348,7 @@ void SerialRow(HWND main, const Station& station) {
   const size_t before = RecordLines(station.Record()).size();
   const int logBefore = LogCount(main);
   station.ToolStarted();
-  SetForegroundWindow(main);
+  InFront(main);
   Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
         L"after 浏览... the focus is in the field");
   Scan(L"SN123");
@@ -373,7 +381,7 @@ void SerialRow(HWND main, const Station& station) {
   // The same device with the same bytes again: no question, and 备注 says so.
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Output()), L"Browse: the burnt file again");
-  SetForegroundWindow(main);
+  InFront(main);
   WaitUntil([&] { return FocusOf(main) == field; }, 5000);
   const int again = LogCount(main);
   Scan(Scanned(L"SN123"));
@@ -387,7 +395,7 @@ void SerialRow(HWND main, const Station& station) {
   // A failed burn keeps the device in the field, for another try.
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Path(L"bad.hex")), L"Browse: bad.hex");
-  SetForegroundWindow(main);
+  InFront(main);
   WaitUntil([&] { return FocusOf(main) == field; }, 5000);
   Scan(L"SN777");
   WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN777"; }, 5000);

@@ -23,7 +23,8 @@ namespace {
 std::string LocalMinute(const std::string& startTime) {
   const std::string local = platform::LocalIsoTime(std::chrono::system_clock::time_point(
       std::chrono::seconds(record::StartSeconds(startTime).value())));
-  return local.substr(0, 10) + " " + local.substr(11, 5);
+  std::string minute = local.substr(0, 10);
+  return minute.append(" ").append(local.substr(11, 5));
 }
 
 record::BurnRecord Burn(const std::string& time, const std::string& serial,
@@ -184,10 +185,10 @@ TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
       {"SN-NEW", {}, ""},
       {"SN-SAME", {}, "再次烧录相同参数"},
       {"SN-OTHER",
-       {"设备 SN-OTHER 已于 " + LocalMinute("2026-02-01T09:00:00+08:00") +
-        " 在 LINE-2 由 wang 烧录过 eeee.hex(参数文件 不明),这次的参数不同。这次要烧录 "
-        "fit.hex(参数文件 "
-        "不明)。"},
+       {std::string("设备 SN-OTHER 已于 ")
+            .append(LocalMinute("2026-02-01T09:00:00+08:00"))
+            .append(" 在 LINE-2 由 wang 烧录过 eeee.hex(参数文件 不明),这次的参数不同。这次要烧录 "
+                    "fit.hex(参数文件 不明)。")},
        ""},
   };
   for (const Case& c : cases) {
@@ -218,8 +219,8 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
   // Many more devices, so that the sorted index is searched by halving and not read whole.
   std::vector<record::BurnRecord> more;
   for (int i = 0; i < 3000; ++i) {
-    more.push_back(Burn("2026-01-11T08:00:00+08:00", "M" + std::to_string(i), "成功", "m", "LINE-1",
-                        i % 2 ? a : b));
+    more.push_back(Burn("2026-01-11T08:00:00+08:00", std::string("M").append(std::to_string(i)),
+                        "成功", "m", "LINE-1", i % 2 ? a : b));
   }
   WriteStation(Station("LINE-1"), more);
   struct Case {

@@ -7,6 +7,7 @@
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_conversion.h"
 #include "conversion/parameter_import.h"
+#include "conversion/parameter_records.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
 #include "platform/paths.h"
@@ -28,6 +29,24 @@ namespace {
 
 // Burn clears a log that holds more than this many lines before it adds its own.
 constexpr int kLogLinesBeforeClear = 10;
+
+// Where text may wrap: GTIN stays with its number.
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+programming::DeviceSerial DeviceOf(const std::string& serial, const std::string& gtin,
+                                   const std::string& lot) {
+  return {serial, gtin, lot, "", ""};
+}
+
+// After a burn's log lines: the device, when the burn names one.
+std::string DeviceSuffix(const std::string& serial, const std::string& gtin,
+                         const std::string& lot) {
+  return serial.empty() ? std::string()
+                        : DeviceLogText(programming::DescribeDevice(DeviceOf(serial, gtin, lot)));
+}
+std::string DeviceSuffix(const programming::BurnRequest& request) {
+  return DeviceSuffix(request.serial, request.gtin, request.lot);
+}
 
 // A section the import rejected, with what its box says: made on the worker thread, as the
 // value list may be megabytes long.
@@ -125,8 +144,7 @@ void MainWindow::RunInBackground(std::function<Result()> work,
       }
       window.activity_ = Activity::kIdle;
       window.view_.ShowWorking(false);
-      window.view_.ShowMessage(std::string(kErrorOccurred) + ":" + failedInside, "",
-                               MessageIcon::kError);
+      window.Tell(std::string(kErrorOccurred) + ":" + failedInside, "", MessageIcon::kError);
     });
   });
 }
@@ -137,7 +155,7 @@ std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
   // The dialog opens in the current directory; without one there is nothing to show.
   const std::optional<std::string> directory = platform::CurrentDirectory();
   if (!directory) {
-    view_.ShowMessage(std::string(kErrorOccurred), "", MessageIcon::kNone);
+    Tell(std::string(kErrorOccurred), "", MessageIcon::kNone);
     return std::nullopt;
   }
   return view_.ChooseFileToOpen({*directory, std::string(proposedName), std::string(filterLabel),
@@ -162,21 +180,68 @@ void MainWindow::BrowseForHexFile() {
   }
   const auto chosen = ChooseFile(kHexProposedName, kHexFilterLabel, kHexFilterPattern);
   if (!chosen) {
+    ReadyForNextScan();
     return;
   }
   // Only a file that is there: a name typed into the dialog is no HEX file to burn.
   if (!platform::IsExistingFile(*chosen)) {
-    view_.ShowMessage(std::string(conversion::kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
+    Tell(std::string(conversion::kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
     return;
   }
   SelectHexFile(*chosen);
+  ReadyForNextScan();
+}
+
+void MainWindow::Tell(const std::string& text, const std::string& caption, MessageIcon icon) {
+  view_.ShowMessage(text, caption, icon);
+  ReadyForNextScan();
+}
+
+bool MainWindow::Ask(const std::string& text) {
+  const bool yes = view_.Confirm(text);
+  ReadyForNextScan();
+  return yes;
+}
+
+void MainWindow::ReadyForNextScan() {
+  if (serialRule_ == programming::SerialRule::kOff) {
+    return;
+  }
+  newSerialText_ = true;
+  if (activity_ != Activity::kIdle) {
+    return;  // The field takes nothing meanwhile; this is done again at the end.
+  }
+  if (keysLost_) {
+    keysLost_ = false;
+    view_.ShowSerialParts(std::string(kKeysLostMeanwhile), true);
+  }
+  view_.FocusSerial();
+}
+
+void MainWindow::SerialCharacter(const std::string& character, bool focusInField) {
+  if (serialRule_ == programming::SerialRule::kOff) {
+    return;
+  }
+  if (activity_ != Activity::kIdle) {
+    keysLost_ = true;  // The field belongs to the device being burnt.
+    return;
+  }
+  if (newSerialText_) {
+    newSerialText_ = false;
+    // The field takes the character into an empty text itself; from elsewhere it comes here.
+    view_.SetSerialText(focusInField ? std::string() : character);
+  } else if (!focusInField) {
+    view_.SetSerialText(view_.SerialText() + character);
+  }
 }
 
 programming::SerialReading MainWindow::ShowSerialReading() {
-  const programming::SerialReading reading = programming::ReadDeviceSerial(view_.SerialText());
+  const std::string text = view_.SerialText();
+  const programming::SerialReading reading = programming::ReadDeviceSerial(text, labelRules_);
   view_.ShowSerialParts(
-      reading.device ? programming::DescribeDevice(*reading.device) : reading.error,
+      reading.device ? programming::DescribeDevice(*reading.device, kNoBreakSpace) : reading.error,
       !reading.error.empty());
+  lastRead_ = SerialRead{text, reading.device};
   return reading;
 }
 
@@ -191,24 +256,28 @@ bool MainWindow::DeviceFromField(std::optional<programming::DeviceSerial>& devic
     return true;
   }
   if (!reading.error.empty()) {
-    view_.ShowMessage(std::string(kSerialUnreadable) + reading.error, "", MessageIcon::kWarning);
+    Tell(std::string(kSerialUnreadable) + reading.error, "", MessageIcon::kWarning);
     return false;
   }
   if (serialRule_ == programming::SerialRule::kRequired) {
     view_.ShowSerialParts(std::string(kSerialMissing), true);
-    view_.ShowMessage(std::string(kSerialRequired), "", MessageIcon::kWarning);
+    Tell(std::string(kSerialRequired), "", MessageIcon::kWarning);
     return false;
   }
   return true;
 }
 
-void MainWindow::ReadSerial() {
+void MainWindow::SerialEnter() {
   if (activity_ != Activity::kIdle || serialRule_ == programming::SerialRule::kOff) {
     return;
   }
-  if (ShowSerialReading().device) {
-    view_.FocusBurn();
+  // The second Enter of a scan (or a foot pedal): the device shown beside the field.
+  if (lastRead_ && lastRead_->device && lastRead_->text == view_.SerialText()) {
+    Burn();
+    return;
   }
+  ShowSerialReading();
+  ReadyForNextScan();
 }
 
 void MainWindow::Burn() {
@@ -217,15 +286,14 @@ void MainWindow::Burn() {
   }
   if (selectedHexPath_.empty()) {
     view_.HideBurnOutcome();
-    view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
+    Tell(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
   // A file gone since it was chosen: nothing to burn, nothing to record.
   if (!platform::IsExistingFile(selectedHexPath_)) {
     view_.HideBurnOutcome();
     view_.AddLogLine(std::string(conversion::kNoSuchFile) + selectedHexPath_);
-    view_.ShowMessage(std::string(conversion::kNoSuchFile) + selectedHexPath_, "",
-                      MessageIcon::kWarning);
+    Tell(std::string(conversion::kNoSuchFile) + selectedHexPath_, "", MessageIcon::kWarning);
     return;
   }
   std::optional<programming::DeviceSerial> device;
@@ -258,30 +326,37 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
   if (!check.error.empty()) {
     view_.HideBurnOutcome();
     view_.AddLogLine(check.error.substr(0, check.error.find('\n')));
-    view_.ShowMessage(check.error, "", MessageIcon::kWarning);
+    Tell(check.error, "", MessageIcon::kWarning);
     return;
   }
   // A burn that is probably wrong asks first, with No the default.
-  if (!check.doubts.empty() && !view_.Confirm(programming::BurnQuestion(check))) {
+  if (!check.doubts.empty() && !Ask(programming::BurnQuestion(check))) {
     view_.HideBurnOutcome();
     return;
-  }
-  if (view_.LogLineCount() > kLogLinesBeforeClear) {
-    view_.ClearLog();
   }
   // What was looked at is what is burnt.
   programming::BurnRequest request = programming::BurnOfChecked(selectedHexPath_, check, device);
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
-  view_.AddLogLine(std::string(programming::kBurnStarted) + request.hexPath);
   view_.ShowBurnStarted(platform::FileNameOf(request.hexPath));
   activity_ = Activity::kBurning;
   burnStarted_ = std::chrono::steady_clock::now();
+  // "烧录:" once the tool starts, not for a burn refused before.
+  const std::string startLine =
+      std::string(programming::kBurnStarted) + request.hexPath + DeviceSuffix(request);
   using Burnt = std::pair<programming::RecordedBurn, std::optional<record::DayCounts>>;
   RunInBackground<Burnt>(
-      [runner = runner_, mailbox = mailbox_, request] {
+      [runner = runner_, mailbox = mailbox_, request, startLine] {
         programming::BurnEvents events;
+        events.started = [&mailbox, &startLine] {
+          mailbox->Post([startLine](MainWindow& window) {
+            if (window.view_.LogLineCount() > kLogLinesBeforeClear) {
+              window.view_.ClearLog();
+            }
+            window.view_.AddLogLine(startLine);
+          });
+        };
         events.stillRunning = [&mailbox](const programming::RecordedBurn& sofar) {
           mailbox->Post([sofar](MainWindow& window) { window.ShowStillRunning(sofar); });
         };
@@ -337,11 +412,14 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     LogRecordState(burn, /*withRecovery=*/true);
     view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
     view_.ShowBurnNotStarted();
-    view_.ShowMessage(outcome.detail, "", MessageIcon::kWarning);
+    Tell(outcome.detail, "", MessageIcon::kWarning);
     return;
   }
   const std::string& hexPath = burn.record.hexPath;
-  view_.AddLogLine(programming::BurnResultLine(outcome, hexPath));
+  const programming::DeviceSerial device =
+      DeviceOf(burn.record.serial, burn.record.gtin, burn.record.lot);
+  view_.AddLogLine(programming::BurnResultLine(outcome, hexPath) +
+                   DeviceSuffix(device.serial, device.gtin, device.lot));
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
@@ -363,41 +441,45 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
     parameterFiles += (parameterFiles.empty() ? "" : std::string(conversion::kNameSeparator)) +
                       platform::FileNameOf(file);
   }
+  const std::string deviceText =
+      device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace);
   view_.ShowBurnEnded(outcome.succeeded(), burn.fullyRecorded(), platform::FileNameOf(hexPath),
                       parameterFiles, recordNote,
-                      today ? TodayCountsText(today->succeeded, today->failed) : "");
-  if (outcome.succeeded() && !burn.record.serial.empty()) {  // The field named the device.
-    view_.ClearSerial();  // The next device; after a failure the same one is tried again.
+                      today ? TodayCountsText(today->succeeded, today->failed) : "", deviceText);
+  if (outcome.succeeded() && !device.serial.empty()) {  // The field named the device.
+    // The next device; after a failure the same one is tried again. The last stays in sight.
+    view_.SetSerialText("");
+    view_.ShowSerialParts(LastDeviceText(device.serial, true), false);
+    lastRead_.reset();
   }
   if (!burn.recorded) {
-    view_.ShowMessage(std::string(record::kRecordFailed) + burn.recordPath + "\n" +
-                          burn.recordError + std::string(kRecordFailedAdvice),
-                      "", MessageIcon::kWarning);
+    Tell(std::string(record::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
+             std::string(kRecordFailedAdvice),
+         "", MessageIcon::kWarning);
   }
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == programming::BurnOutcome::Kind::kToolNotFound) {
-    view_.ShowMessage(programming::MissingToolMessage(outcome, facts_.programFolder), tool,
-                      MessageIcon::kError);
+    Tell(programming::MissingToolMessage(outcome, facts_.programFolder), tool, MessageIcon::kError);
   } else if (outcome.kind == programming::BurnOutcome::Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
-    view_.ShowMessage(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
-                      MessageIcon::kError);
+    Tell(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool, MessageIcon::kError);
   }
+  ReadyForNextScan();
 }
 
 void MainWindow::OpenBurnRecord() {
   const std::string path = programming::LocateRecord(facts_.programFolder).recordPath();
   if (path.empty() ||
       (!platform::IsExistingFile(path) && !platform::IsExistingFile(record::PendingPath(path)))) {
-    view_.ShowMessage(std::string(record::kNoRecordYet) + path, "", MessageIcon::kNone);
+    Tell(std::string(record::kNoRecordYet) + path, "", MessageIcon::kNone);
     return;
   }
   // A copy: the program that shows it may hold it as long as it likes.
   std::string error;
   const std::optional<std::string> copy = record::CopyRecordForViewing(path, error);
   if (!copy || !view_.OpenWithSystem(*copy)) {
-    view_.ShowMessage(std::string(kCannotOpenRecord) + path + (copy ? "" : "\n" + error), "",
-                      MessageIcon::kWarning);
+    Tell(std::string(kCannotOpenRecord) + path + (copy ? "" : "\n" + error), "",
+         MessageIcon::kWarning);
   }
 }
 
@@ -405,35 +487,65 @@ void MainWindow::Start() {
   // The ini beside the program: read here, as the window's rows depend on it.
   const programming::Settings settings = programming::ReadSettings(facts_.programFolder);
   serialRule_ = settings.serial;  // The default when the file cannot be used.
+  labelRules_ = programming::LabelRulesOf(settings);
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
+  std::vector<std::string> mistakes;
+  ShowSettingsMistakes(settings, mistakes);
+  ReadyForNextScan();
   // Where the record goes, told once, and what an ended program left unrecorded put in:
   // finding out may touch a network folder, so not on the window's thread.
-  startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings] {
-    std::vector<std::string> lines;
-    try {
-      const record::RecordLocation location = programming::LocateRecord(programFolder);
-      lines.push_back(record::RecordLocationLine(location));
-      lines.push_back(settings.approvedTools
-                          ? programming::ApprovedToolsText(settings.approvedTools->size())
-                          : std::string(programming::kAnyTool));
-      for (const std::string& value : settings.malformed) {
-        lines.push_back(std::string(programming::kSettingsMalformed) + value);
-      }
-      if (const std::string record = location.recordPath(); !record.empty()) {
-        const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
-        for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
-          lines.push_back(std::move(line));
+  startThread_ =
+      std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings, mistakes] {
+        std::vector<std::string> lines;
+        try {
+          const record::RecordLocation location = programming::LocateRecord(programFolder);
+          lines.push_back(record::RecordLocationLine(location));
+          lines.push_back(!settings.approvedTools ? std::string(programming::kAnyTool)
+                          : settings.approvedTools->empty()
+                              ? std::string(programming::kFlashToolLine) +
+                                    std::string(programming::kNoToolApproved)
+                              : programming::ApprovedToolsText(settings.approvedTools->size()));
+          for (const std::string& value : settings.malformed) {
+            lines.push_back(std::string(programming::kSettingsMalformed) + value);
+          }
+          lines.insert(lines.end(), mistakes.begin(), mistakes.end());
+          if (const std::string record = location.recordPath(); !record.empty()) {
+            const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
+            for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
+              lines.push_back(std::move(line));
+            }
+          }
+        } catch (const std::exception& error) {
+          lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-      }
-    } catch (const std::exception& error) {
-      lines.push_back(std::string(record::kRecordAt) + error.what());
-    }
-    mailbox->Post([lines](MainWindow& window) {
-      for (const std::string& line : lines) {
-        window.view_.AddLogLine(line);
-      }
-    });
-  });
+        mailbox->Post([lines](MainWindow& window) {
+          for (const std::string& line : lines) {
+            window.view_.AddLogLine(line);
+          }
+        });
+      });
+}
+
+void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
+                                      std::vector<std::string>& logLines) {
+  std::string detail;
+  const auto add = [&](const std::string& line, std::string_view brief) {
+    logLines.push_back(line);
+    detail += (detail.empty() ? "" : std::string(programming::kListSeparator)) + std::string(brief);
+  };
+  if (settings.unreadableSerial) {
+    add(programming::SerialRuleUnreadableText(*settings.unreadableSerial),
+        SerialRuleUnreadableBrief(*settings.unreadableSerial));
+  }
+  if (!labelRules_.patternProblem.empty()) {
+    add(labelRules_.patternProblem, kPatternBrokenBrief);
+  }
+  if (settings.approvedTools && settings.approvedTools->empty()) {
+    add(std::string(programming::kNoToolApproved), kNoToolApprovedBrief);
+  }
+  if (!detail.empty()) {
+    view_.ShowSettingsWarning(std::string(kSettingsNeedMending), detail);
+  }
 }
 
 bool MainWindow::MayClose() {
@@ -443,9 +555,9 @@ bool MainWindow::MayClose() {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::steady_clock::now() - burnStarted_)
                            .count();
-  view_.ShowMessage(std::string(kToolStillWrites) + programming::SecondsText(seconds) +
-                        std::string(kCloseOnceItEnds),
-                    "", MessageIcon::kWarning);
+  Tell(std::string(kToolStillWrites) + programming::SecondsText(seconds) +
+           std::string(kCloseOnceItEnds),
+       "", MessageIcon::kWarning);
   return false;
 }
 
@@ -456,6 +568,7 @@ void MainWindow::ImportParameterText() {
   const std::optional<std::string> chosen =
       ChooseFile(kParameterProposedName, kParameterFilterLabel, kParameterFilterPattern);
   if (!chosen) {
+    ReadyForNextScan();
     return;
   }
   view_.HideBurnOutcome();
@@ -471,7 +584,11 @@ void MainWindow::ImportParameterText() {
             {chosen, templatePath, done.output},
             [&](const conversion::SectionRejection& rejection) {
               done.rejections.push_back(
-                  {rejection.section, conversion::RejectionText(rejection.valueList)});
+                  {rejection.section,
+                   conversion::RejectionText(rejection.valueList) +
+                       WrongCountText(conversion::MemoryName(rejection.section),
+                                      conversion::GroupedNumber(
+                                          conversion::CountValues(rejection.valueList)))});
             });
         return done;
       },
@@ -480,8 +597,8 @@ void MainWindow::ImportParameterText() {
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
         for (const Rejected& rejection : done.rejections) {
-          view.ShowMessage(rejection.text, std::string(conversion::kWrongFormatCaption),
-                           MessageIcon::kNone);
+          window.Tell(rejection.text, std::string(conversion::kWrongFormatCaption),
+                      MessageIcon::kNone);
         }
         if (!done.result.ok) {
           // Whatever was selected before belongs to another import: it must not be burnt by
@@ -489,7 +606,7 @@ void MainWindow::ImportParameterText() {
           window.SelectHexFile("");
           window.import_.reset();
           view.AddLogLine(std::string(kImportFailed) + done.chosen);
-          view.ShowMessage(done.result.error, "", MessageIcon::kWarning);
+          window.Tell(done.result.error, "", MessageIcon::kWarning);
           return;
         }
         view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
@@ -507,6 +624,7 @@ void MainWindow::ImportParameterText() {
           view.AddLogLine(line);
         }
         window.SelectHexFile(done.output);
+        window.ReadyForNextScan();
       });
 }
 
@@ -515,7 +633,7 @@ void MainWindow::ReviewParameters() {
     return;
   }
   if (selectedHexPath_.empty()) {
-    view_.ShowMessage(std::string(kSelectHexFirst), "", MessageIcon::kNone);
+    Tell(std::string(kSelectHexFirst), "", MessageIcon::kNone);
     return;
   }
   std::optional<programming::DeviceSerial> device;
@@ -539,23 +657,24 @@ void MainWindow::ReviewParameters() {
         // What an import found of these very bytes, and nothing of other bytes.
         std::optional<conversion::ImportFacts> facts =
             import && import->sha256 == sha256 ? import : conversion::ImportFactsOf(sha256);
-        std::optional<DeviceState> state;
+        std::vector<DeviceState> devices;
         if (device) {
-          state = record::WhatDeviceHolds(programming::LocateRecord(programFolder).folder,
-                                          device->serial);
+          devices = record::WhatDevicesHold(programming::LocateRecord(programFolder).folder,
+                                            device->serial, device->gtin);
         }
         done.review = ReviewOf(hexPath, sha256, content, conversion::ReadHexContent(templatePath),
-                               facts ? &*facts : nullptr, state ? &*state : nullptr);
+                               facts ? &*facts : nullptr, devices);
         return done;
       },
       [](MainWindow& window, ReviewDone done) {
         window.activity_ = Activity::kIdle;
         window.view_.ShowWorking(false);
         if (!done.review) {
-          window.view_.ShowMessage(done.error, "", MessageIcon::kWarning);
+          window.Tell(done.error, "", MessageIcon::kWarning);
           return;
         }
         window.view_.ShowReview(*done.review);
+        window.ReadyForNextScan();
       });
 }
 

@@ -22,6 +22,7 @@
 #include "platform/process_runner.h"
 #include "programming/device_serial.h"
 #include "programming/flash_tool.h"
+#include "programming/label_rules.h"
 #include "programming/settings.h"
 
 namespace q73::programming {
@@ -57,9 +58,16 @@ class MainWindow {
   void BrowseForHexFile();
   // Converts a Sonavia parameter text file into dst_q73_parameters.hex, and selects it.
   void ImportParameterText();
-  // Enter in the serial-number field: reads it, shows its parts or why it cannot be read,
-  // and when it can, puts the focus on 烧录.
-  void ReadSerial();
+  // A character typed while the serial-number row shows, by a keyboard or a scanner in
+  // keyboard mode, with the focus in the field (which then takes it itself) or on any other
+  // control of the window: there it goes into the field, and the focus with it. The first
+  // character after a read, a burn or a box starts a new text. While work goes on nothing is
+  // taken, and the field says so afterwards.
+  void SerialCharacter(const std::string& character, bool focusInField);
+  // Enter in the serial-number field: a text read and not changed since is burnt; any other
+  // is read, its parts or in red why not shown beside the field, the focus staying in the
+  // field with the text selected.
+  void SerialEnter();
   // Whether the window may close now: not while flashloader.exe runs, and the user is told
   // why.
   bool MayClose();
@@ -85,6 +93,15 @@ class MainWindow {
   void RunInBackground(std::function<Result()> work, std::function<void(MainWindow&, Result)> done);
   // Reads the serial-number field and shows beside it the device's parts, or in red why not.
   programming::SerialReading ShowSerialReading();
+  // A box, and then the field ready for the next scan.
+  void Tell(const std::string& text, const std::string& caption, MessageIcon icon);
+  bool Ask(const std::string& text);
+  // The next character starts a new text in the field, which has the focus with its text
+  // selected; characters that came while work went on are said to be lost.
+  void ReadyForNextScan();
+  // Q73_Fit.ini's mistakes, at start-up: in the progress area and the log.
+  void ShowSettingsMistakes(const programming::Settings& settings,
+                            std::vector<std::string>& logLines);
   // The serial-number field read: a device, nothing, or (when it cannot be read or one is
   // required and missing) a box and false.
   bool DeviceFromField(std::optional<programming::DeviceSerial>& device);
@@ -104,6 +121,15 @@ class MainWindow {
   // The last import of this run: what it wrote and what it found.
   std::optional<conversion::ImportFacts> import_;
   programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
+  programming::LabelRules labelRules_;
+  // The field's text as it was last read, and the device it read as (none: it could not).
+  struct SerialRead {
+    std::string text;
+    std::optional<programming::DeviceSerial> device;
+  };
+  std::optional<SerialRead> lastRead_;
+  bool newSerialText_ = true;  // The next character typed starts a new text.
+  bool keysLost_ = false;      // Characters came while work went on.
   Activity activity_ = Activity::kIdle;
   std::chrono::steady_clock::time_point burnStarted_;
   std::thread startThread_;

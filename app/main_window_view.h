@@ -34,12 +34,13 @@ class MainWindowView {
   virtual void ShowSerialRow(bool shown) = 0;
   // What the field holds, as typed or scanned.
   virtual std::string SerialText() = 0;
+  // The field's text replaced, the keyboard focus in the field and the caret at its end, so
+  // that the next character typed follows.
+  virtual void SetSerialText(const std::string& text) = 0;
+  // The keyboard focus in the field with its text selected.
+  virtual void FocusSerial() = 0;
   // Beside the field: the parts read from it, or in red why it cannot be read; empty: nothing.
   virtual void ShowSerialParts(const std::string& text, bool isError) = 0;
-  // The field emptied and focused, for the next device.
-  virtual void ClearSerial() = 0;
-  // The keyboard focus on 烧录, so that the next Enter (or a foot pedal) burns.
-  virtual void FocusBurn() = 0;
 
   // A modal box owned by the window; an empty caption means the application name.
   virtual void ShowMessage(const std::string& text, const std::string& caption,
@@ -61,19 +62,22 @@ class MainWindowView {
   // a log-off or shut-down pass until the burn has ended.
   virtual void ShowBurnStillRunning(const std::string& text) = 0;
   // The burn has ended: the commands are enabled again, and the progress area shows the
-  // outcome at a glance, naming the file burnt and below it the parameter file it was
-  // imported from (none when empty) or, when the record could not go where it should, that
-  // (recordNote, before the parameter file), with today's counts (none when empty), until the
-  // selection changes or the next burn or import. When not all of the burn's evidence is in
-  // the record (fullyRecorded false), the area says so in the colour of a failure, whatever
-  // the tool did, and recordNote says what is missing.
+  // outcome at a glance, naming the file burnt and below it the device burnt (none when
+  // empty) and the parameter file it was imported from (none when empty) or, when the record
+  // could not go where it should, that (recordNote, first), with today's counts (none when
+  // empty), until the selection changes or the next burn or import. When not all of the burn's
+  // evidence is in the record (fullyRecorded false), the area says so in the colour of a
+  // failure, whatever the tool did, and recordNote says what is missing.
   virtual void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                              const std::string& parameterFileName, const std::string& recordNote,
-                             const std::string& todayCounts) = 0;
+                             const std::string& todayCounts, const std::string& device) = 0;
   // The burn did not start after all: the commands are enabled again, the area is empty.
   virtual void ShowBurnNotStarted() = 0;
   // The progress area is hidden again.
   virtual void HideBurnOutcome() = 0;
+  // At start-up, Q73_Fit.ini needs mending: the progress area says so in amber (headline, and
+  // below it what), until the first burn, import or another file.
+  virtual void ShowSettingsWarning(const std::string& headline, const std::string& detail) = 0;
 
   // A modal look at what a HEX file holds for the six memories.
   virtual void ShowReview(const ParameterReview& review) = 0;

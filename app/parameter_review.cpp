@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "conversion/texts.h"
 #include "platform/paths.h"
+#include "programming/texts.h"
 
 namespace q73::app {
 
@@ -17,7 +18,9 @@ void AddNote(std::string& notes, const std::string& note) {
 ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
                          const conversion::HexContent& content,
                          const conversion::HexContent& templateContent,
-                         const conversion::ImportFacts* import, const DeviceState* device) {
+                         const conversion::ImportFacts* import,
+                         const std::vector<DeviceState>& devices) {
+  const DeviceState* device = devices.size() == 1 ? &devices[0] : nullptr;
   ParameterReview review;
   review.title = platform::FileNameOf(hexPath);
   review.facts.push_back(std::string(kReviewFile) + hexPath);
@@ -71,9 +74,13 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
       }
     }
   }
+  if (devices.size() > 1) {
+    review.facts.push_back(SeveralDevicesFact(devices[0].lastBurn.serial, devices.size()));
+  }
   if (device != nullptr) {
-    review.facts.push_back(DeviceHoldsFact(device->lastBurn.serial, device->lastBurn.startTime,
-                                           platform::FileNameOf(device->lastBurn.hexPath)));
+    review.facts.push_back(DeviceHoldsFact(
+        programming::DeviceNameText(device->lastBurn.serial, device->lastBurn.gtin),
+        device->lastBurn.startTime, platform::FileNameOf(device->lastBurn.hexPath)));
     review.facts.push_back(device->content ? std::string(kDeviceChangesMarked)
                                            : std::string(kDeviceImageMissing) + device->error);
   }

@@ -33,11 +33,12 @@ struct ParameterReview {
 using DeviceState = record::DeviceHolding;
 
 // The review of content (read from hexPath, whose SHA-256 is sha256) against the template;
-// import holds what the import that wrote these bytes found, device what the device holds,
-// each nothing when not known.
+// import holds what the import that wrote these bytes found (nothing when not known), devices
+// what each device the serial-number field may name holds: one is compared, several named.
 ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
                          const conversion::HexContent& content,
                          const conversion::HexContent& templateContent,
-                         const conversion::ImportFacts* import, const DeviceState* device);
+                         const conversion::ImportFacts* import,
+                         const std::vector<DeviceState>& devices);
 
 }  // namespace q73::app

@@ -49,6 +49,39 @@ inline constexpr std::string_view kSerialMissing = "请输入或扫描设备序�
 inline constexpr std::string_view kSerialRequired =
     "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。";
 
+// After a burn's log lines, the device it burnt: "  设备:序列号 SN123  GTIN …".
+// (Appended: GCC 12 warns wrongly (-Wrestrict) about "..." + std::string(...) chains.)
+inline std::string DeviceLogText(std::string_view device) {
+  std::string text = "  设备:";
+  return text.append(device);
+}
+// In the outcome area, before the device burnt.
+inline constexpr std::string_view kOutcomeDevice = "设备:";
+// Beside the emptied field after a successful burn, until the next reading.
+inline std::string LastDeviceText(std::string_view serial, bool succeeded) {
+  std::string text = "上一台:";
+  return text.append(serial).append(succeeded ? " 烧录成功" : " 烧录失败");
+}
+// Keys typed or scanned while a burn (or the look before it) went on: the field took none.
+inline constexpr std::string_view kKeysLostMeanwhile =
+    "烧录进行中输入或扫描的内容没有收下,请重新扫描";
+
+// At start-up, in the progress area: Q73_Fit.ini needs mending, and in brief what.
+inline constexpr std::string_view kSettingsNeedMending = "Q73_Fit.ini 需要改正(见日志)";
+inline std::string SerialRuleUnreadableBrief(std::string_view value) {
+  std::string text = "serial=";
+  return text.append(value).append(" 读不懂,按 required 处理");
+}
+inline constexpr std::string_view kPatternBrokenBrief =
+    "serial_pattern 写错了,需要序列号的烧录都不开始";
+inline constexpr std::string_view kNoToolApprovedBrief = "tool_sha256 没有可用的值,不能烧录";
+
+// The 格式不对 box, after the values: the section and how many values it should have.
+inline std::string WrongCountText(std::string_view memory, const std::string& count) {
+  std::string text = "\n\n";
+  return text.append(memory).append(":应为 100 个数值,这里有 ").append(count).append(" 个");
+}
+
 // 查看参数: the review of the selected HEX file.
 inline constexpr std::string_view kReviewCaption = "查看参数:";
 inline constexpr std::string_view kReviewFile = "文件:";
@@ -69,10 +102,15 @@ inline constexpr std::string_view kNotValidHex = "不是有效的 Intel HEX 文�
 inline std::string OddValuesFact(size_t count) {
   return std::to_string(count) + " 个值不是 0 到 255 的整数,以橙色底标出(点一下看写成了什么)";
 }
-inline std::string DeviceHoldsFact(std::string_view serial, std::string_view time,
+inline std::string DeviceHoldsFact(std::string_view device, std::string_view time,
                                    std::string_view file) {
-  return "设备 " + std::string(serial) + " 现在的参数:" + std::string(time) + " 烧录的 " +
+  return "设备 " + std::string(device) + " 现在的参数:" + std::string(time) + " 烧录的 " +
          std::string(file);
+}
+// The serial-number field names several devices the record knows: not compared.
+inline std::string SeveralDevicesFact(std::string_view serial, size_t count) {
+  return "序列号 " + std::string(serial) + " 在烧录记录里属于 " + std::to_string(count) +
+         " 台设备(不同的 GTIN),没有比较:扫描带 GTIN 的条码可以分清";
 }
 inline constexpr std::string_view kDeviceChangesMarked = "这次烧录会改变的数值以蓝色底标出";
 inline constexpr std::string_view kDeviceImageMissing = "读不出它那次烧录的内容,没有比较:";

@@ -37,30 +37,28 @@ constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
 constexpr RECT kElapsedBesideOutcomeUnits{250, 49, 250 + 63, 49 + 8};
 
 // The serial-number row, under the path row; what lies below it moves down by its height.
-constexpr LONG kSerialRowHeight = 17;
+constexpr LONG kSerialRowHeight = 34;
 constexpr LONG kTemplateRowBottom = 30;  // The path row ends here; the hint starts at 32.
 constexpr RECT kSerialLabelUnits{17, 35, 17 + 45, 35 + 8};
 constexpr RECT kSerialEditUnits{64, 33, 64 + 131, 33 + 14};
-// Two lines: a device's parts or a reason do not fit into one beside the field.
-constexpr RECT kSerialPartsUnits{199, 33, 199 + 114, 33 + 16};
+// Four lines beside the field: a device's parts, or the longest reason, wrapped whole.
+constexpr RECT kSerialPartsUnits{199, 33, 199 + 114, 33 + 32};
+// The log's margin to the window's right and bottom edges, as the template has it.
+constexpr RECT kLogMarginUnits{0, 0, 7, 7};
 // A scanner's group separator (GS, Ctrl+]) as the field shows and keeps it.
 constexpr wchar_t kGroupSeparator = 0x1D;
 constexpr wchar_t kShownGroupSeparator = 0x241D;  // ␝
+// Marks the main window, so that the character hook finds its view from any window's root.
+constexpr wchar_t kViewProperty[] = L"Q73_Fit.view";
 
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(200, 0, 0);
 constexpr COLORREF kAmber = RGB(200, 110, 0);
 
-// The serial-number field keeps what a barcode scanner types, the group separator between
-// the fields of a UDI included, which an edit control drops: it is shown as ␝.
-LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto original = reinterpret_cast<WNDPROC>(GetPropW(field, L"Q73_Fit.field"));
-  if (message == WM_CHAR && wParam == kGroupSeparator) {
-    const wchar_t shown[] = {kShownGroupSeparator, L'\0'};
-    SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(shown));
-    return 0;
-  }
-  return CallWindowProcW(original, field, message, wParam, lParam);
+// What the serial-number field takes from the keyboard as text: printable characters and a
+// scanner's GS; not Enter, Tab, Backspace, Escape or other control keys.
+bool IsSerialCharacter(WPARAM unit) {
+  return unit == kGroupSeparator || (unit >= 0x20 && unit != 0x7F);
 }
 
 MainWindowFacts FactsOfThisProcess() {
@@ -109,16 +107,17 @@ INT_PTR CALLBACK Win32MainWindow::DialogProc(HWND window, UINT message, WPARAM w
                                              LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(window, DWLP_USER, lParam);
-    reinterpret_cast<Win32MainWindow*>(lParam)->Initialise(window);
-    return TRUE;  // The focus goes to the first tab stop, 烧录.
+    // Without the serial-number row the focus goes to the first tab stop, 烧录; with it, it is
+    // in the field already.
+    return reinterpret_cast<Win32MainWindow*>(lParam)->Initialise(window) ? FALSE : TRUE;
   }
   auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, DWLP_USER));
   return self != nullptr ? self->HandleMessage(message, wParam, lParam) : FALSE;
 }
 
-void Win32MainWindow::Initialise(HWND window) {
+bool Win32MainWindow::Initialise(HWND window) {
   window_ = window;
-  CentreWindow(window, nullptr);
+  SetPropW(window, kViewProperty, reinterpret_cast<HANDLE>(this));
   wchar_t* about = nullptr;
   // With a length of 0, LoadStringW hands back a pointer to the resource itself.
   const int aboutLength = LoadStringW(instance_, IDS_ABOUTBOX, reinterpret_cast<LPWSTR>(&about), 0);
@@ -133,6 +132,90 @@ void Win32MainWindow::Initialise(HWND window) {
   CreateProgressArea();
   MarkAsTheWindow(window);
   logic_.Start();
+  // Centred as it is now, the serial-number row included; never made smaller than that.
+  CentreWindow(window, nullptr);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  smallest_ = {frame.right - frame.left, frame.bottom - frame.top};
+  return serialEdit_ != nullptr;
+}
+
+LRESULT CALLBACK Win32MainWindow::CharacterHook(int code, WPARAM removed, LPARAM message) {
+  auto* msg = reinterpret_cast<MSG*>(message);
+  if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd != nullptr &&
+      (msg->message == WM_CHAR || msg->message == WM_SYSCHAR)) {
+    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
+    auto* self =
+        root != nullptr ? static_cast<Win32MainWindow*>(GetPropW(root, kViewProperty)) : nullptr;
+    if (self != nullptr && self->TakeCharacter(*msg)) {
+      msg->message = WM_NULL;  // Taken: neither the control nor the dialog sees it.
+    }
+  }
+  return CallNextHookEx(nullptr, code, removed, message);
+}
+
+bool Win32MainWindow::TakeCharacter(const MSG& message) {
+  // The field takes its own; a character with Alt held is a menu's.
+  if (serialEdit_ == nullptr || message.hwnd == serialEdit_ || !IsSerialCharacter(message.wParam) ||
+      (message.message == WM_SYSCHAR && (message.lParam & (1 << 29)) != 0)) {
+    return false;
+  }
+  const std::string text = CharacterText(static_cast<wchar_t>(message.wParam));
+  if (!text.empty()) {
+    logic_.SerialCharacter(text, false);
+  }
+  return true;
+}
+
+std::string Win32MainWindow::CharacterText(wchar_t unit) {
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    highSurrogate_ = unit;
+    return {};
+  }
+  std::wstring text;
+  if (unit >= 0xDC00 && unit <= 0xDFFF && highSurrogate_ != 0) {
+    text.push_back(highSurrogate_);
+  }
+  highSurrogate_ = 0;
+  text.push_back(unit == kGroupSeparator ? kShownGroupSeparator : unit);
+  return platform::Narrow(text);
+}
+
+// The serial-number field keeps what a barcode scanner types, the group separator between
+// the fields of a UDI included, which an edit control drops: it is shown as ␝. Each character
+// is told to the logic first, which empties the field when it starts a new text.
+LRESULT CALLBACK Win32MainWindow::SerialFieldProc(HWND field, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetPropW(field, L"Q73_Fit.field"));
+  auto* self = static_cast<Win32MainWindow*>(GetPropW(GetParent(field), kViewProperty));
+  if (message == WM_CHAR && self != nullptr && IsSerialCharacter(wParam)) {
+    const std::string text = self->CharacterText(static_cast<wchar_t>(wParam));
+    if (!text.empty()) {
+      self->logic_.SerialCharacter(text, true);
+    }
+    if (wParam == kGroupSeparator) {
+      const wchar_t shown[] = {kShownGroupSeparator, L'\0'};
+      SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(shown));
+      return 0;
+    }
+  }
+  return CallWindowProcW(original, field, message, wParam, lParam);
+}
+
+void Win32MainWindow::FitLog() {
+  HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
+  RECT client{};
+  GetClientRect(window_, &client);
+  RECT margin = kLogMarginUnits;
+  MapDialogRect(window_, &margin);
+  RECT place{};
+  GetWindowRect(log, &place);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+  const LONG width = client.right - margin.right - place.left;
+  const LONG height = client.bottom - margin.bottom - place.top;
+  if (width > 0 && height > 0) {
+    SetWindowPos(log, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void Win32MainWindow::CreateProgressArea() {
@@ -199,6 +282,32 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       return TRUE;
     case WM_CTLCOLORSTATIC:
       return ColourOutcome(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) {
+        FitLog();
+      }
+      return FALSE;
+    case WM_ACTIVATE:
+      // The first activation: the dialog puts the focus on its first tab stop, 烧录, and the
+      // focus the logic asked for at start-up (the serial-number field) follows after it.
+      if (LOWORD(wParam) != WA_INACTIVE && focusOnceActive_) {
+        focusOnceActive_ = false;
+        Post([this] { FocusSerial(); });
+      }
+      return FALSE;
+    case WM_GETMINMAXINFO:
+      if (smallest_.cx > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {smallest_.cx, smallest_.cy};
+      }
+      return FALSE;
+    case WM_DESTROY:
+      if (characterHook_ != nullptr) {
+        UnhookWindowsHookEx(characterHook_);
+        characterHook_ = nullptr;
+      }
+      RemovePropW(window_, kViewProperty);
+      return FALSE;
     case kRunPostedTask: {
       const std::unique_ptr<std::function<void()>> task(
           reinterpret_cast<std::function<void()>*>(lParam));
@@ -218,9 +327,10 @@ void Win32MainWindow::OnCommand(int id, int code) {
       }
       break;
     case IDOK:
-      // Enter in the serial-number field reads it; elsewhere Enter ends nothing.
+      // Enter in the serial-number field reads it, or burns what it read; elsewhere Enter ends
+      // nothing.
       if (serialEdit_ != nullptr && GetFocus() == serialEdit_) {
-        logic_.ReadSerial();
+        logic_.SerialEnter();
       }
       break;
     case IDC_BROWSE:
@@ -270,8 +380,21 @@ bool Win32MainWindow::PaintMinimised() {
 
 void Win32MainWindow::AddLogLine(const std::string& line) {
   const std::wstring text = platform::Widen(line);
-  const LRESULT added = SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_ADDSTRING, 0,
-                                            reinterpret_cast<LPARAM>(text.c_str()));
+  HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
+  // A line wider than the log can be scrolled to: the scroll bar reaches the widest one.
+  HDC dc = GetDC(log);
+  const HGDIOBJ font =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, font);
+  ReleaseDC(log, dc);
+  const int extent = size.cx + GetSystemMetrics(SM_CXEDGE) * 4;
+  if (extent > logExtent_) {
+    logExtent_ = extent;
+    SendMessageW(log, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+  }
+  const LRESULT added = SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   // The newest line stays in sight: the list box scrolls as far as it can towards it.
   if (added >= 0) {
     SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETTOPINDEX, static_cast<WPARAM>(added), 0);
@@ -284,6 +407,8 @@ int Win32MainWindow::LogLineCount() {
 
 void Win32MainWindow::ClearLog() {
   SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_RESETCONTENT, 0, 0);
+  logExtent_ = 0;
+  SendDlgItemMessageW(window_, IDC_MESSAGE_LOG, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 void Win32MainWindow::ShowHexPath(const std::string& path) {
@@ -344,6 +469,8 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
   SetPropW(serialEdit_, L"Q73_Fit.field",
            reinterpret_cast<HANDLE>(SetWindowLongPtrW(
                serialEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SerialFieldProc))));
+  // A scanner's keys reach the field wherever the focus is in the window.
+  characterHook_ = SetWindowsHookExW(WH_GETMESSAGE, CharacterHook, nullptr, GetCurrentThreadId());
 }
 
 std::string Win32MainWindow::SerialText() {
@@ -365,18 +492,34 @@ void Win32MainWindow::ShowSerialParts(const std::string& text, bool isError) {
   SetWindowTextW(serialParts_, platform::Widen(text).c_str());
 }
 
-void Win32MainWindow::ClearSerial() {
+void Win32MainWindow::SetSerialText(const std::string& text) {
   if (serialEdit_ == nullptr) {
     return;
   }
-  SetWindowTextW(serialEdit_, L"");
-  SetWindowTextW(serialParts_, L"");
-  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(serialEdit_), TRUE);
+  const std::wstring wide = platform::Widen(text);
+  SetWindowTextW(serialEdit_, wide.c_str());
+  if (GetFocus() != serialEdit_) {
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(serialEdit_), TRUE);
+  }
+  // The caret at the end, nothing selected: the next character follows.
+  const auto end = static_cast<WPARAM>(wide.size());
+  SendMessageW(serialEdit_, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(serialEdit_, EM_SCROLLCARET, 0, 0);
 }
 
-void Win32MainWindow::FocusBurn() {
-  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window_, IDC_BURN)),
-               TRUE);
+void Win32MainWindow::FocusSerial() {
+  if (serialEdit_ == nullptr || !IsWindowEnabled(serialEdit_)) {
+    return;
+  }
+  if (!IsWindowVisible(window_)) {
+    // Being made: showing and activating the dialog puts the focus on its first tab stop.
+    focusOnceActive_ = true;
+    Post([this] { FocusSerial(); });
+    return;
+  }
+  // As Tab would: the focus in the field, its text selected, so that a scan replaces it.
+  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(serialEdit_), TRUE);
+  SendMessageW(serialEdit_, EM_SETSEL, 0, -1);
 }
 
 void Win32MainWindow::ShowWorking(bool working) {
@@ -514,7 +657,8 @@ void Win32MainWindow::ShowBurnNotStarted() {
 
 void Win32MainWindow::ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                                     const std::string& parameterFileName,
-                                    const std::string& recordNote, const std::string& todayCounts) {
+                                    const std::string& recordNote, const std::string& todayCounts,
+                                    const std::string& device) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
@@ -526,9 +670,13 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, bool fullyRecorded, const st
                                       : kBurnNotRecorded);
   outcome += fileName;
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
-  // Below it in small type: where the record went when not where it should, and the
-  // parameter file the burnt file was imported from.
+  // Below it in small type: where the record went when not where it should, the device burnt,
+  // and the parameter file the burnt file was imported from.
   std::string below = recordNote;
+  if (!device.empty()) {
+    below +=
+        (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kOutcomeDevice) + device;
+  }
   if (!parameterFileName.empty()) {
     below += (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kParameterFileLine) +
              parameterFileName;
@@ -550,6 +698,17 @@ void Win32MainWindow::ShowBurnEnded(bool succeeded, bool fullyRecorded, const st
   ShowWindow(counts_, counts.empty() ? SW_HIDE : SW_SHOW);
   ShutdownBlockReasonDestroy(window_);
   SetBusy(false);
+}
+
+void Win32MainWindow::ShowSettingsWarning(const std::string& headline, const std::string& detail) {
+  shown_ = Shown::kStillRunning;  // Amber: not a failure, but it needs someone.
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
+  Place(outcome_, kOutcomeAboveSourceUnits);
+  SetWindowTextW(outcome_, platform::Widen(headline).c_str());
+  ShowWindow(outcome_, SW_SHOW);
+  Place(source_, kSourceUnits);
+  SetWindowTextW(source_, platform::Widen(detail).c_str());
+  ShowWindow(source_, SW_SHOW);
 }
 
 void Win32MainWindow::HideBurnOutcome() {

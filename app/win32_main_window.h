@@ -31,9 +31,9 @@ class Win32MainWindow final : public MainWindowView {
   void ShowHexPath(const std::string& path) override;
   void ShowSerialRow(bool shown) override;
   std::string SerialText() override;
+  void SetSerialText(const std::string& text) override;
+  void FocusSerial() override;
   void ShowSerialParts(const std::string& text, bool isError) override;
-  void ClearSerial() override;
-  void FocusBurn() override;
   void ShowWorking(bool working) override;
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool Confirm(const std::string& text) override;
@@ -42,7 +42,8 @@ class Win32MainWindow final : public MainWindowView {
   void ShowBurnStillRunning(const std::string& text) override;
   void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                      const std::string& parameterFileName, const std::string& recordNote,
-                     const std::string& todayCounts) override;
+                     const std::string& todayCounts, const std::string& device) override;
+  void ShowSettingsWarning(const std::string& headline, const std::string& detail) override;
   void ShowReview(const ParameterReview& review) override;
   void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
@@ -51,8 +52,20 @@ class Win32MainWindow final : public MainWindowView {
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Sees each character the window's thread takes from its queue, before the dialog does.
+  static LRESULT CALLBACK CharacterHook(int code, WPARAM removed, LPARAM message);
+  static LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void Initialise(HWND window);
+  // Whether the focus went where the logic put it (the serial-number field).
+  bool Initialise(HWND window);
+  // A character typed on a control of the window other than the serial-number field: taken
+  // for the field when the row shows.
+  bool TakeCharacter(const MSG& message);
+  // A typed UTF-16 unit as the field's text has it (GS as ␝); empty while a surrogate pair is
+  // half-way.
+  std::string CharacterText(wchar_t unit);
+  // The log fills the window below its place, however large the window is made.
+  void FitLog();
   void CreateProgressArea();
   void OnCommand(int id, int code);
   void Close();
@@ -79,6 +92,11 @@ class Win32MainWindow final : public MainWindowView {
   HWND serialEdit_ = nullptr;
   HWND serialParts_ = nullptr;
   bool serialPartsError_ = false;
+  HHOOK characterHook_ = nullptr;
+  bool focusOnceActive_ = false;  // The field takes the focus at the first activation.
+  wchar_t highSurrogate_ = 0;
+  SIZE smallest_{};     // The window's size after its rows were made: it may not be made smaller.
+  int logExtent_ = 0;   // The widest log line, for the horizontal scroll bar.
   LONG rowOffset_ = 0;  // Dialog units.
   HFONT outcomeFont_ = nullptr;
   HFONT stillRunningFont_ = nullptr;

@@ -107,12 +107,12 @@ void BM_DeviceLastBurn(benchmark::State& state) {
   const std::string folder = fs::path(record).parent_path().string() + "/";
   const std::string device = DeviceOfBurn(0, 1);
   // The index is made by the first look, once; it stays beside the record for every run after.
-  if (!LastSuccessfulBurn(folder, device)) {
+  if (LastSuccessfulBurns(folder, device, "").empty()) {
     state.SkipWithError("the device's burn was not found");
   }
   for (auto _ : state) {
-    const std::optional<BurnRecord> last = LastSuccessfulBurn(folder, device);
-    if (!last || last->serial != device) {
+    const std::vector<BurnRecord> last = LastSuccessfulBurns(folder, device, "");
+    if (last.size() != 1 || last[0].serial != device) {
       state.SkipWithError("the device's burn was not found");
     }
     benchmark::DoNotOptimize(last);

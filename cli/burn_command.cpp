@@ -12,6 +12,7 @@
 #include "programming/burn_checks.h"
 #include "programming/device_serial.h"
 #include "programming/flash_tool.h"
+#include "programming/label_rules.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
 #include "record/record_file.h"
@@ -72,17 +73,19 @@ int RunBurn(const Arguments& arguments) {
              programming::ComposeToolParameters(hexPath) + "\n");
     return tool.path ? kExitOk : kExitToolMissing;
   }
-  // The device, as the window's field would take it.
+  // The device, as the window's field would take it, by the labels' rules of Q73_Fit.ini.
+  const programming::Settings settings = programming::ReadSettings(programFolder);
+  const programming::LabelRules rules = programming::LabelRulesOf(settings);
   std::optional<programming::DeviceSerial> device;
   if (const std::optional<std::string> serial = arguments.Value("--serial")) {
-    const programming::SerialReading reading = programming::ReadDeviceSerial(*serial);
+    const programming::SerialReading reading = programming::ReadDeviceSerial(*serial, rules);
     if (!reading.error.empty()) {
       WriteError("q73fit: --serial " + reading.error + "\n");
-      return kExitUsage;
+      // A pattern that is no regular expression is the settings' fault, not the caller's.
+      return rules.patternProblem.empty() ? kExitUsage : kExitFailed;
     }
     device = reading.device;
   }
-  const programming::Settings settings = programming::ReadSettings(programFolder);
   if (!device && settings.serial == programming::SerialRule::kRequired) {
     WriteError(std::string(kSerialRequiredHere) + "\n");
     return kExitUsage;

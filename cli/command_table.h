@@ -50,6 +50,12 @@ inline const std::vector<CommandSpec>& CommandTable() {
        {{"--json", "", "输出一个 JSON 对象"},
         {"--diff", "HEX", "显示烧录这个 HEX 文件会改变设备里的哪些值"}},
        RunDevice},
+      {"serial",
+       "显示一段文字(手动输入的序列号或扫描枪发送的条码)读出的设备序列号、GTIN、批号和日期,"
+       "或读不出的原因",
+       {"TEXT"},
+       {{"--json", "", "输出一个 JSON 对象"}},
+       RunSerial},
       {"verify-record",
        "检查烧录记录的链:有没有行被改动、插入或删除",
        {},

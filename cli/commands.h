@@ -23,6 +23,8 @@ int RunHistory(const Arguments& arguments);
 int RunVerifyRecord(const Arguments& arguments);
 // What a device holds as far as the record knows: 1 when it was never burnt successfully.
 int RunDevice(const Arguments& arguments);
+// What a serial-number text reads as (serial, GTIN, lot, dates), or why not: 0 or 1.
+int RunSerial(const Arguments& arguments);
 // A file's SHA-256 in the form tool_sha256 in Q73_Fit.ini takes.
 int RunToolHash(const Arguments& arguments);
 

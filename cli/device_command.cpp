@@ -22,34 +22,16 @@ namespace q73::cli {
 using platform::WriteError;
 using platform::WriteOut;
 
-int RunDevice(const Arguments& arguments) {
-  const programming::SerialReading reading = programming::ReadDeviceSerial(arguments[0]);
-  if (!reading.device) {
-    WriteError("q73fit: SERIAL " +
-               (reading.error.empty() ? std::string(kNoSerialGiven) : reading.error) + "\n");
-    return kExitUsage;
-  }
-  const programming::DeviceSerial& device = *reading.device;
-  const std::string folder =
-      programming::LocateRecord(platform::ProgramFolder().value_or("")).folder;
-  const std::optional<record::DeviceHolding> holding =
-      record::WhatDeviceHolds(folder, device.serial);
-  if (!holding) {
-    WriteError(NeverBurntText(device.serial) + "\n");
-    return kExitFailed;
-  }
-  const record::BurnRecord* const last = &holding->lastBurn;
-  const std::optional<conversion::HexContent>& held = holding->content;
-  const std::string& heldError = holding->error;
-  std::optional<conversion::HexContent> other;
-  if (const std::optional<std::string> diff = arguments.Value("--diff")) {
-    other = LoadNamedHex(*diff, nullptr, nullptr);
-    if (!other) {
-      return kExitFailed;
-    }
-  }
-  const conversion::HexContent templateContent =
-      conversion::ReadHexContent(BesideThisProgram(conversion::kTemplateFileName));
+namespace {
+
+// One device's block: what it is, its last successful burn, and its six memories or what
+// burning other would change; on stdout. False when its burnt image cannot be read.
+bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& device,
+                 const record::DeviceHolding& holding,
+                 const std::optional<conversion::HexContent>& other,
+                 const conversion::HexContent& templateContent) {
+  const record::BurnRecord* const last = &holding.lastBurn;
+  const std::optional<conversion::HexContent>& held = holding.content;
   // Serial, GTIN and lot as the device is known: from its last burn where the text gave less.
   const std::string gtin = device.gtin.empty() ? last->gtin : device.gtin;
   const std::string lot = device.lot.empty() ? last->lot : device.lot;
@@ -99,10 +81,56 @@ int RunDevice(const Arguments& arguments) {
     WriteOut(out);
   }
   if (!held) {
-    WriteError(std::string(kDeviceNoImage) + heldError + "\n");
+    WriteError(std::string(kDeviceNoImage) + holding.error + "\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunDevice(const Arguments& arguments) {
+  const programming::SerialReading reading = programming::ReadDeviceSerial(arguments[0]);
+  if (!reading.device) {
+    WriteError("q73fit: SERIAL " +
+               (reading.error.empty() ? std::string(kNoSerialGiven) : reading.error) + "\n");
+    return kExitUsage;
+  }
+  const programming::DeviceSerial& device = *reading.device;
+  const std::string folder =
+      programming::LocateRecord(platform::ProgramFolder().value_or("")).folder;
+  // A device is its serial number and GTIN: a serial number alone may name several.
+  const std::vector<record::DeviceHolding> holdings =
+      record::WhatDevicesHold(folder, device.serial, device.gtin);
+  if (holdings.empty()) {
+    WriteError(NeverBurntText(programming::DeviceNameText(device.serial, device.gtin)) + "\n");
     return kExitFailed;
   }
-  return kExitOk;
+  std::optional<conversion::HexContent> other;
+  if (const std::optional<std::string> diff = arguments.Value("--diff")) {
+    other = LoadNamedHex(*diff, nullptr, nullptr);
+    if (!other) {
+      return kExitFailed;
+    }
+  }
+  const conversion::HexContent templateContent =
+      conversion::ReadHexContent(BesideThisProgram(conversion::kTemplateFileName));
+  if (holdings.size() > 1 && !arguments.Has("--json")) {
+    WriteOut(SeveralDevicesText(device.serial, holdings.size()) + "\n");
+  }
+  bool allHeld = true;
+  for (size_t i = 0; i < holdings.size(); ++i) {
+    if (i > 0 && !arguments.Has("--json")) {
+      WriteOut("\n");
+    }
+    programming::DeviceSerial each = device;
+    if (holdings.size() > 1) {
+      each.gtin = holdings[i].lastBurn.gtin;  // Each product's own.
+      each.lot.clear();
+    }
+    allHeld = WriteDevice(arguments, each, holdings[i], other, templateContent) && allHeld;
+  }
+  return allHeld ? kExitOk : kExitFailed;
 }
 
 int RunToolHash(const Arguments& arguments) {

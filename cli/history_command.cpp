@@ -13,6 +13,7 @@
 #include "conversion/texts.h"
 #include "platform/console.h"
 #include "programming/device_serial.h"
+#include "record/device_history.h"
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_format.h"
@@ -134,17 +135,21 @@ int RunHistory(const Arguments& arguments) {
   const bool todayOnly = arguments.Has("--today");
   const bool json = arguments.Has("--json");
   const bool allComputers = arguments.Has("--all");
-  // One device's attempts: its serial number as the window's field would take it.
-  std::optional<std::string> serial = arguments.Value("--serial");
-  if (serial) {
+  // One device's attempts: its serial number as the window's field would take it, and its
+  // GTIN when the text gives one.
+  std::optional<programming::DeviceSerial> device;
+  if (const std::optional<std::string> serial = arguments.Value("--serial")) {
     const programming::SerialReading reading = programming::ReadDeviceSerial(*serial);
     if (!reading.device) {
       WriteError("q73fit: --serial " +
                  (reading.error.empty() ? std::string(kNoSerialGiven) : reading.error) + "\n");
       return kExitUsage;
     }
-    serial = reading.device->serial;
+    device = reading.device;
   }
+  const auto otherDevice = [&device](const record::BurnRecord& record) {
+    return device && !record::MayBeDevice(record, device->serial, device->gtin);
+  };
   const RecordFiles files = RecordFilesToRead(allComputers, /*withPending=*/true);
   if (!files.ok) {
     return kExitFailed;
@@ -176,11 +181,9 @@ int RunHistory(const Arguments& arguments) {
     out.Added();
   };
   size_t nextJournalled = 0;
-  std::erase_if(journalled, [&](const record::BurnRecord& record) {
-    return serial && record.serial != *serial;
-  });
+  std::erase_if(journalled, otherDevice);
   auto emit = [&](const record::BurnRecord& record) {
-    if (serial && record.serial != *serial) {
+    if (otherDevice(record)) {
       return;
     }
     for (const record::BurnRecord& attempt : journalled) {

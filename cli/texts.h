@@ -38,6 +38,14 @@ inline constexpr std::string_view kSerialRequiredHere =
 inline std::string NeverBurntText(std::string_view serial) {
   return "设备 " + std::string(serial) + " 还没有成功烧录过(在记录文件夹的烧录记录里)";
 }
+// q73fit serial: how the text was read.
+inline constexpr std::string_view kReadAsBarcode = "(按 GS1 条码读取)";
+inline constexpr std::string_view kReadAsPlainSerial = "(按手动输入的序列号读取)";
+// Before the blocks of several devices that a serial number without a GTIN names.
+inline std::string SeveralDevicesText(std::string_view serial, size_t count) {
+  return "序列号 " + std::string(serial) + " 在烧录记录里属于 " + std::to_string(count) +
+         " 台设备(不同的 GTIN):";
+}
 inline constexpr std::string_view kDeviceSerial = "设备序列号:";
 inline constexpr std::string_view kNoSerialGiven = "没有给出设备序列号";
 inline constexpr std::string_view kDeviceGtin = "GTIN:";

@@ -34,6 +34,16 @@ std::string Written(const Settings& settings) {
           : settings.serial == SerialRule::kOff    ? "off"
                                                    : "optional";
   text += "\r\n";
+  if (!settings.serialPattern.empty()) {
+    text += "serial_pattern = " + settings.serialPattern + "\r\n";
+  }
+  if (!settings.udiAis.empty()) {
+    text += "udi_ais =";
+    for (const std::string& ai : settings.udiAis) {
+      text += " " + ai;
+    }
+    text += "\r\n";
+  }
   if (settings.approvedTools) {
     text += "tool_sha256 =";
     for (const std::string& digest : *settings.approvedTools) {
@@ -75,13 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const std::string& value : settings.malformed) {
-    FUZZ_CHECK(value.starts_with(kSerialSetting) || value.starts_with(kToolSha256Setting));
+    FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting));
+  }
+  // A serial= that cannot be read keeps the rule that names every burn's device.
+  FUZZ_CHECK(!settings.unreadableSerial || settings.serial == SerialRule::kRequired);
+  for (const std::string& ai : settings.udiAis) {
+    FUZZ_CHECK(ai == "01" || ai == "10" || ai == "11" || ai == "17" || ai == "21");
   }
 
   const Settings again = ParseSettings(Written(settings));
   FUZZ_CHECK(again.recordFolder == settings.recordFolder);
   FUZZ_CHECK(again.serial == settings.serial);
   FUZZ_CHECK(again.approvedTools == settings.approvedTools);
+  FUZZ_CHECK(again.udiAis == settings.udiAis);
   FUZZ_CHECK(again.malformed.empty());
 
   std::ofstream(Folder() + std::string(kSettingsFileName), std::ios::binary | std::ios::trunc)

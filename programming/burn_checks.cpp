@@ -1,5 +1,8 @@
 #include "programming/burn_checks.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "conversion/line_file.h"
 #include "conversion/six_memories.h"
 #include "conversion/texts.h"
@@ -7,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "programming/texts.h"
 #include "record/device_history.h"
 
@@ -23,6 +27,55 @@ bool HoldsAMemory(const conversion::HexContent& content) {
     }
   }
   return false;
+}
+
+// A record's start time as this computer's local date and time, to the minute.
+std::string LocalMinute(const std::string& startTime) {
+  const std::optional<long long> seconds = record::StartSeconds(startTime);
+  if (!seconds) {
+    return startTime;
+  }
+  const std::string local = platform::LocalIsoTime(std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(*seconds))));
+  return local.size() >= 16 ? local.substr(0, 10) + " " + local.substr(11, 5) : local;
+}
+
+std::string EarlierBurn(const record::BurnRecord& burn) {
+  return EarlierBurnText(LocalMinute(burn.startTime), burn.computer, burn.user,
+                         platform::FileNameOf(burn.hexPath),
+                         platform::FileNameOf(burn.parameterFile));
+}
+
+// The device burnt before: with other bytes a doubt, with the same a note. Where the record
+// holds several devices it may be, it cannot tell which: a doubt naming each, unless every one
+// of them holds these bytes already.
+void CheckDevice(const BurnCheckRequest& request, BurnCheck& check) {
+  const DeviceSerial& device = *request.device;
+  const std::vector<record::BurnRecord> burns =
+      record::LastSuccessfulBurns(request.recordFolder, device.serial, device.gtin);
+  const bool otherBytes = std::any_of(
+      burns.begin(), burns.end(), [&](const auto& burn) { return burn.sha256 != check.sha256; });
+  std::string doubt;
+  if (otherBytes && burns.size() == 1) {
+    doubt = BurntBeforeDoubt(
+        DeviceNameText(device.serial, device.gtin.empty() ? burns[0].gtin : device.gtin),
+        EarlierBurn(burns[0]));
+  } else if (otherBytes) {
+    std::string each;
+    for (const record::BurnRecord& burn : burns) {
+      each += (each.empty() ? "" : std::string(kListSeparator)) +
+              ProductDeviceText(burn.gtin, EarlierBurn(burn));
+    }
+    doubt = SeveralDevicesDoubt(device.serial, burns.size(), each);
+  } else if (burns.size() == 1 && burns[0].gtin == device.gtin) {
+    check.note = kSameBytesAgain;  // Only where it is this very device.
+  }
+  if (!doubt.empty()) {
+    const std::string parameterFile = check.import ? check.import->parameterFile : "";
+    check.doubts.push_back(doubt + ThisBurnText(platform::FileNameOf(request.hexPath),
+                                                platform::FileNameOf(parameterFile)));
+  }
 }
 
 }  // namespace
@@ -65,15 +118,7 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
     }
   }
   if (request.device && !request.recordFolder.empty()) {
-    const std::optional<record::BurnRecord> deviceHolds =
-        record::LastSuccessfulBurn(request.recordFolder, request.device->serial);
-    if (deviceHolds && deviceHolds->sha256 != check.sha256) {
-      check.doubts.push_back(BurntBeforeDoubt(
-          request.device->serial, deviceHolds->startTime, deviceHolds->computer,
-          platform::FileNameOf(deviceHolds->hexPath), deviceHolds->sha256.substr(0, 12)));
-    } else if (deviceHolds) {
-      check.note = kSameBytesAgain;
-    }
+    CheckDevice(request, check);
   }
   return check;
 }

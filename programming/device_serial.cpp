@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "programming/texts.h"
@@ -26,6 +27,11 @@ constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 // What scanners send before the data of the GS1 symbologies: GS1 DataMatrix, GS1 QR Code,
 // GS1-128 and GS1 DataBar.
 constexpr std::array<std::string_view, 4> kGs1Symbologies = {"]d2", "]Q3", "]C1", "]e0"};
+// The symbologies a plain serial number may be printed in: Code 39 (any modifier), Code 128,
+// Data Matrix, QR Code (model 1 and 2) and Aztec, without GS1 data or ECI escapes. Any other
+// identifier (EAN-13, say, whose digits are a GTIN and no serial number) is refused.
+constexpr std::array<std::string_view, 13> kPlainSymbologies = {
+    "]A0", "]A1", "]A2", "]A3", "]A4", "]A5", "]A6", "]A7", "]C0", "]d1", "]Q0", "]Q1", "]z0"};
 
 // The fields we read. A fixed field has that many digits; the others are GS1 text up to
 // kLongestGs1Text characters and end at a separator.
@@ -45,6 +51,10 @@ constexpr std::array<FieldKind, 5> kFields = {{
     {"17", kExpiresOnLabel, kDateDigits, &DeviceSerial::expiresOn},
     {"21", kSerialLabel, 0, &DeviceSerial::serial},
 }};
+
+bool IsKnown(std::string_view identifier, const auto& table) {
+  return std::find(table.begin(), table.end(), identifier) != table.end();
+}
 
 std::optional<size_t> FieldIndex(std::string_view ai) {
   for (size_t index = 0; index < kFields.size(); ++index) {
@@ -161,6 +171,38 @@ std::string Excerpt(std::string_view text) {
                  : SerialCharacterText(text.substr(0, CharacterLength(text)));
 }
 
+// The year of a YYMMDD date, by GS1's rule for the century: within 49 years back and 50 ahead
+// of this year.
+int FullYear(int yy) {
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const int thisYear = static_cast<int>(std::chrono::year_month_day(today).year());
+  const int century = thisYear - thisYear % 100;
+  const int difference = yy - thisYear % 100;
+  return century + yy + (difference >= 51 ? -100 : difference <= -50 ? 100 : 0);
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[static_cast<size_t>(month - 1)];
+}
+
+// A YYMMDD date of six digits: its month 01 to 12, its day within the month or 00 (the
+// month's end, or no day).
+std::string DateError(std::string_view field, std::string_view date) {
+  const auto number = [&date](size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+  const int month = number(2);
+  const int day = number(4);
+  if (month < 1 || month > 12) {
+    return DateMonthText(field, date);
+  }
+  const int year = FullYear(number(0));
+  if (day > DaysInMonth(year, month)) {
+    return DateDayText(field, date, year, month, DaysInMonth(year, month));
+  }
+  return {};
+}
+
 SerialReading Refused(std::string_view error) {
   return {std::nullopt, std::string(error)};
 }
@@ -201,7 +243,8 @@ std::string TakeField(size_t index, std::string_view value, bool scanned, Gs1Fie
   const FieldKind& kind = kFields[index];
   const std::string field = BarcodeFieldText(kind.label, kind.ai);
   if (fields.seen[index]) {
-    return AiTwiceText(field);
+    // The same field twice with the same value is one field (GS1 allows the repetition).
+    return value == fields.device.*kind.member ? std::string() : AiTwiceText(field);
   }
   fields.seen[index] = true;
   if (value.empty()) {
@@ -216,14 +259,8 @@ std::string TakeField(size_t index, std::string_view value, bool scanned, Gs1Fie
       if (value.back() != expected) {
         return GtinCheckDigitText(field, expected, value.back());
       }
-    } else {
-      // YYMMDD; a day 00 stands for the month's last.
-      if (value.substr(2, 2) < "01" || value.substr(2, 2) > "12") {
-        return DateMonthText(field, value);
-      }
-      if (value.substr(4, 2) > "31") {
-        return DateDayText(field, value);
-      }
+    } else if (std::string error = DateError(field, value); !error.empty()) {
+      return error;
     }
   } else {
     const size_t characters = CharacterCount(value);
@@ -296,20 +333,30 @@ size_t BracketedAiLength(std::string_view text) {
   return end > 1 && end < text.size() && text[end] == ')' ? end + 1 : 0;
 }
 
-// The printed form, "(01)04012345678901(21)SN123": each value runs to the next "(digits)".
+// The length of the "(AI)" that text starts with, for an AI this program reads; else 0.
+size_t ReadAiMarkLength(std::string_view text) {
+  const size_t length = BracketedAiLength(text);
+  return length > 0 && FieldIndex(text.substr(1, length - 2)) ? length : 0;
+}
+
+// The printed form, "(01)04012345678901(21)SN123". A fixed field's digits run to the next
+// "(digits)"; a text field's value to the next "(AI)" of an AI this program reads, as GS1 text
+// may hold brackets: "(21)A(12345)" is the serial number A(12345).
 std::string ReadPrintedFields(std::string_view text, Gs1Fields& fields) {
   size_t position = 0;
   while (position < text.size()) {
     const size_t aiLength = BracketedAiLength(text.substr(position));
     const std::string_view ai = text.substr(position + 1, aiLength - 2);
-    const size_t begin = position + aiLength;
-    size_t end = begin;
-    while (end < text.size() && BracketedAiLength(text.substr(end)) == 0) {
-      ++end;
-    }
     const std::optional<size_t> index = FieldIndex(ai);
     if (!index) {
       return UnsupportedAiText(ai);
+    }
+    const bool fixed = kFields[*index].digits > 0;
+    const size_t begin = position + aiLength;
+    size_t end = begin;
+    while (end < text.size() && (fixed ? BracketedAiLength(text.substr(end))
+                                       : ReadAiMarkLength(text.substr(end))) == 0) {
+      ++end;
     }
     // People type it with blanks between the parts; no value has any.
     std::string error = TakeField(*index, Trimmed(text.substr(begin, end - begin)), false, fields);
@@ -330,7 +377,27 @@ SerialReading ReadGs1(std::string_view text, bool printed) {
   if (!error.empty()) {
     return Refused(error);
   }
-  return {std::move(fields.device), {}};
+  return {std::move(fields.device), {}, true};
+}
+
+// For an identifier no symbol we read sends: the one of the other case, when that is one.
+std::string_view OtherCase(std::string_view identifier) {
+  const char letter = identifier[1];
+  const char other = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter - 'A' + 'a');
+  const auto sameBut = [&](std::string_view known) {
+    return known[1] == other && known[2] == identifier[2];
+  };
+  for (const std::string_view known : kGs1Symbologies) {
+    if (sameBut(known)) {
+      return known;
+    }
+  }
+  for (const std::string_view known : kPlainSymbologies) {
+    if (sameBut(known)) {
+      return known;
+    }
+  }
+  return {};
 }
 
 // A UDI scanned without its symbology identifier and with its separators lost, as scanners
@@ -352,12 +419,16 @@ SerialReading ReadDeviceSerial(std::string_view text) {
     return {};
   }
   if (text.size() >= 3 && text[0] == ']' && IsAsciiLetter(text[1]) && IsDigit(text[2])) {
+    // Symbology identifiers are case-sensitive: ]c1 is not GS1-128's ]C1.
+    const std::string_view identifier = text.substr(0, 3);
     const std::string_view data = text.substr(3);
-    if (std::find(kGs1Symbologies.begin(), kGs1Symbologies.end(), text.substr(0, 3)) !=
-        kGs1Symbologies.end()) {
+    if (IsKnown(identifier, kGs1Symbologies)) {
       return ReadGs1(data, false);
     }
-    // Another symbology: the identifier is no part of the serial.
+    if (!IsKnown(identifier, kPlainSymbologies)) {
+      return Refused(UnknownSymbologyText(identifier, OtherCase(identifier)));
+    }
+    // A plain symbology: the identifier is no part of the serial.
     return data.empty() ? Refused(kBarcodeEmpty) : ReadPlainSerial(data);
   }
   if (BracketedAiLength(text) > 0) {
@@ -370,16 +441,30 @@ SerialReading ReadDeviceSerial(std::string_view text) {
   return ReadPlainSerial(text);
 }
 
-std::string DescribeDevice(const DeviceSerial& device) {
+bool IsReadAi(std::string_view ai) {
+  return FieldIndex(ai).has_value();
+}
+
+bool HasField(const DeviceSerial& device, std::string_view ai) {
+  const std::optional<size_t> index = FieldIndex(ai);
+  return index && !(device.*kFields[*index].member).empty();
+}
+
+std::string FieldName(std::string_view ai) {
+  const std::optional<size_t> index = FieldIndex(ai);
+  return index ? BarcodeFieldText(kFields[*index].label, ai) : std::string(ai);
+}
+
+std::string DescribeDevice(const DeviceSerial& device, std::string_view gap) {
   std::string text;
-  const auto add = [&text](std::string_view label, const std::string& value) {
+  const auto add = [&text, gap](std::string_view label, const std::string& value) {
     if (value.empty()) {
       return;
     }
     if (!text.empty()) {
       text += "  ";
     }
-    text.append(label).append(" ").append(value);
+    text.append(label).append(gap).append(value);
   };
   add(kSerialLabel, device.serial);
   add(kGtinLabel, device.gtin);

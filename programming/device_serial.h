@@ -24,14 +24,23 @@ struct DeviceSerial {
 struct SerialReading {
   std::optional<DeviceSerial> device;  // nothing when the text cannot be read
   std::string error;                   // then: why, in Chinese, one line, for the user
+  bool barcode = false;                // read as a GS1 element string (a UDI barcode)
 };
 
 // The text as typed or scanned (UTF-8). Empty text (or blanks only) is no serial: no device
 // and no error, so that the caller decides whether one is required.
 SerialReading ReadDeviceSerial(std::string_view text);
 
+// Whether ai is an application identifier this program reads: 01, 10, 11, 17 or 21.
+bool IsReadAi(std::string_view ai);
+// Whether the device's barcode gave the field of ai.
+bool HasField(const DeviceSerial& device, std::string_view ai);
+// The name of a field the errors use: "批号(10)".
+std::string FieldName(std::string_view ai);
+
 // The parts for showing beside the field: "序列号 SN123  GTIN 04012345678901  批号 LOT7", only
-// the parts that are there.
-std::string DescribeDevice(const DeviceSerial& device);
+// the parts that are there; gap goes between a part's name and its value (a no-break space
+// where the text may wrap, so that GTIN stays with its number).
+std::string DescribeDevice(const DeviceSerial& device, std::string_view gap = " ");
 
 }  // namespace q73::programming

@@ -125,6 +125,13 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
                   const BurnEvents& events) {
   RecordedBurn burn;
   burn.record.hexPath = request.hexPath;
+  // Approvals that approve nothing: no tool may run, whichever is found, until they are mended.
+  if (const Settings settings = ReadSettings(request.programFolder);
+      settings.approvedTools && settings.approvedTools->empty()) {
+    burn.outcome.kind = BurnOutcome::Kind::kToolNotApproved;
+    burn.outcome.detail = std::string(kNotStarted) + std::string(kNoToolApproved) + "。";
+    return burn;
+  }
   // Held from here until the tool has ended: nobody replaces it meanwhile.
   const platform::UniqueHandle hexFile = platform::HoldForReading(request.hexPath);
   if (!hexFile) {

@@ -7,6 +7,7 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
+#include "programming/device_serial.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
@@ -31,6 +32,22 @@ std::string Unquoted(std::string_view value) {
     value = Trimmed(value.substr(1, value.size() - 2));
   }
   return std::string(value);
+}
+
+// The words of a list, between blanks and commas.
+std::vector<std::string> SplitList(std::string_view values) {
+  std::vector<std::string> words;
+  while (!values.empty()) {
+    const size_t start = values.find_first_not_of(", \t");
+    if (start == std::string_view::npos) {
+      break;
+    }
+    values.remove_prefix(start);
+    const size_t end = values.find_first_of(", \t");
+    words.emplace_back(values.substr(0, end));
+    values.remove_prefix(end == std::string_view::npos ? values.size() : end);
+  }
+  return words;
 }
 
 }  // namespace
@@ -59,22 +76,28 @@ Settings ParseSettings(std::string_view text) {
       } else if (value == "off") {
         settings.serial = SerialRule::kOff;
       } else {
-        settings.malformed.push_back(std::string(name) + "=" + value);
+        // Whatever was meant, the rule that keeps every burn's device named.
+        settings.serial = SerialRule::kRequired;
+        settings.unreadableSerial = std::move(value);
+      }
+    } else if (name == kSerialPatternSetting) {
+      settings.serialPattern = std::move(value);
+    } else if (name == kUdiAisSetting) {
+      settings.udiAis.clear();
+      for (const std::string& ai : SplitList(value)) {
+        const std::string bare =
+            ai.size() == 4 && ai.front() == '(' && ai.back() == ')' ? ai.substr(1, 2) : ai;
+        if (IsReadAi(bare)) {
+          settings.udiAis.push_back(bare);
+        } else {
+          settings.malformed.push_back(std::string(name) + "=" + ai);
+        }
       }
     } else if (name == kToolSha256Setting) {
       settings.namesApprovedTools = true;
       std::vector<std::string>& approved =
           settings.approvedTools ? *settings.approvedTools : settings.approvedTools.emplace();
-      std::string_view values = value;
-      while (!values.empty()) {
-        const size_t start = values.find_first_not_of(", \t");
-        if (start == std::string_view::npos) {
-          break;
-        }
-        values.remove_prefix(start);
-        const size_t end = values.find_first_of(", \t");
-        std::string digest(values.substr(0, end));
-        values.remove_prefix(end == std::string_view::npos ? values.size() : end);
+      for (std::string digest : SplitList(value)) {
         for (char& c : digest) {
           c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }

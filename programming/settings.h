@@ -4,6 +4,8 @@
 //   # the burn record of every station in one shared folder
 //   record_folder = \\server\烧录记录
 //   serial = required          (optional, the default; or off: no serial-number row)
+//   serial_pattern = ^[A-Z]{3}[0-9]{3}$   (the maker's serial numbers, a regular expression)
+//   udi_ais = 01 21 10 17      (the AIs every UDI barcode of the product carries)
 //   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
@@ -23,6 +25,8 @@ namespace q73::programming {
 inline constexpr std::string_view kSettingsFileName = "Q73_Fit.ini";
 inline constexpr std::string_view kRecordFolderSetting = "record_folder";
 inline constexpr std::string_view kSerialSetting = "serial";
+inline constexpr std::string_view kSerialPatternSetting = "serial_pattern";
+inline constexpr std::string_view kUdiAisSetting = "udi_ais";
 inline constexpr std::string_view kToolSha256Setting = "tool_sha256";
 
 // Whether the window asks for the device's serial number, and whether a burn needs one.
@@ -31,6 +35,13 @@ enum class SerialRule { kOptional, kRequired, kOff };
 struct Settings {
   std::optional<std::string> recordFolder;  // UTF-8, as written.
   SerialRule serial = SerialRule::kOptional;
+  // A serial= value that cannot be read, as written: the rule is then kRequired, the safer.
+  std::optional<std::string> unreadableSerial;
+  // The maker's serial numbers as a regular expression (ECMAScript), as written; empty: none.
+  std::string serialPattern;
+  // The application identifiers every UDI barcode of the product carries ("01", "21", ...),
+  // each one this program reads.
+  std::vector<std::string> udiAis;
   // The SHA-256 of each flashloader.exe an administrator approved, lower case; when the
   // setting is there, no other tool runs (even when none of its values could be read).
   std::optional<std::vector<std::string>> approvedTools;

@@ -126,9 +126,21 @@ inline std::string ApprovedToolsText(size_t count) {
   return "flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 " + std::to_string(count) +
          " 个版本";
 }
+inline constexpr std::string_view kFlashToolLine = "flashloader.exe:";
 inline constexpr std::string_view kAnyTool =
     "flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)";
 inline constexpr std::string_view kSettingsMalformed = "Q73_Fit.ini 中这些值读不懂,没有使用:";
+// tool_sha256 is there, but none of its values is a SHA-256: no tool is approved.
+inline constexpr std::string_view kNoToolApproved =
+    "Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe 都不能烧录";
+inline constexpr std::string_view kNotStarted = "没有开始烧录:";
+// serial= with a value that cannot be read: the value, then this.
+inline std::string SerialRuleUnreadableText(std::string_view value) {
+  return "Q73_Fit.ini 中 serial=" + std::string(value) +
+         " 读不懂,按 serial=required 处理:每次烧录都要输入或扫描设备序列号(可以写 "
+         "optional、required "
+         "或 off)";
+}
 
 // Doubts before a burn, each a sentence; the question ends with kBurnAnyway. No is the default.
 inline constexpr std::string_view kBlankTemplate = "这是空白模板 q73_parameters.hex,不是验配参数。";
@@ -138,12 +150,57 @@ inline std::string NotIntelHexDoubt(std::string_view why) {
 }
 inline constexpr std::string_view kNoMemoriesDoubt =
     "文件里没有六个存储区(mem0–mem5,地址 0xB000 起)的任何数据,不像是验配参数。";
-inline std::string BurntBeforeDoubt(std::string_view serial, std::string_view time,
-                                    std::string_view computer, std::string_view file,
-                                    std::string_view sha256Start) {
-  return "设备 " + std::string(serial) + " 已于 " + std::string(time) + " 在 " +
-         std::string(computer) + " 烧录过 " + std::string(file) + "(SHA-256 前 12 位 " +
-         std::string(sha256Start) + "),这次的参数不同。";
+// A burn of a device as the questions name it: "2026-12-16 08:04 在 LINE-2 由 wang 烧录过
+// a.hex(参数文件 params.txt)". (Appended: GCC 12 warns wrongly (-Wrestrict) about chains of
+// "..." + std::string(...).)
+inline std::string ParameterFileText(std::string_view parameterFile) {
+  std::string text = "(参数文件 ";
+  text.append(parameterFile.empty() ? std::string_view("不明") : parameterFile).append(")");
+  return text;
+}
+inline std::string EarlierBurnText(std::string_view when, std::string_view computer,
+                                   std::string_view user, std::string_view hexFile,
+                                   std::string_view parameterFile) {
+  std::string text(when);
+  text.append(" 在 ").append(computer).append(" 由 ").append(user).append(" 烧录过 ");
+  return text.append(hexFile).append(ParameterFileText(parameterFile));
+}
+// The device, burnt before with other bytes: the device, then EarlierBurnText.
+inline std::string BurntBeforeDoubt(std::string_view device, std::string_view earlier) {
+  std::string text = "设备 ";
+  return text.append(device).append(" 已于 ").append(earlier).append(",这次的参数不同。");
+}
+// A device named as "SN123(GTIN 04012345678901)", or by its serial number alone.
+inline std::string DeviceNameText(std::string_view serial, std::string_view gtin) {
+  std::string text(serial);
+  if (!gtin.empty()) {
+    text.append("(GTIN ").append(gtin).append(")");
+  }
+  return text;
+}
+// The serial number is that of devices of several products (or of one burnt without a GTIN):
+// the record cannot tell which this is. Each as ProductDeviceText.
+inline std::string SeveralDevicesDoubt(std::string_view serial, size_t count,
+                                       std::string_view each) {
+  std::string text = "序列号 ";
+  text.append(serial).append(" 在烧录记录里属于 ").append(std::to_string(count));
+  text.append(" 台设备,不知道这台是哪一台:").append(each);
+  return text.append("。扫描带 GTIN 的条码可以分清。");
+}
+inline std::string ProductDeviceText(std::string_view gtin, std::string_view earlier) {
+  std::string text;
+  if (gtin.empty()) {
+    text = "没有 GTIN 的设备";
+  } else {
+    text.append("GTIN ").append(gtin).append(" 的设备");
+  }
+  return text.append("于 ").append(earlier);
+}
+inline constexpr std::string_view kListSeparator = ";";
+// This burn, after a question about the device: its file and the parameter file.
+inline std::string ThisBurnText(std::string_view hexFile, std::string_view parameterFile) {
+  std::string text = "这次要烧录 ";
+  return text.append(hexFile).append(ParameterFileText(parameterFile)).append("。");
 }
 inline constexpr std::string_view kBurnAnyway = "仍要烧录吗?";
 inline constexpr std::string_view kSentenceEnd = "。";
@@ -236,8 +293,35 @@ inline std::string GtinCheckDigitText(std::string_view field, char expected, cha
 inline std::string DateMonthText(std::string_view field, std::string_view date) {
   return std::string(field) + " " + std::string(date) + " 的月份不对(应为 01 到 12)";
 }
-inline std::string DateDayText(std::string_view field, std::string_view date) {
-  return std::string(field) + " " + std::string(date) + " 的日不对(应为 00 到 31)";
+// The day of a date past its month's end: 2025 年 2 月只有 28 天; 00 stands for the month's end.
+inline std::string DateDayText(std::string_view field, std::string_view date, int year, int month,
+                               int days) {
+  return std::string(field) + " " + std::string(date) + " 的日不对:" + std::to_string(year) +
+         " 年 " + std::to_string(month) + " 月只有 " + std::to_string(days) + " 天(00 表示月底)";
+}
+// A symbology identifier no symbol this program reads sends: it and, where another case would
+// make one, that one.
+inline std::string UnknownSymbologyText(std::string_view identifier, std::string_view likely) {
+  std::string text = "条码的符号标识 " + std::string(identifier) + " 本程序不认识(大小写有区别)";
+  if (!likely.empty()) {
+    text += ",扫描枪应发送 " + std::string(likely);
+  }
+  return text;
+}
+// Q73_Fit.ini names the AIs every label carries (udi_ais), and this one lacks one of them.
+inline std::string AiMissingText(std::string_view field) {
+  return "条码里没有" + std::string(field) + ":扫描枪可能丢掉了分隔符 GS";
+}
+// The serial number is not of the maker's form, as serial_pattern in Q73_Fit.ini gives it.
+inline std::string SerialPatternMismatchText(std::string_view serial, std::string_view pattern) {
+  return "序列号 " + std::string(serial) + " 不符合 Q73_Fit.ini 中的 serial_pattern " +
+         std::string(pattern);
+}
+// serial_pattern in Q73_Fit.ini is no regular expression: no serial number is taken until it
+// is mended.
+inline std::string SerialPatternBrokenText(std::string_view pattern, std::string_view why) {
+  return "Q73_Fit.ini 中的 serial_pattern " + std::string(pattern) + " 不是有效的正则表达式(" +
+         std::string(why) + "),改正之前不能读序列号,需要序列号的烧录都不开始";
 }
 
 // ---- End of the device's serial number ----

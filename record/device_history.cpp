@@ -1,5 +1,8 @@
 #include "record/device_history.h"
 
+#include <algorithm>
+#include <map>
+
 #include "conversion/line_file.h"
 #include "record/burnt_images.h"
 #include "record/record_file.h"
@@ -9,54 +12,74 @@ namespace q73::record {
 
 namespace {
 
-bool Later(const BurnRecord& a, const std::optional<BurnRecord>& b) {
-  return !b || StartSeconds(a.startTime).value_or(0) >= StartSeconds(b->startTime).value_or(0);
+long long OrderOf(const BurnRecord& record) {
+  return StartSeconds(record.startTime).value_or(0);
 }
 
 }  // namespace
 
-std::optional<BurnRecord> LastSuccessfulBurn(const std::string& folder, std::string_view serial) {
-  std::optional<BurnRecord> last;
+bool MayBeDevice(const BurnRecord& record, std::string_view serial, std::string_view gtin) {
+  return record.serial == serial && (gtin.empty() || record.gtin.empty() || record.gtin == gtin);
+}
+
+std::vector<BurnRecord> LastSuccessfulBurns(const std::string& folder, std::string_view serial,
+                                            std::string_view gtin) {
   if (serial.empty()) {
-    return last;
+    return {};
   }
+  // The latest of each product, by its GTIN, over every station.
+  std::map<std::string, BurnRecord> last;
+  const auto take = [&](const BurnRecord& record) {
+    if (!MayBeDevice(record, serial, gtin)) {
+      return;
+    }
+    const auto found = last.find(record.gtin);
+    if (found == last.end()) {
+      last.emplace(record.gtin, record);
+    } else if (OrderOf(record) >= OrderOf(found->second)) {
+      found->second = record;
+    }
+  };
   for (const std::string& recordPath : RecordsInFolder(folder)) {
-    if (std::optional<BurnRecord> found = LastSuccessInRecord(recordPath, serial);
-        found && Later(*found, last)) {
-      last = std::move(found);
+    for (const BurnRecord& record : LastSuccessesInRecord(recordPath, serial)) {
+      take(record);
     }
     // Lines waiting beside a record are few and newer than its own.
     BurnRecord record;
     conversion::ForEachLine(PendingPath(recordPath), [&](std::string_view line) {
-      if (ReadRecordLine(line, record) == LineKind::kRecord && IsSuccess(record) &&
-          record.serial == serial && Later(record, last)) {
-        last = record;
+      if (ReadRecordLine(line, record) == LineKind::kRecord && IsSuccess(record)) {
+        take(record);
       }
       return true;
     });
   }
-  return last;
+  std::vector<BurnRecord> burns;
+  for (auto& [product, record] : last) {
+    burns.push_back(std::move(record));
+  }
+  std::stable_sort(burns.begin(), burns.end(),
+                   [](const auto& a, const auto& b) { return OrderOf(a) > OrderOf(b); });
+  return burns;
 }
 
-std::optional<DeviceHolding> WhatDeviceHolds(const std::string& folder, std::string_view serial) {
-  std::optional<BurnRecord> last = LastSuccessfulBurn(folder, serial);
-  if (!last) {
-    return std::nullopt;
+std::vector<DeviceHolding> WhatDevicesHold(const std::string& folder, std::string_view serial,
+                                           std::string_view gtin) {
+  std::vector<DeviceHolding> holdings;
+  for (BurnRecord& last : LastSuccessfulBurns(folder, serial, gtin)) {
+    DeviceHolding holding{std::move(last), std::nullopt, ""};
+    // What went into it: the kept image of that burn, trusted by its bytes.
+    const ImageLookup image = FindBurntImage(folder, holding.lastBurn.sha256);
+    if (!image.path) {
+      holding.error = image.error;
+    } else if (conversion::HexContent content = conversion::ReadHexContent(*image.path);
+               content.ok) {
+      holding.content = std::move(content);
+    } else {
+      holding.error = content.error;
+    }
+    holdings.push_back(std::move(holding));
   }
-  DeviceHolding holding{std::move(*last), std::nullopt, ""};
-  // What went into it: the kept image of that burn, trusted by its bytes.
-  const ImageLookup image = FindBurntImage(folder, holding.lastBurn.sha256);
-  if (!image.path) {
-    holding.error = image.error;
-    return holding;
-  }
-  conversion::HexContent content = conversion::ReadHexContent(*image.path);
-  if (content.ok) {
-    holding.content = std::move(content);
-  } else {
-    holding.error = content.error;
-  }
-  return holding;
+  return holdings;
 }
 
 }  // namespace q73::record

@@ -348,7 +348,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     const std::string chained = ChainedLine(line.text, *chain);
     if (ReadRecordLine(chained, record) == LineKind::kRecord && IsSuccess(record) &&
         !record.serial.empty()) {
-      successes.push_back({record.serial, sizeBefore + bytes.size()});
+      successes.push_back({record.serial, record.gtin, sizeBefore + bytes.size()});
     }
     bytes += chained;
   }

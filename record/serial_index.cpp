@@ -13,7 +13,8 @@ namespace q73::record {
 
 namespace {
 
-constexpr std::string_view kSortedMark = "q73fit-serials 1";
+// 2: a device is its serial number and GTIN. An index of serial numbers alone (1) is made again.
+constexpr std::string_view kSortedMark = "q73fit-serials 2";
 // What the index remembers of the record's start, to know it is the same record.
 constexpr std::uint64_t kFingerprintBytes = 4096;
 // Appends noted one by one before they are merged into the sorted file.
@@ -38,10 +39,25 @@ std::optional<std::uint64_t> Number(std::string_view text) {
   return value;
 }
 
-// A serial number an index line can hold.
-bool Indexable(std::string_view serial) {
-  return !serial.empty() && serial.size() < kLongestEntry &&
-         serial.find_first_of("\t\r\n") == std::string_view::npos;
+// A device's key: its serial number, a blank, its GTIN. A serial number holds no blank or
+// control character, so every key of one serial number begins with the same text and they
+// sort together, before any key of a longer serial number.
+std::string DeviceKey(std::string_view serial, std::string_view gtin) {
+  return std::string(serial) + " " + std::string(gtin);
+}
+std::string KeysOf(std::string_view serial) {
+  return DeviceKey(serial, "");
+}
+
+// A device an index line can hold: nothing in its serial number or GTIN that would make its
+// key ambiguous or split the line.
+bool Indexable(std::string_view serial, std::string_view gtin) {
+  const auto plain = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  };
+  return !serial.empty() && serial.size() + gtin.size() + 1 < kLongestEntry && plain(serial) &&
+         plain(gtin);
 }
 
 using ReadAtFunction = std::function<std::optional<std::string>(std::uint64_t, size_t)>;
@@ -82,14 +98,16 @@ bool ForEachLineFrom(const ReadAtFunction& readAt, std::uint64_t offset, std::ui
   return true;
 }
 
-// A successful line of a device: its serial; nothing for any other line.
-std::optional<std::string> SuccessSerial(std::string_view line, BurnRecord& record) {
+// A successful line of a device: its key; nothing for any other line.
+std::optional<std::string> SuccessKey(std::string_view line, BurnRecord& record) {
   if (ReadRecordLine(line, record) != LineKind::kRecord || !IsSuccess(record) ||
-      !Indexable(record.serial)) {
+      !Indexable(record.serial, record.gtin)) {
     return std::nullopt;
   }
-  return record.serial;
+  return DeviceKey(record.serial, record.gtin);
 }
+
+using Offsets = std::map<std::string, std::uint64_t, std::less<>>;
 
 // What the index holds, read without its sorted lines (which are searched in place).
 struct IndexState {
@@ -97,7 +115,7 @@ struct IndexState {
   std::string fingerprint;
   std::uint64_t sortedBody = 0;  // Where the sorted file's entries begin.
   std::uint64_t sortedSize = 0;
-  std::map<std::string, std::uint64_t, std::less<>> recent;  // Last one wins.
+  Offsets recent;  // By device key; the last one wins.
   size_t recentLines = 0;
 };
 
@@ -125,7 +143,7 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   state.covered = *covered;
   state.fingerprint = rest.substr(blank + 1);
   state.sortedBody = end + 1;
-  // "<covered>\t<offset>\t<serial>", one per append; a torn last line is left out.
+  // "<covered>\t<offset>\t<key>", one per append; a torn last line is left out.
   const platform::UniqueHandle recent = platform::OpenForReading(RecentPath(recordPath));
   const std::string lines = recent ? platform::ReadUpTo(recent, 64 * kMostRecent * 8) : "";
   std::string_view text = lines;
@@ -144,22 +162,23 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
     }
     state.covered = std::max(state.covered, *through);
     ++state.recentLines;
-    const std::string_view serial = line.substr(second + 1);
+    const std::string_view key = line.substr(second + 1);
     if (const std::optional<std::uint64_t> offset =
             Number(line.substr(first + 1, second - first - 1));
-        offset && !serial.empty()) {
-      state.recent[std::string(serial)] = *offset;
+        offset && !key.empty()) {
+      state.recent[std::string(key)] = *offset;
     }
   }
   return state;
 }
 
-// The entry of serial in the sorted file, found by halving.
-std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const IndexState& state,
-                                        std::string_view serial) {
+// The entries of the sorted file whose keys begin with prefix, found by halving.
+Offsets FindSorted(const std::string& recordPath, const IndexState& state,
+                   std::string_view prefix) {
+  Offsets found;
   const platform::UniqueHandle sorted = platform::OpenForReading(SortedPath(recordPath));
   if (!sorted) {
-    return std::nullopt;
+    return found;
   }
   auto readAt = [&](std::uint64_t offset, size_t size) {
     std::string bytes(size, '\0');
@@ -167,8 +186,8 @@ std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const Ind
     bytes.resize(count > 0 ? static_cast<size_t>(count) : 0);
     return bytes;
   };
-  // lo is a line start whose key is below serial, or the first line; the entry, when there is
-  // one, starts in [lo, hi].
+  // lo is a line start whose key is below prefix, or the first line; the entries, when there
+  // are any, start in [lo, hi].
   std::uint64_t lo = state.sortedBody;
   std::uint64_t hi = state.sortedSize;
   while (hi - lo > 2 * kLongestEntry) {
@@ -176,45 +195,57 @@ std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const Ind
     const std::string chunk = readAt(middle, 2 * kLongestEntry);
     const size_t lineEnd = chunk.find('\n');
     if (lineEnd == std::string::npos) {
-      return std::nullopt;  // No index line is that long.
+      return found;  // No index line is that long.
     }
     const std::uint64_t start = middle + lineEnd + 1;
     const std::string_view next = std::string_view(chunk).substr(lineEnd + 1);
     const std::string_view key = next.substr(0, next.find('\t'));
-    if (start >= hi || key >= serial) {
+    if (start >= hi || key >= prefix) {
       hi = start >= hi ? middle : start;
     } else {
       lo = start;
     }
   }
-  const std::string region = readAt(lo, static_cast<size_t>(hi - lo + kLongestEntry));
-  std::string_view lines = region;
-  while (!lines.empty()) {
-    const size_t lineEnd = lines.find('\n');
-    const std::string_view line = lines.substr(0, lineEnd);
-    const size_t tab = line.find('\t');
-    if (tab != std::string_view::npos && line.substr(0, tab) == serial) {
-      return Number(line.substr(tab + 1));
-    }
-    if (lineEnd == std::string_view::npos) {
+  // From lo on, the entries of prefix, until a key past them.
+  std::string lines;
+  for (std::uint64_t at = lo; at < state.sortedSize;) {
+    const std::string block = readAt(at, kBlock);
+    if (block.empty()) {
       break;
     }
-    lines.remove_prefix(lineEnd + 1);
+    at += block.size();
+    lines += block;
+    size_t start = 0;
+    for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
+      const std::string_view line = std::string_view(lines).substr(start, end - start);
+      start = end + 1;
+      const size_t tab = line.find('\t');
+      const std::string_view key = line.substr(0, tab);
+      if (key.starts_with(prefix) && tab != std::string_view::npos) {
+        if (const std::optional<std::uint64_t> offset = Number(line.substr(tab + 1))) {
+          found.emplace(key, *offset);
+        }
+      } else if (key > prefix) {
+        return found;
+      }
+    }
+    lines.erase(0, start);
   }
-  return std::nullopt;
+  return found;
 }
 
-// The successful line of serial that starts at offset; nothing when another line is there.
+// The successful line of the device of key that starts at offset; nothing when another line
+// is there.
 std::optional<BurnRecord> LineAt(const ReadAtFunction& readAt, std::uint64_t offset,
-                                 std::string_view serial) {
+                                 std::string_view key) {
   const std::optional<std::string> bytes = readAt(offset, kBlock);
   if (!bytes) {
     return std::nullopt;
   }
   BurnRecord record;
   const std::optional<std::string> found =
-      SuccessSerial(std::string_view(*bytes).substr(0, bytes->find('\n')), record);
-  if (!found || *found != serial) {
+      SuccessKey(std::string_view(*bytes).substr(0, bytes->find('\n')), record);
+  if (!found || *found != key) {
     return std::nullopt;
   }
   return record;
@@ -232,50 +263,64 @@ ReadAtFunction ReaderOf(platform::LockedFile& file) {
 
 enum class Found { kYes, kNo, kIndexUnusable };
 
-// The device's last successful line by the index; kIndexUnusable when the index does not
-// match the record.
+// The last successful line of each device of the serial number by the index; kIndexUnusable
+// when the index does not match the record.
 Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::uint64_t size,
-             std::string_view serial, std::optional<BurnRecord>& record) {
+             std::string_view serial, std::vector<BurnRecord>& records) {
   const std::optional<IndexState> state = ReadIndexState(recordPath);
   if (!state || state->covered > size ||
       Fingerprint(readAt, state->covered) != state->fingerprint) {
     return Found::kIndexUnusable;
   }
-  // Lines added behind the index's back are newer than anything in it.
-  std::optional<std::uint64_t> offset;
+  const std::string prefix = KeysOf(serial);
+  // Lines added behind the index's back are newer than anything in it, and the recent
+  // appends newer than the sorted entries: the first place a device is found in wins.
+  Offsets offsets;
   BurnRecord line;
   if (!ForEachLineFrom(readAt, state->covered, size, [&](std::uint64_t at, std::string_view text) {
-        if (SuccessSerial(text, line) == serial) {
-          offset = at;
+        if (const std::optional<std::string> key = SuccessKey(text, line);
+            key && key->starts_with(prefix)) {
+          offsets[*key] = at;
         }
       })) {
     return Found::kIndexUnusable;
   }
-  if (!offset) {
-    if (const auto recent = state->recent.find(serial); recent != state->recent.end()) {
-      offset = recent->second;
-    } else {
-      offset = FindSorted(recordPath, *state, serial);
+  for (auto recent = state->recent.lower_bound(prefix);
+       recent != state->recent.end() && recent->first.starts_with(prefix); ++recent) {
+    offsets.emplace(recent->first, recent->second);
+  }
+  for (const auto& [key, offset] : FindSorted(recordPath, *state, prefix)) {
+    offsets.emplace(key, offset);
+  }
+  records.clear();
+  for (const auto& [key, offset] : offsets) {
+    std::optional<BurnRecord> record = LineAt(readAt, offset, key);
+    if (!record) {
+      return Found::kIndexUnusable;
     }
+    records.push_back(std::move(*record));
   }
-  if (!offset) {
-    return Found::kNo;
-  }
-  record = LineAt(readAt, *offset, serial);
-  return record ? Found::kYes : Found::kIndexUnusable;
+  return records.empty() ? Found::kNo : Found::kYes;
 }
 
-// The record read from its start: the last successful line of serial.
-std::optional<BurnRecord> Scan(const ReadAtFunction& readAt, std::uint64_t size,
-                               std::string_view serial) {
-  std::optional<BurnRecord> last;
+// The record read from its start: the last successful line of each device of the serial
+// number.
+std::vector<BurnRecord> Scan(const ReadAtFunction& readAt, std::uint64_t size,
+                             std::string_view serial) {
+  const std::string prefix = KeysOf(serial);
+  std::map<std::string, BurnRecord, std::less<>> last;
   BurnRecord line;
   ForEachLineFrom(readAt, 0, size, [&](std::uint64_t, std::string_view text) {
-    if (SuccessSerial(text, line) == serial) {
-      last = line;
+    if (const std::optional<std::string> key = SuccessKey(text, line);
+        key && key->starts_with(prefix)) {
+      last[*key] = line;
     }
   });
-  return last;
+  std::vector<BurnRecord> records;
+  for (auto& [key, record] : last) {
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
@@ -305,7 +350,7 @@ bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
 
 // The sorted file and the recent appends made one sorted file.
 bool Merge(const std::string& recordPath, const IndexState& state) {
-  std::map<std::string, std::uint64_t, std::less<>> entries(state.recent);
+  Offsets entries(state.recent);
   const platform::UniqueHandle sorted = platform::OpenForReading(SortedPath(recordPath));
   if (!sorted) {
     return false;
@@ -320,17 +365,17 @@ bool Merge(const std::string& recordPath, const IndexState& state) {
                     if (!offset) {
                       return;
                     }
-                    const std::string_view serial = line.substr(0, tab);
+                    const std::string_view key = line.substr(0, tab);
                     // Newer entries that sort before this one go first.
-                    while (!entries.empty() && entries.begin()->first < serial) {
+                    while (!entries.empty() && entries.begin()->first < key) {
                       merged.emplace_back(entries.begin()->first, entries.begin()->second);
                       entries.erase(entries.begin());
                     }
-                    if (!entries.empty() && entries.begin()->first == serial) {
+                    if (!entries.empty() && entries.begin()->first == key) {
                       merged.emplace_back(entries.begin()->first, entries.begin()->second);
                       entries.erase(entries.begin());
                     } else {
-                      merged.emplace_back(serial, *offset);
+                      merged.emplace_back(key, *offset);
                     }
                   });
   for (const auto& entry : entries) {
@@ -354,13 +399,13 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
   std::vector<std::pair<std::string, std::uint64_t>> entries;
   BurnRecord line;
   if (!ForEachLineFrom(readAt, 0, *size, [&](std::uint64_t at, std::string_view text) {
-        if (std::optional<std::string> serial = SuccessSerial(text, line)) {
-          entries.emplace_back(std::move(*serial), at);
+        if (std::optional<std::string> key = SuccessKey(text, line)) {
+          entries.emplace_back(std::move(*key), at);
         }
       })) {
     return false;
   }
-  // In order of serial number, the last line of each.
+  // In order of device key, the last line of each.
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<std::string, std::uint64_t>> last;
@@ -388,9 +433,9 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   }
   std::string lines;
   for (const SerialEntry& entry : successes) {
-    if (Indexable(entry.serial)) {
+    if (Indexable(entry.serial, entry.gtin)) {
       lines += std::to_string(recordSize) + "\t" + std::to_string(entry.offset) + "\t" +
-               entry.serial + "\n";
+               DeviceKey(entry.serial, entry.gtin) + "\n";
     }
   }
   if (lines.empty()) {
@@ -407,25 +452,25 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   }
 }
 
-std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
+std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
                                               std::string_view serial) {
   const platform::UniqueHandle file = platform::OpenForReading(recordPath);
   if (!file) {
-    return std::nullopt;
+    return {};
   }
   const std::uint64_t size = platform::FileSize(file).value_or(0);
   const ReadAtFunction readAt = ReaderOf(file);
-  std::optional<BurnRecord> record;
-  if (LookUp(recordPath, readAt, size, serial, record) != Found::kIndexUnusable) {
-    return record;
+  std::vector<BurnRecord> records;
+  if (LookUp(recordPath, readAt, size, serial, records) != Found::kIndexUnusable) {
+    return records;
   }
   // Made again under the record's lock, then looked up in the record as it is now.
   platform::LockedFile locked =
       platform::LockedFile::Open(recordPath, platform::LockedFile::IfMissing::kFail);
   if (locked.ok() && RebuildSerialIndex(locked, recordPath)) {
     const std::uint64_t now = locked.Size().value_or(0);
-    if (LookUp(recordPath, ReaderOf(locked), now, serial, record) != Found::kIndexUnusable) {
-      return record;
+    if (LookUp(recordPath, ReaderOf(locked), now, serial, records) != Found::kIndexUnusable) {
+      return records;
     }
   }
   return Scan(readAt, size, serial);

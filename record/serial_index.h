@@ -1,7 +1,7 @@
 // Finding a device's last successful burn in a record of years without reading the years: a
-// small index beside the record, index/<record name>.sorted (serial numbers in order, each with
-// the place of its last successful line) and index/<record name>.recent (what each append
-// added since), kept in step under the record's lock by its writer.
+// small index beside the record, index/<record name>.sorted (devices in order of serial number
+// and GTIN, each with the place of its last successful line) and index/<record name>.recent
+// (what each append added since), kept in step under the record's lock by its writer.
 //
 // The record stays the truth. The index knows how much of the record it covers and the record's
 // first bytes when it was made: lines added behind its back (by an older version) are read from
@@ -27,6 +27,7 @@ std::string IndexFolder(const std::string& recordPath);
 // A line of the record that a device's entry leads to.
 struct SerialEntry {
   std::string serial;
+  std::string gtin;          // Empty when the line names none.
   std::uint64_t offset = 0;  // Where its line starts in the record.
 };
 
@@ -36,10 +37,12 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
                        std::uint64_t sizeBefore, const std::vector<SerialEntry>& successes,
                        std::uint64_t recordSize);
 
-// The last successful line of the device in the record (not its pending file); nothing when
-// there is none or the record cannot be read. Uses the index when it matches the record, makes
-// it again when it does not and the record's lock can be had, and reads the record otherwise.
-std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
+// The last successful line of each device with that serial number in the record (not its
+// pending file): one for each GTIN it was burnt under, the lines without one a device of their
+// own; none when there is none or the record cannot be read. Uses the index when it matches
+// the record, makes it again when it does not and the record's lock can be had, and reads the
+// record otherwise.
+std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
                                               std::string_view serial);
 
 // Makes the index of a record from the record itself; the record's lock is held. False when

@@ -124,6 +124,74 @@ expect_status 0 "device --diff" "$q" device UDI-77 --diff "$work/odd.hex"
 grep -qx "mem3\[0\]: [0-9]* → 44" "$work/out" || fail "device --diff: $(cat "$work/out")"
 expect_status 1 "a device never burnt" "$q" device NEW-1
 grep -qx "设备 NEW-1 还没有成功烧录过(在记录文件夹的烧录记录里)" "$work/err" || fail "never burnt: $(cat "$work/err")"
+# A device is its GTIN and serial number: another product's UDI-77 is another device.
+other_udi="(01)09506000134352(21)UDI-77"
+expect_status 0 "another product's device of the same serial number" "$q" burn "$work/other.hex" --serial "$other_udi"
+[ "$(note_of_last_line)" = "" ] || fail "another product's device is no burn again: $(note_of_last_line)"
+expect_status 0 "device of a serial number two products have" "$q" device UDI-77
+grep -qx "序列号 UDI-77 在烧录记录里属于 2 台设备(不同的 GTIN):" "$work/out" &&
+  grep -qx "GTIN:04012345678901" "$work/out" && grep -qx "GTIN:09506000134352" "$work/out" ||
+  fail "device names each: $(cat "$work/out")"
+expect_status 0 "device --json of both" "$q" device UDI-77 --json
+[ "$(wc -l <"$work/out")" -eq 2 ] || fail "device --json: one line for each: $(cat "$work/out")"
+expect_status 0 "device with its GTIN" "$q" device "$other_udi"
+grep -qx "GTIN:09506000134352" "$work/out" && ! grep -q "04012345678901" "$work/out" ||
+  fail "device with its GTIN: $(cat "$work/out")"
+expect_status 0 "history --serial with its GTIN" "$q" history --serial "$other_udi" --json
+python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; assert [r["gtin"] for r in rows]==["09506000134352"], rows' "$work/out" ||
+  fail "history --serial with its GTIN: $(cat "$work/out")"
+expect_status 0 "history --serial without one" "$q" history --serial UDI-77 --json
+[ "$(wc -l <"$work/out")" -eq 2 ] || fail "history --serial without a GTIN: $(cat "$work/out")"
+expect_status 6 "a serial number typed without GTIN, two devices with other bytes" "$q" burn "$work/odd.hex" --serial UDI-77
+grep -q "^序列号 UDI-77 在烧录记录里属于 2 台设备,不知道这台是哪一台:" "$work/err" || fail "two devices: $(cat "$work/err")"
+
+# --- q73fit serial: what a text reads as, or why not.
+while IFS='|' read -r what text status expected; do
+  expect_status "$status" "serial: $what" "$q" serial "$(printf "$text")"
+  cat "$work/out" "$work/err" | grep -qxF "$expected" || fail "serial: $what: $(cat "$work/out" "$work/err")"
+done <<'CASES'
+a scanned UDI|]d20104012345678901\x1d21SN1\x1d10LOT7|0|批号:LOT7
+the printed form, brackets in the serial|(01)04012345678901(21)A(12345)|0|序列号:A(12345)
+typed by hand|SN-9|0|(按手动输入的序列号读取)
+a wrong check digit|(01)04012345678902(21)A|1|GTIN(01)的校验位不对:最后一位应为 1,条码里是 2
+February 29 of 2025|(17)250229(21)A|1|失效日期(17) 250229 的日不对:2025 年 2 月只有 28 天(00 表示月底)
+an identifier in the wrong case|]c10104012345678901\x1d21A|1|条码的符号标识 ]c1 本程序不认识(大小写有区别),扫描枪应发送 ]C1
+blank|  |1|没有给出设备序列号
+CASES
+expect_status 0 "serial --json" "$q" serial "$(printf ']d20104012345678901%s\x1d%s' 21SN1 17271231)" --json
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d=={"serial":"SN1","gtin":"04012345678901","lot":"","produced_on":"","expires_on":"271231","barcode":True}, d' "$work/out" ||
+  fail "serial --json: $(cat "$work/out")"
+expect_status 1 "serial --json of what cannot be read" "$q" serial "A B" --json
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d=={"error":"序列号中间不能有空格或换行"}, d' "$work/out" ||
+  fail "serial --json error: $(cat "$work/out")"
+
+# --- The labels' shape in Q73_Fit.ini: a scanner that dropped GS cannot give a wrong serial.
+glued=']d2010401234567890121ABC12310LOT7'
+expect_status 0 "without the rules, the glued lot reads as a serial" "$q" serial "$glued"
+grep -qx "序列号:ABC12310LOT7" "$work/out" || fail "glued: $(cat "$work/out")"
+printf 'udi_ais = 01 21 10\n' >"$station/Q73_Fit.ini"
+expect_status 1 "udi_ais: the lot is missing" "$q" serial "$glued"
+grep -qx "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS" "$work/err" || fail "udi_ais: $(cat "$work/err")"
+before=$(lines)
+expect_status 2 "udi_ais: burn --serial refused" "$q" burn "$work/fit.hex" --serial "$glued"
+[ "$(lines)" -eq "$before" ] || fail "a refused serial number was recorded"
+printf 'serial_pattern = ^[A-Z]{3}[0-9]{3}$\n' >"$station/Q73_Fit.ini"
+expect_status 1 "serial_pattern" "$q" serial "$glued"
+grep -qxF '序列号 ABC12310LOT7 不符合 Q73_Fit.ini 中的 serial_pattern ^[A-Z]{3}[0-9]{3}$' "$work/err" ||
+  fail "serial_pattern: $(cat "$work/err")"
+printf 'serial_pattern = [A-Z\n' >"$station/Q73_Fit.ini"
+expect_status 1 "a serial_pattern that is no regular expression" "$q" burn "$work/fit.hex" --serial ABC123
+grep -q "不是有效的正则表达式" "$work/err" || fail "broken pattern: $(cat "$work/err")"
+printf 'serial = yes\n' >"$station/Q73_Fit.ini"
+expect_status 2 "serial=yes is taken as required" "$q" burn "$work/fit.hex"
+printf 'tool_sha256 = abc123\n' >"$station/Q73_Fit.ini"
+before=$(lines)
+expect_status 4 "tool_sha256 with no usable value" "$q" burn "$work/fit.hex"
+grep -qx "没有开始烧录:Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe 都不能烧录。" "$work/err" ||
+  fail "no tool approved: $(cat "$work/err")"
+[ "$(lines)" -eq "$before" ] || fail "a burn no tool could do was recorded"
+rm "$station/Q73_Fit.ini"
+
 expect_status 2 "a serial number that cannot be read" "$q" burn "$work/fit.hex" --serial "A B"
 expect_status 2 "a UDI without its serial number" "$q" burn "$work/fit.hex" --serial "(01)04012345678901(10)L1"
 grep -q "条码里没有序列号(21)" "$work/err" || fail "no (21): $(cat "$work/err")"

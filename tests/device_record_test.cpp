@@ -19,9 +19,17 @@
 namespace q73::programming {
 namespace {
 
+// A record's start time as the question gives it: this computer's local time, to the minute.
+std::string LocalMinute(const std::string& startTime) {
+  const std::string local = platform::LocalIsoTime(std::chrono::system_clock::time_point(
+      std::chrono::seconds(record::StartSeconds(startTime).value())));
+  std::string minute = local.substr(0, 10);
+  return minute.append(" ").append(local.substr(11, 5));
+}
+
 record::BurnRecord Burn(const std::string& time, const std::string& serial,
                         const std::string& outcome, const std::string& sha256,
-                        const std::string& computer = "LINE-1") {
+                        const std::string& computer = "LINE-1", const std::string& gtin = "") {
   record::BurnRecord record;
   record.startTime = time;
   record.durationMs = 4000;
@@ -30,7 +38,9 @@ record::BurnRecord Burn(const std::string& time, const std::string& serial,
   record.hexPath = "C:\\fit\\" + sha256.substr(0, 4) + ".hex";
   record.sha256 = sha256;
   record.computer = computer;
+  record.user = "wang";
   record.serial = serial;
+  record.gtin = gtin;
   return record;
 }
 
@@ -46,8 +56,9 @@ class DeviceHistoryTest : public ::testing::Test {
   std::string Folder() const { return folder.Path("records") + platform::kPathSeparator; }
   std::string Station(const std::string& name) const { return Folder() + "burns-" + name + ".csv"; }
   std::optional<std::string> LastSha(const std::string& serial) {
-    const std::optional<record::BurnRecord> last = record::LastSuccessfulBurn(Folder(), serial);
-    return last ? std::optional(last->sha256) : std::nullopt;
+    const std::vector<record::BurnRecord> last = record::LastSuccessfulBurns(Folder(), serial, "");
+    EXPECT_LE(last.size(), 1u) << serial;
+    return last.empty() ? std::nullopt : std::optional(last[0].sha256);
   }
 
   test::ScratchFolder folder;
@@ -174,8 +185,10 @@ TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
       {"SN-NEW", {}, ""},
       {"SN-SAME", {}, "再次烧录相同参数"},
       {"SN-OTHER",
-       {"设备 SN-OTHER 已于 2026-02-01T09:00:00+08:00 在 LINE-2 烧录过 eeee.hex(SHA-256 前 12 位 "
-        "eeeeeeeeeeee),这次的参数不同。"},
+       {std::string("设备 SN-OTHER 已于 ")
+            .append(LocalMinute("2026-02-01T09:00:00+08:00"))
+            .append(" 在 LINE-2 由 wang 烧录过 eeee.hex(参数文件 不明),这次的参数不同。这次要烧录 "
+                    "fit.hex(参数文件 不明)。")},
        ""},
   };
   for (const Case& c : cases) {
@@ -189,6 +202,61 @@ TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
     EXPECT_EQ(check.doubts, c.doubts) << c.serial.value_or("none");
     EXPECT_EQ(check.note, c.note) << c.serial.value_or("none");
   }
+}
+
+// A device is its serial number and GTIN: the index finds each product's device of a serial
+// number, with the GTIN only that one (and any burnt without a GTIN, which may be it).
+TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
+  std::filesystem::create_directories(test::FsPath(Folder()));
+  const std::string a = "04012345678901", b = "09506000134352";
+  WriteStation(Station("LINE-1"),
+               {Burn("2026-01-05T08:00:00+08:00", "SN1", "成功", "a1", "LINE-1", a),
+                Burn("2026-01-06T08:00:00+08:00", "SN1", "成功", "b1", "LINE-1", b),
+                Burn("2026-01-07T08:00:00+08:00", "SN1", "成功", "a2", "LINE-1", a),
+                Burn("2026-01-08T08:00:00+08:00", "SN10", "成功", "x", "LINE-1", a),
+                Burn("2026-01-09T08:00:00+08:00", "SN2", "成功", "n1"),
+                Burn("2026-01-10T08:00:00+08:00", "SN2", "成功", "n2", "LINE-1", a)});
+  // Many more devices, so that the sorted index is searched by halving and not read whole.
+  std::vector<record::BurnRecord> more;
+  for (int i = 0; i < 3000; ++i) {
+    more.push_back(Burn("2026-01-11T08:00:00+08:00", std::string("M").append(std::to_string(i)),
+                        "成功", "m", "LINE-1", i % 2 ? a : b));
+  }
+  WriteStation(Station("LINE-1"), more);
+  struct Case {
+    const char* serial;
+    std::string gtin;
+    std::vector<std::string> shas;  // Newest first.
+  };
+  const Case cases[] = {
+      {"SN1", a, {"a2"}},
+      {"SN1", b, {"b1"}},
+      {"SN1", "", {"a2", "b1"}},  // Without a GTIN: each product's device.
+      {"SN1", "00000000000000", {}},
+      {"SN10", "", {"x"}},       // Not SN1's.
+      {"SN2", a, {"n2", "n1"}},  // Burnt without a GTIN: it may be this one.
+      {"SN2", b, {"n1"}},
+      {"M2999", a, {"m"}},
+      {"M2999", b, {}},
+  };
+  auto expectAnswers = [&](const char* when) {
+    for (const Case& c : cases) {
+      std::vector<std::string> shas;
+      for (const record::BurnRecord& burn :
+           record::LastSuccessfulBurns(Folder(), c.serial, c.gtin)) {
+        shas.push_back(burn.sha256);
+      }
+      EXPECT_EQ(shas, c.shas) << when << ": " << c.serial << " " << c.gtin;
+    }
+  };
+  expectAnswers("through the index");
+  // An index of an older version, keyed by serial number alone: made again.
+  const std::string sorted = record::IndexFolder(Station("LINE-1")) + "burns-LINE-1.sorted";
+  std::filesystem::remove(
+      test::FsPath(record::IndexFolder(Station("LINE-1")) + "burns-LINE-1.recent"));
+  test::WriteBytes(sorted, "q73fit-serials 1 0 0:x\nSN1\t0\n");
+  expectAnswers("after an old index");
+  EXPECT_EQ(test::ReadBytes(sorted).rfind("q73fit-serials 2 ", 0), 0u);
 }
 
 // Each doubt of the look before a burn, alone, as the question and the note put it.

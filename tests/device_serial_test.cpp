@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "programming/label_rules.h"
+#include "programming/settings.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
@@ -162,11 +164,10 @@ TEST(DeviceSerial, Gs1Refused) {
       Refuses("two digits that begin no AI", "]d221SN" + kGs + "55XY", UnknownAiPrefixText("55")),
       Refuses("unknown AI, printed", "(01)" + kGtin + "(240)ABC(21)SN123",
               UnsupportedAiText("240")),
-      Refuses("unknown AI, printed, four digits", "(21)SN(7003)2501011230",
+      Refuses("unknown AI, printed, after a fixed field", "(17)271231(7003)2501011230(21)A",
               UnsupportedAiText("7003")),
       Refuses("no AI where one should start", "]d2AB-12", NoAiText("AB-12")),
-      Refuses("(21) twice", "]d221SN1" + kGs + "21SN2", "条码里有两个序列号(21)"),
-      Refuses("(01) twice, printed", "(01)" + kGtin + "(21)A(01)" + kGtin, AiTwiceText("GTIN(01)")),
+      Refuses("(21) twice, other values", "]d221SN1" + kGs + "21SN2", "条码里有两个序列号(21)"),
       Refuses(
           "GS lost",
           "]d2" + kGtinField +
@@ -189,9 +190,137 @@ TEST(DeviceSerial, Gs1Refused) {
               FieldCharacterText("批号(10)", "批")),
       Refuses("month 13", "(21)A(17)271301", "失效日期(17) 271301 的月份不对(应为 01 到 12)"),
       Refuses("month 00", "]d21125000121A", DateMonthText("生产日期(11)", "250001")),
-      Refuses("day 32", "(11)250132(21)A", DateDayText("生产日期(11)", "250132")),
+      Refuses("day 32", "(11)250132(21)A", DateDayText("生产日期(11)", "250132", 2025, 1, 31)),
       Refuses("five-digit date", "]d21125030" + kGs + "21A", FieldDigitsText("生产日期(11)", 6)),
   });
+}
+
+// GS1 General Specifications: a date's day within its month (00 stands for the month's end or
+// no day), February 29 only in a leap year; the year's century within 49 years back and 50
+// ahead of this one.
+TEST(DeviceSerial, Gs1DatesByTheirMonthAndLeapYears) {
+  const auto date = [](const std::string& yymmdd) { return "(17)" + yymmdd + "(21)A"; };
+  const auto day = [](const std::string& yymmdd, int year, int month, int days) {
+    return DateDayText("失效日期(17)", yymmdd, year, month, days);
+  };
+  ExpectCases({
+      Reads("January 31", date("270131"), Device("A", "", "", "", "270131")),
+      Reads("day 00", date("270200"), Device("A", "", "", "", "270200")),
+      Reads("February 29 of a leap year", date("280229"), Device("A", "", "", "", "280229")),
+      Reads("February 29 of 2000", date("000229"), Device("A", "", "", "", "000229")),
+      Reads("April 30", date("260430"), Device("A", "", "", "", "260430")),
+      Reads("December 31", date("261231"), Device("A", "", "", "", "261231")),
+      Refuses("February 30", date("250230"), day("250230", 2025, 2, 28)),
+      Refuses("February 29 of 2025", date("250229"), day("250229", 2025, 2, 28)),
+      Refuses("February 30 of a leap year", date("280230"), day("280230", 2028, 2, 29)),
+      Refuses("April 31", date("260431"), day("260431", 2026, 4, 30)),
+      Refuses("June 31", date("260631"), day("260631", 2026, 6, 30)),
+      Refuses("September 31", date("260931"), day("260931", 2026, 9, 30)),
+      Refuses("November 31", date("261131"), day("261131", 2026, 11, 30)),
+      Refuses("day 99", date("260199"), day("260199", 2026, 1, 31)),
+      Refuses("month 00", date("260001"), DateMonthText("失效日期(17)", "260001")),
+      Refuses("production date too", "]d21125022921A",
+              DateDayText("生产日期(11)", "250229", 2025, 2, 28)),
+  });
+}
+
+// In the printed form "(NN)" starts a field only for an AI this program reads: in a text field
+// other brackets are data, as GS1 text may hold them.
+TEST(DeviceSerial, Gs1PrintedFormStartsFieldsOnlyAtTheAisItReads) {
+  ExpectCases({
+      Reads("a bracketed number in the serial", "(01)" + kGtin + "(21)A(12345)",
+            Device("A(12345)", kGtin)),
+      Reads("a serial that starts with one", "(21)(9)A", Device("(9)A")),
+      Reads("an unknown AI's look-alike in the lot", "(10)L(240)1(21)S",
+            Device("S", "", "L(240)1")),
+      Reads("a field after it still starts", "(21)A(1)(10)L", Device("A(1)", "", "L")),
+      Refuses("too long with its brackets", "(21)SN(7003)2501011230XYZ",
+              FieldTooLongText("序列号(21)", 21, 20, false)),
+      Refuses("an unknown AI first", "(240)ABC(21)SN", UnsupportedAiText("240")),
+  });
+}
+
+// Symbology identifiers (ISO/IEC 15424) are case-sensitive; one no symbol we read sends is
+// named in the reason, with the one it likely meant.
+TEST(DeviceSerial, SymbologyIdentifiersAreCaseSensitive) {
+  ExpectCases({
+      Refuses("GS1-128 in the wrong case", "]c1" + kGtinField + "21SN1",
+              UnknownSymbologyText("]c1", "]C1")),
+      Refuses("GS1 DataMatrix in the wrong case", "]D2" + kGtinField + "21SN1" + kGs + "10L",
+              "条码的符号标识 ]D2 本程序不认识(大小写有区别),扫描枪应发送 ]d2"),
+      Refuses("QR Code in the wrong case", "]q1SN1", UnknownSymbologyText("]q1", "]Q1")),
+      Refuses("EAN-13: a GTIN, no serial number", "]E04012345678901",
+              UnknownSymbologyText("]E0", "]e0")),
+      Refuses("an identifier nothing reads", "]X9SN1", UnknownSymbologyText("]X9", "")),
+      Reads("Code 39", "]A0SN-1", Device("SN-1")),
+      Reads("Aztec", "]z0SN1", Device("SN1")),
+  });
+}
+
+// The same AI twice with the same value is one field; with different values it is refused. A
+// leading GS (FNC1 in the first position) is no field.
+TEST(DeviceSerial, RepeatedAisAndALeadingGroupSeparator) {
+  ExpectCases({
+      Reads("(21) twice, the same", "]d221SN1" + kGs + "21SN1", Device("SN1")),
+      Reads("(01) twice, the same, printed", "(01)" + kGtin + "(21)A(01)" + kGtin,
+            Device("A", kGtin)),
+      Reads("(17) twice, the same",
+            "]d21727123117271231"
+            "21A",
+            Device("A", "", "", "", "271231")),
+      Refuses("(17) twice, other values",
+              "]d21727123117271230"
+              "21A",
+              AiTwiceText("失效日期(17)")),
+      Reads("a leading GS, no identifier", kGs + kGtinField + "21SN1", Device("SN1", kGtin)),
+      Reads("a leading ␝", kShownGs + "21SN1" + kShownGs + "10L", Device("SN1", "", "L")),
+  });
+}
+
+TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
+  Settings settings;
+  settings.serialPattern = "^[A-Z]{3}[0-9]{3}$";
+  settings.udiAis = {"01", "21", "10"};
+  const LabelRules rules = LabelRulesOf(settings);
+  EXPECT_EQ(rules.patternProblem, "");
+  struct Rule {
+    std::string what;
+    std::string text;
+    std::string error;  // Empty: read.
+  };
+  const Rule cases[] = {
+      {"a whole label", "]d2" + kGtinField + "21ABC123" + kGs + "10LOT7", ""},
+      {"typed by hand: the pattern alone", "ABC123", ""},
+      // A scanner that dropped GS: the lot ran on into the serial number.
+      {"GS lost", "]d2" + kGtinField + "21ABC12310LOT7",
+       "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS"},
+      {"GS lost, no identifier", kGtinField + "21ABC12310LOT7", AiMissingText("批号(10)")},
+      {"no GTIN", "(21)ABC123(10)L", AiMissingText("GTIN(01)")},
+      {"not the maker's form", "ABC1234",
+       "序列号 ABC1234 不符合 Q73_Fit.ini 中的 serial_pattern ^[A-Z]{3}[0-9]{3}$"},
+      {"the whole serial must match", "(01)" + kGtin + "(21)xABC123(10)L",
+       SerialPatternMismatchText("xABC123", "^[A-Z]{3}[0-9]{3}$")},
+      {"what cannot be read at all says why", "AB C", std::string(kSerialHasBlank)},
+  };
+  for (const Rule& c : cases) {
+    const SerialReading reading = ReadDeviceSerial(c.text, rules);
+    EXPECT_EQ(reading.error, c.error) << c.what;
+    EXPECT_EQ(reading.device.has_value(), c.error.empty()) << c.what;
+  }
+  // Without a ^ and $, the pattern is still the whole serial number's.
+  settings.serialPattern = "[A-Z]{3}[0-9]{3}";
+  EXPECT_FALSE(ReadDeviceSerial("XABC123", LabelRulesOf(settings)).device);
+  EXPECT_TRUE(ReadDeviceSerial("ABC123", LabelRulesOf(settings)).device);
+
+  // A pattern that is no regular expression: nothing is taken until it is mended.
+  settings.serialPattern = "[A-Z";
+  const LabelRules broken = LabelRulesOf(settings);
+  EXPECT_EQ(
+      broken.patternProblem.rfind("Q73_Fit.ini 中的 serial_pattern [A-Z 不是有效的正则表达式(", 0),
+      0u)
+      << broken.patternProblem;
+  EXPECT_EQ(ReadDeviceSerial("ABC123", broken).error, broken.patternProblem);
+  EXPECT_EQ(ReadDeviceSerial("", broken).error, "") << "no serial: the rule decides";
 }
 
 TEST(DeviceSerial, DescribesThePartsThatAreThere) {

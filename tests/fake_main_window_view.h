@@ -48,13 +48,17 @@ class FakeMainWindowView : public app::MainWindowView {
   std::vector<app::ParameterReview> reviews;
   bool openSucceeds = true;
   // The serial-number row: shown or not, what the field holds (the test types into it), what
-  // is shown beside it, and where the focus went.
+  // is shown beside it, and where the focus went: into the field (with its text selected or
+  // the caret at its end) or elsewhere (the test moves it, as a click would).
   bool serialRowShown = false;
   std::string serialText;
   std::string serialParts;
   bool serialPartsIsError = false;
-  bool focusOnBurn = false;
-  std::string recordNote;  // Shown with the outcome.
+  bool focusInField = false;
+  bool serialSelected = false;
+  std::string recordNote;       // Shown with the outcome.
+  std::string burntDevice;      // Shown with the outcome.
+  std::string settingsWarning;  // The progress area at start-up: "headline | detail".
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
   int LogLineCount() override { return static_cast<int>(log.size()); }
@@ -62,23 +66,56 @@ class FakeMainWindowView : public app::MainWindowView {
   void ShowHexPath(const std::string& path) override { hexPath = path; }
   void ShowSerialRow(bool shown) override { serialRowShown = shown; }
   std::string SerialText() override { return serialText; }
+  void SetSerialText(const std::string& text) override {
+    serialText = text;
+    focusInField = true;
+    serialSelected = false;
+  }
+  void FocusSerial() override {
+    focusInField = true;
+    serialSelected = true;
+  }
   void ShowSerialParts(const std::string& text, bool isError) override {
     serialParts = text;
     serialPartsIsError = isError;
   }
-  void ClearSerial() override {
-    serialText.clear();
-    serialParts.clear();
-    focusOnBurn = false;
+  // Keys as a keyboard or a scanner sends them to the focused control: each character, "\r"
+  // for Enter; with the focus elsewhere than the field, Enter clicks 烧录 (where the focus is
+  // taken to be).
+  template <typename Window>
+  void Type(Window& window, const std::string& keys) {
+    for (const char c : keys) {
+      if (c == '\r') {
+        if (focusInField) {
+          window.SerialEnter();
+        } else {
+          window.Burn();
+        }
+        continue;
+      }
+      const std::string character(1, c);
+      const bool inField = focusInField;
+      window.SerialCharacter(character, inField);
+      if (inField) {  // The field takes it: into the selection, or at the caret at the end.
+        serialText = serialSelected ? character : serialText + character;
+        serialSelected = false;
+      }
+    }
   }
-  void FocusBurn() override { focusOnBurn = true; }
-  void ShowWorking(bool working) override { commandsEnabled = !working; }
+  // The field is disabled meanwhile, which takes the focus from it.
+  void ShowWorking(bool working) override {
+    commandsEnabled = !working;
+    focusInField = focusInField && !working;
+  }
+  // A box takes the focus; it goes back where the window puts it.
   void ShowMessage(const std::string& text, const std::string& caption,
                    app::MessageIcon icon) override {
     messages.push_back({text, caption.empty() ? "Q73_Fit" : caption, icon});
+    focusInField = false;
   }
   bool Confirm(const std::string& text) override {
     questions.push_back(text);
+    focusInField = false;
     const bool answer = !confirmAnswers.empty() && confirmAnswers.front();
     if (!confirmAnswers.empty()) {
       confirmAnswers.pop_front();
@@ -96,6 +133,7 @@ class FakeMainWindowView : public app::MainWindowView {
   }
   void ShowBurnStarted(const std::string& fileName) override {
     commandsEnabled = false;
+    focusInField = false;
     progressArea = "burning " + fileName;
   }
   void ShowBurnStillRunning(const std::string& text) override {
@@ -107,7 +145,7 @@ class FakeMainWindowView : public app::MainWindowView {
   }
   void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
                      const std::string& parameterFileName, const std::string& note,
-                     const std::string& counts) override {
+                     const std::string& counts, const std::string& device) override {
     commandsEnabled = true;
     progressArea = std::string(succeeded ? "succeeded " : "failed ") +
                    (fullyRecorded ? "" : "not recorded ") + fileName;
@@ -116,6 +154,10 @@ class FakeMainWindowView : public app::MainWindowView {
     }
     recordNote = note;
     todayCounts = counts;
+    burntDevice = device;
+  }
+  void ShowSettingsWarning(const std::string& headline, const std::string& detail) override {
+    settingsWarning = headline + " | " + detail;
   }
   void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }
   void HideBurnOutcome() override { progressArea.clear(); }

@@ -202,7 +202,8 @@ TEST_F(MainWindowTest, ABurnRunsOffTheWindowsThreadWithTheCommandsDisabled) {
   EXPECT_FALSE(view.commandsEnabled);  // While the file is looked at, off the window's thread.
   window.Burn();                       // A second click meanwhile starts nothing.
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }));
-  // Before the tool has ended: the start line, the commands off, the progress.
+  // Before the tool has ended: the start line once it starts, the commands off, the progress.
+  ASSERT_TRUE(view.RunPostedUntil([&] { return !Log().empty(); }));
   EXPECT_EQ(Log(), std::vector<std::string>{"烧录:" + hexFile});
   EXPECT_FALSE(view.commandsEnabled);
   EXPECT_EQ(view.progressArea, "burning a.hex");
@@ -421,7 +422,8 @@ TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {
     view.messages.clear();
     BurnToTheEnd();
     EXPECT_TRUE(runner->requests.empty()) << c.what;
-    EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, c.logLine})) << c.what;
+    // No "烧录:": the tool never started.
+    EXPECT_EQ(Log(), (std::vector<std::string>{c.logLine})) << c.what;
     ASSERT_EQ(view.messages.size(), 1u) << c.what;
     EXPECT_EQ(view.messages[0].text,
               c.logLine + "\n请等它结束后再烧录,以免两个程序同时写入助听器。");
@@ -666,8 +668,10 @@ TEST_F(MainWindowTest, ImportWritesTheOutputLogsItAndSelectsIt) {
   EXPECT_EQ(view.fileDialogs[0].proposedName, "Q72parameters.txt");
   EXPECT_EQ(view.fileDialogs[0].filterLabel, "文件 (*.txt)");
   EXPECT_EQ(view.fileDialogs[0].filterPattern, "*.txt");
-  // A value list in a box shows at most its first 200 characters, and then how many it has.
-  const std::string shown = Values(99).substr(0, 200) + "…(共 99 个值)";
+  // A value list in a box shows at most its first 200 characters, and then how many it has;
+  // then the section and what it should have held.
+  const std::string shown =
+      Values(99).substr(0, 200) + "…(共 99 个值)\n\nmem2:应为 100 个数值,这里有 99 个";
   EXPECT_EQ(view.messages, (std::vector<Box>{{shown, "格式不对", MessageIcon::kNone}}));
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "生成了参数的HEX文件:" + Output(), "参数文件:" + folder.Path("params.txt"),
@@ -963,71 +967,214 @@ TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
   EXPECT_EQ(test::ReadBytes(images + platform::kPathSeparator + sha + ".hex"), first);
 }
 
-// The device's serial number as a barcode scanner types it: Enter reads it and puts the focus on
-// 烧录; the burn records it; a successful burn clears the field for the next device, a failed one
-// keeps it; the same device burnt again with other bytes is asked about, with the same bytes not.
-TEST_F(MainWindowTest, EachBurnNamesItsDeviceAndADeviceBurntBeforeIsAskedAbout) {
+// The device's serial number as a barcode scanner in keyboard mode sends it: characters, then
+// Enter. Wherever the focus was in the window the characters go into the field, and the first
+// after a read, a burn or a box starts a new text; Enter reads a new text, and burns one read
+// and unchanged since; each burn is recorded under the device shown beside the field.
+TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
   EXPECT_TRUE(view.serialRowShown);
+  EXPECT_TRUE(view.focusInField && view.serialSelected) << "the focus starts in the field";
   Browse(hexFile);
-  view.serialText =
-      "]d20104012345678901"
-      "21SN123"
-      "\x1D"
-      "10LOT7";
-  window.ReadSerial();
-  EXPECT_EQ(view.serialParts, "序列号 SN123  GTIN 04012345678901  批号 LOT7");
-  EXPECT_FALSE(view.serialPartsIsError);
-  EXPECT_TRUE(view.focusOnBurn);
-  BurnToTheEnd();
-  auto records = ReadRecords(record);
-  ASSERT_TRUE(records);
-  EXPECT_EQ(records->back().serial, "SN123");
-  EXPECT_EQ(records->back().gtin, "04012345678901");
-  EXPECT_EQ(records->back().lot, "LOT7");
-  EXPECT_EQ(view.serialText, "") << "cleared for the next device";
+  EXPECT_TRUE(view.focusInField && view.serialSelected) << "and is there after 浏览...";
 
-  // The same device with other bytes: asked first; No starts nothing.
-  const std::string other = folder.Path("other.hex");
-  test::WriteBytes(other, ":10B800000102030405060708090A0B0C0D0E0F10B0\r\n:00000001FF\r\n");
-  Browse(other);
-  view.serialText = "SN123";
-  view.confirmAnswers = {false};
+  // A device scanned: Enter reads it; the focus stays in the field with the text selected.
+  view.Type(window,
+            "]d20104012345678901"
+            "21ABC125\x1D"
+            "10LOT7\r");
+  EXPECT_EQ(view.serialParts, "序列号\u00A0ABC125  GTIN\u00A004012345678901  批号\u00A0LOT7");
+  EXPECT_FALSE(view.serialPartsIsError);
+  EXPECT_TRUE(view.focusInField && view.serialSelected);
+  EXPECT_EQ(runner->started(), 0u) << "a read burns nothing";
+
+  // The technician clicks elsewhere (烧录, the log) and scans the next device: its characters
+  // replace the first's, and its Enter reads it rather than burn the first under its name.
+  view.focusInField = false;
+  view.Type(window, "ABC126");
+  EXPECT_EQ(view.serialText, "ABC126");
+  EXPECT_TRUE(view.focusInField) << "the focus follows the characters into the field";
+  view.Type(window, "\r");
+  EXPECT_EQ(view.serialParts, "序列号\u00A0ABC126");
+  EXPECT_EQ(runner->started(), 0u);
+  // The next Enter (or a foot pedal) burns what is shown.
+  view.Type(window, "\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(runner->started(), 1u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{Log()[0], Log()[1],
+                                             "烧录:" + hexFile + "  设备:序列号 ABC126",
+                                             "完成烧录:" + hexFile + "  设备:序列号 ABC126"}));
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  EXPECT_EQ(view.burntDevice, "序列号\u00A0ABC126");
+  // The field is empty for the next device; beside it the last one stays in sight.
+  EXPECT_EQ(view.serialText, "");
+  EXPECT_EQ(view.serialParts, "上一台:ABC126 烧录成功");
+  EXPECT_TRUE(view.focusInField && view.serialSelected);
+
+  // Two more back to back, the focus on 烧录 between them as a click leaves it.
+  for (const std::string serial : {"ABC127", "ABC128"}) {
+    view.focusInField = false;
+    view.Type(window, serial + "\r\r");
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  }
+  const auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  std::vector<std::string> serials;
+  for (const record::BurnRecord& burn : *records) {
+    serials.push_back(burn.serial);
+  }
+  EXPECT_EQ(serials, (std::vector<std::string>{"ABC126", "ABC127", "ABC128"}));
+
+  // 烧录 with a text changed since its read (Backspace) reads it first and burns what it then
+  // shows; Enter too.
+  view.Type(window, "ABC129\r");
+  view.serialText = "ABC12";
+  EXPECT_EQ(view.serialParts, "序列号\u00A0ABC129");
+  BurnToTheEnd();
+  EXPECT_EQ(view.serialParts, "上一台:ABC12 烧录成功");
+  EXPECT_EQ(ReadRecords(record)->back().serial, "ABC12");
+  view.Type(window, "ABC130\r");
+  view.serialText = "ABC13";
+  view.Type(window, "\r");
+  EXPECT_EQ(view.serialParts, "序列号\u00A0ABC13");
+  EXPECT_EQ(runner->started(), 4u) << "read, not burnt";
+}
+
+TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  Browse(hexFile);
+  // A reading in red: the rescan replaces the text, never goes behind it.
+  view.Type(window,
+            "]d20104012345678902"
+            "21SN1\r");
+  EXPECT_TRUE(view.serialPartsIsError);
+  EXPECT_EQ(view.serialParts, "GTIN(01)的校验位不对:最后一位应为 1,条码里是 2");
+  view.focusInField = false;
+  view.Type(window, "SN2");
+  EXPECT_EQ(view.serialText, "SN2");
+  // Into the field itself, after its text was clicked out of selection: replaced all the same.
+  view.Type(window, "\r");
+  view.serialSelected = false;
+  view.Type(window, "SN3");
+  EXPECT_EQ(view.serialText, "SN3");
+
+  // A box (烧录 refusing what it cannot read): the focus back in the field, its text selected,
+  // and the next scan replaces it.
+  view.serialText = "SN 4";
+  window.Burn();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "没有开始烧录:设备序列号读不懂:序列号中间不能有空格或换行");
+  EXPECT_TRUE(view.focusInField && view.serialSelected);
+  view.serialSelected = false;
+  view.Type(window, "SN5");
+  EXPECT_EQ(view.serialText, "SN5");
+  EXPECT_EQ(runner->started(), 0u);
+
+  // A question answered No, too.
+  test::WriteBytes(folder.Path("template.hex"), test::ReadBytes(Dir() + "q73_parameters.hex"));
+  Browse(folder.Path("template.hex"));
+  view.Type(window, "\r");
   BurnToTheEnd();
   ASSERT_EQ(view.questions.size(), 1u);
-  EXPECT_EQ(view.questions[0].rfind(
-                "设备 SN123 已于 " + records->back().startTime + " 在 " + records->back().computer +
-                    " 烧录过 a.hex(SHA-256 前 12 位 " + records->back().sha256.substr(0, 12) +
-                    "),这次的参数不同。仍要烧录吗?",
-                0),
-            0u)
-      << view.questions[0];
-  EXPECT_EQ(ReadRecords(record)->size(), 1u);
-  EXPECT_EQ(runner->started(), 1u);
-  EXPECT_EQ(view.serialText, "SN123") << "kept: the same device is tried again";
+  EXPECT_TRUE(view.focusInField && view.serialSelected);
+  view.serialSelected = false;
+  view.Type(window, "SN6");
+  EXPECT_EQ(view.serialText, "SN6");
 
-  // A failed burn keeps the field; the same bytes again need no question.
+  // Characters typed while a burn goes on are not taken: the field belongs to the device being
+  // burnt. Afterwards the field says so.
   Browse(hexFile);
-  runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
-  BurnToTheEnd();
-  EXPECT_EQ(view.serialText, "SN123");
-  runner->script.end = {};
-  BurnToTheEnd();
-  EXPECT_EQ(view.questions.size(), 1u);
-  records = ReadRecords(record);
-  EXPECT_EQ(records->back().note, "再次烧录相同参数");
-
-  // What the field cannot read: the reason in red, and no burn.
-  view.serialText = "SN 12";
-  window.ReadSerial();
+  runner->script.heldUntilReleased = true;
+  view.Type(window, "\r");
+  window.Burn();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }));
+  view.Type(window, "SN7");
+  EXPECT_EQ(view.serialText, "SN6");
+  for (int waited = 0; runner->started() == 0 && waited < 4000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  runner->Release();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(view.serialParts, "烧录进行中输入或扫描的内容没有收下,请重新扫描");
   EXPECT_TRUE(view.serialPartsIsError);
-  view.messages.clear();
-  BurnToTheEnd();
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text.rfind("没有开始烧录:设备序列号读不懂:", 0), 0u);
-  EXPECT_EQ(runner->started(), 3u);
+}
+
+// A device is its GTIN and its serial number: the same serial number of another product is
+// another device, and where the record cannot tell which the question names each.
+TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDeviceIsSame) {
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  Import("\"mem0:" + Values(100) + "\"", "first.txt");
+  view.Type(window, "(01)04012345678901(21)SN123(10)LOT7\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  const record::BurnRecord first = ReadRecords(record)->back();
+  EXPECT_EQ(first.gtin, "04012345678901");
+
+  // The same device with other bytes: asked first, in words; No starts nothing.
+  Import("\"mem0:7 " + Values(100).substr(2) + "\"", "second.txt");
+  view.confirmAnswers = {false};
+  view.Type(window, "(01)04012345678901(21)SN123\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  ASSERT_EQ(view.questions.size(), 1u);
+  const std::string when = first.startTime.substr(0, 10) + " " + first.startTime.substr(11, 5);
+  EXPECT_EQ(view.questions[0], "设备 SN123(GTIN 04012345678901) 已于 " + when + " 在 " +
+                                   first.computer + " 由 " + first.user +
+                                   " 烧录过 dst_q73_parameters.hex(参数文件 first.txt),"
+                                   "这次的参数不同。这次要烧录 dst_q73_parameters.hex(参数文件 "
+                                   "second.txt)。仍要烧录吗?");
+  EXPECT_EQ(ReadRecords(record)->size(), 1u);
+  EXPECT_EQ(view.serialText, "(01)04012345678901(21)SN123") << "kept: the same device";
+
+  // Another product's SN123 is another device: no question, and no "再次烧录相同参数".
+  view.questions.clear();
+  view.Type(window, "(01)09506000134352(21)SN123\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_EQ(ReadRecords(record)->back().gtin, "09506000134352");
+  EXPECT_EQ(ReadRecords(record)->back().note, "");
+  // The same device with the same bytes again: no question, and 备注 says so.
+  view.Type(window, "(01)09506000134352(21)SN123\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_EQ(ReadRecords(record)->back().note, "再次烧录相同参数");
+
+  // SN123 typed without a GTIN may be either: the question names both.
+  Import("\"mem0:9 " + Values(100).substr(2) + "\"", "third.txt");
+  view.confirmAnswers = {false};
+  view.Type(window, "SN123\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(
+      view.questions[0].rfind("序列号 SN123 在烧录记录里属于 2 台设备,不知道这台是哪一台:", 0), 0u)
+      << view.questions[0];
+  for (const std::string gtin : {"04012345678901", "09506000134352"}) {
+    EXPECT_NE(view.questions[0].find("GTIN " + gtin + " 的设备于 " + when + " 在 "),
+              std::string::npos)
+        << view.questions[0];
+  }
+  EXPECT_TRUE(view.questions[0].ends_with("(参数文件 third.txt)。仍要烧录吗?"))
+      << view.questions[0];
+
+  // A failed burn keeps the device in the field, and Enter tries it again.
+  Browse(hexFile);
+  view.Type(window, "SN9\r");
+  runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+  view.Type(window, "\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(view.progressArea, "failed a.hex");
+  EXPECT_EQ(view.serialText, "SN9");
+  EXPECT_EQ(Log().back(), "原因:flashloader.exe 返回了退出码 1");
+  EXPECT_EQ(Log()[Log().size() - 2], std::string(kFailureLine) + "  设备:序列号 SN9");
+  runner->script.end = {};
+  const size_t burns = runner->started();
+  view.Type(window, "\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(runner->started(), burns + 1);
+  EXPECT_EQ(ReadRecords(record)->back().serial, "SN9");
 }
 
 TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {
@@ -1157,7 +1304,7 @@ TEST_F(MainWindowTest, OnlyTheApprovedProgrammerRuns) {
                               "flashloader.exe)不是认可的版本,SHA-256 " +
                               platform::Sha256OfFile(Dir() + "flashloader.exe").value() +
                               "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
-  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, refusal}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{refusal}));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, refusal);
   EXPECT_TRUE(runner->requests.empty());

@@ -63,11 +63,16 @@ TEST(Settings, AsAnAdministratorWritesThem) {
        {"tool_sha256=flashloader"}},
       {"serial required", "serial=required\n", std::nullopt, SerialRule::kRequired, {}},
       {"serial off", "serial = \"off\"\n", std::nullopt, SerialRule::kOff, {}},
-      {"serial unknown: named, the default stands",
+      {"serial unknown: taken as required, the safer",
        "serial=yes\n",
        std::nullopt,
+       SerialRule::kRequired,
+       {}},
+      {"udi_ais: only AIs this program reads",
+       "udi_ais=01 (21), 10 240\n",
+       std::nullopt,
        SerialRule::kOptional,
-       {"serial=yes"}},
+       {"udi_ais=240"}},
   };
   for (const Case& c : cases) {
     const Settings settings = ParseSettings(c.text);
@@ -75,6 +80,11 @@ TEST(Settings, AsAnAdministratorWritesThem) {
     EXPECT_EQ(settings.serial, c.serial) << c.what;
     EXPECT_EQ(settings.malformed, c.malformed) << c.what;
   }
+  const Settings labels =
+      ParseSettings("serial = yes\nserial_pattern = ^[A-Z]{3}[0-9]{3}$\nudi_ais = 01 21 10 17\n");
+  EXPECT_EQ(labels.unreadableSerial, "yes");
+  EXPECT_EQ(labels.serialPattern, "^[A-Z]{3}[0-9]{3}$");
+  EXPECT_EQ(labels.udiAis, (std::vector<std::string>{"01", "21", "10", "17"}));
 }
 
 // A runner that runs programs for real, and does something to the tool's file right before it

@@ -96,7 +96,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
     const std::wstring facts = Text(GetDlgItem(review, 1010));
     Check(facts.find(L"3 个值不是 0 到 255 的整数,以橙色底标出(点一下看写成了什么)") !=
                   std::wstring::npos &&
-              facts.find(L"设备 SN123 现在的参数:") != std::wstring::npos &&
+              facts.find(L"设备 SN123(GTIN 04012345678901) 现在的参数:") != std::wstring::npos &&
               facts.find(L"这次烧录会改变的数值以蓝色底标出") != std::wstring::npos,
           L"the review says what orange and blue mean", facts);
     HWND grid = GetDlgItem(review, 1011);
@@ -163,8 +163,10 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   std::wstring values;
   for (int i = 0; i < 100; ++i)
     values += L"1 ";
-  Check(BoxText(wrong) == values + L"…(共 25,000,000 个值)",
-        L"格式不对 shows 200 characters of the values and their count",
+  Check(BoxText(wrong) ==
+            values + L"…(共 25,000,000 个值)\n\nmem0:应为 100 个数值,这里有 25,000,000 个",
+        L"格式不对 shows 200 characters of the values and their count, its section and the 100 "
+        L"values expected",
         BoxText(wrong).substr(0, 300));
   Screenshot(station.folder, L"big-import-box");
   if (wrong)

@@ -9,19 +9,36 @@ namespace q73::ui {
 
 namespace {
 
-constexpr LONG kRowHeight = 17;  // Dialog units.
+constexpr LONG kRowHeight = 34;  // Dialog units.
 
 // What a scanner in keyboard mode sends for a UDI: its symbology identifier, (01) GTIN,
 // (21) serial, the group separator GS that ends a field of variable length, (10) lot.
-const std::wstring kScanned =
+std::wstring Scanned(const std::wstring& serial) {
+  return L"]d2"
+         L"0104012345678901"
+         L"21" +
+         serial +
+         L"\x1D"
+         L"10LOT7";
+}
+// As the field shows it: GS as ␝.
+std::wstring Shown(const std::wstring& serial) {
+  return L"]d20104012345678901"
+         L"21" +
+         serial +
+         L"\x241D"
+         L"10LOT7";
+}
+// The same label from a scanner that sends no GS: (21) runs on into (10), and Q73_Fit.ini's
+// udi_ais=01 21 10 finds the lot missing.
+const std::wstring kWithoutSeparator =
     L"]d2"
     L"0104012345678901"
     L"21"
     L"SN123"
-    L"\x1D"
     L"10LOT7";
-// The same from a scanner that sends no GS: (21) runs on into (10).
-const std::wstring kWithoutSeparator =
+// A longer one runs past what (21) may hold: the longest reason beside the field.
+const std::wstring kRunOn =
     L"]d2"
     L"0104012345678901"
     L"21"
@@ -69,12 +86,31 @@ void PressEnter() {
   SendInput(2, keys, sizeof(INPUT));
 }
 
-// The keyboard focus into the field, as a click or Tab would put it, with the window in
-// front so that key presses reach it.
-bool FocusField(HWND main, HWND field) {
+// The keyboard focus on a control, as a click or Tab would put it, with the window in front
+// so that key presses reach it.
+bool FocusOn(HWND main, HWND control) {
   SetForegroundWindow(main);
-  PostMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
-  return WaitUntil([&] { return FocusOf(main) == field && GetForegroundWindow() == main; }, 5000);
+  PostMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  return WaitUntil([&] { return FocusOf(main) == control && GetForegroundWindow() == main; }, 5000);
+}
+
+// The window in front, so that key presses reach it.
+void InFront(HWND main) {
+  SetForegroundWindow(main);
+  WaitUntil([&] { return GetForegroundWindow() == main; }, 5000);
+}
+
+// Whether the field's whole text is selected, so that a scan replaces it.
+bool AllSelected(HWND field) {
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start == 0 && end == static_cast<DWORD>(Text(field).size());
+}
+
+// Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
+void Scan(const std::wstring& text) {
+  Type(text);
+  PressEnter();
 }
 
 // The static beside the field, on its row, right of it.
@@ -124,7 +160,7 @@ void CheckRowPlace(HWND main, HMODULE resources, HWND field, HWND parts) {
       {GetDlgItem(main, kBrowse), L"浏览...", {199, 14, 32, 14}, 0},
       {label, L"the label", {17, 35, 45, 8}, 0},
       {field, L"the serial-number field", {64, 33, 131, 14}, 0},
-      {parts, L"the parts beside it, two lines", {199, 33, 114, 16}, 0},
+      {parts, L"the parts beside it, four lines", {199, 33, 114, 32}, 0},
       {controls[5], L"the hint, moved down", {64, 32, 211, 8}, kRowHeight},
       {GetDlgItem(main, 1001), L"the log, moved down", {7, 69, 306, 124}, kRowHeight},
   };
@@ -166,33 +202,42 @@ void SerialRow(HWND main, const Station& station) {
     return;
   CheckRowPlace(main, resources, field, parts);
   HWND burn = GetDlgItem(main, kBurn);
+  HWND log = GetDlgItem(main, 1001);
+  Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
+        L"at start-up the focus is in the field, for the first scan",
+        ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main)));
+  Check(FocusOn(main, field), L"the window in front, so that key presses reach it");
 
-  // A label misread: the reason in red beside the field, the focus stays for a new scan.
-  Check(FocusField(main, field), L"the keyboard focus goes into the field");
-  Type(kWrongCheckDigit);
-  Check(WaitUntil([&] { return Text(field) == kWrongCheckDigit; }, 5000),
-        L"typed keys reach the field", Text(field));
-  PressEnter();
+  // A label misread: the reason in red beside the field, the focus stays with the text
+  // selected, and the rescan replaces it.
+  Scan(kWrongCheckDigit);
   const std::wstring reason = L"GTIN(01)的校验位不对:最后一位应为 1,条码里是 2";
   Check(WaitUntil([&] { return Text(parts) == reason; }, 5000),
-        L"Enter on a wrong check digit: the reason beside the field", Text(parts));
-  Check(FocusOf(main) == field, L"the focus stays in the field");
+        L"a scan with a wrong check digit: the reason beside the field", Text(parts));
+  Check(FocusOf(main) == field && AllSelected(field),
+        L"the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-red-reason");
-  // A scanner that sends no GS: the serial runs on into the lot, past what (21) may hold; the
-  // longest reason, two lines beside the field.
-  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-  Type(kWithoutSeparator);
-  PressEnter();
+  // A scanner that sends no GS: the lot is missing, as Q73_Fit.ini's udi_ais says it may not.
+  Scan(kWithoutSeparator);
+  const std::wstring lotMissing = L"条码里没有批号(10):扫描枪可能丢掉了分隔符 GS";
+  Check(WaitUntil([&] { return Text(parts) == lotMissing; }, 5000),
+        L"the rescan replaced the red reading, and a lost GS is refused (udi_ais=01 21 10)",
+        Text(field) + L" → " + Text(parts));
+  // One that runs past what (21) may hold: the longest reason, wrapped whole beside the field.
+  Scan(kRunOn);
   const std::wstring runOn =
       L"序列号(21)有 23 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里";
   Check(WaitUntil([&] { return Text(parts) == runOn; }, 5000),
-        L"Enter on a scan without GS: the reason names the lost separator", Text(parts));
+        L"a run-on past 20 characters: the reason names the lost separator", Text(parts));
   Screenshot(station.folder, L"serial-long-reason");
-  // 烧录 with it: refused with the reason, nothing started.
+  // 烧录 with it: refused with the reason, nothing started; after the box the next scan lands
+  // in the field.
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station.Path(L"Q72parameters.txt")), L"Import: the example");
   Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == station.Output(); }, 10000),
         L"the import is selected");
+  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),
+        L"after an import the focus is in the field, its text selected");
   station.ToolStarted();
   const size_t lines = RecordLines(station.Record()).size();
   Click(main, kBurn);
@@ -203,58 +248,123 @@ void SerialRow(HWND main, const Station& station) {
     CloseDialog(box);
   Check(RecordLines(station.Record()).size() == lines && !station.ToolStarted(),
         L"and starts and records nothing");
+  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),
+        L"after the box the focus is back in the field, its text selected");
 
-  // The scanner: its keys and Enter; the parts show, the focus goes to 烧录.
-  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-  Check(FocusField(main, field), L"the focus back in the field");
-  Type(kScanned);
-  PressEnter();
-  const std::wstring shown = L"序列号 SN123  GTIN 04012345678901  批号 LOT7";
-  Check(WaitUntil([&] { return Text(parts) == shown; }, 5000),
-        L"Enter on a scanned UDI: its parts beside the field", Text(parts));
-  const std::wstring kept =
-      L"]d20104012345678901"
-      L"21SN123"
-      L"\x241D"
-      L"10LOT7";
-  Check(Text(field) == kept, L"the field keeps the typed GS as ␝", Text(field));
-  Check(WaitUntil([&] { return FocusOf(main) == burn; }, 5000), L"the focus moves to 烧录");
+  // Two devices back to back, the focus on 烧录 between them as a click leaves it: each
+  // scan's characters go into the field and replace what was there, its Enter reads it, the
+  // next Enter burns it, and each burn is recorded under its own serial number.
+  InFront(main);
+  Scan(Scanned(L"SN124"));
+  const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
+  Check(WaitUntil([&] { return Text(parts) == shown124; }, 5000),
+        L"after the box the next scan lands in the field: its parts beside it", Text(parts));
+  Check(Text(field) == Shown(L"SN124"), L"the field keeps the typed GS as ␝", Text(field));
+  Check(FocusOf(main) == field && AllSelected(field),
+        L"after a read the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-parts");
-  // The next Enter burns, for that device.
-  const int logged = LogCount(main);
-  PressEnter();
-  Check(BurnSucceeds(main, logged, station.Output()), L"the next Enter burns", LastLogLine(main));
-  const std::string line = LastRecordLine(station);
-  Check(RecordField(station.Record(), line, "设备序列号") == "SN123" &&
-            RecordField(station.Record(), line, "GTIN") == "04012345678901" &&
-            RecordField(station.Record(), line, "批号") == "LOT7",
-        L"the record names the device: SN123, 04012345678901, LOT7", Wide(line));
+  for (const std::wstring serial : {L"SN124", L"SN123"}) {
+    if (serial != L"SN124") {
+      Check(FocusOn(main, burn), L"the focus on 烧录 (as a click leaves it)");
+      const int logged = LogCount(main);
+      Scan(Scanned(serial));
+      Check(WaitUntil([&] { return Text(parts).find(serial) != std::wstring::npos; }, 5000) &&
+                Text(field) == Shown(serial),
+            L"a scan with the focus on 烧录 lands in the field, replacing the last: " + serial,
+            Text(field) + L" / " + Text(parts));
+      Sleep(500);
+      Check(LogCount(main) == logged && FocusOf(main) == field,
+            L"its Enter read it, burnt nothing, and left the focus in the field");
+    }
+    const int logged = LogCount(main);
+    PressEnter();
+    Check(BurnSucceeds(main, logged, station.Output()), L"the next Enter burns " + serial,
+          LastLogLine(main));
+    const std::wstring device = L"  设备:序列号 " + serial + L"  GTIN 04012345678901  批号 LOT7";
+    const std::vector<std::wstring> burnt = LinesSince(main, logged);
+    Check(burnt.size() >= 2 && burnt[0] == L"烧录:" + station.Output() + device &&
+              burnt[1] == L"完成烧录:" + station.Output() + device,
+          L"the log's 烧录: and 完成烧录: lines name the device " + serial,
+          burnt.empty() ? L"" : burnt[0] + L" | " + burnt.back());
+    const std::string line = LastRecordLine(station);
+    Check(RecordField(station.Record(), line, "设备序列号") == Utf8(serial) &&
+              RecordField(station.Record(), line, "GTIN") == "04012345678901" &&
+              RecordField(station.Record(), line, "批号") == "LOT7",
+          L"the record names the device: " + serial, Wide(line));
+    Check(WaitUntil([&] { return Text(field).empty(); }, 5000) &&
+              Text(parts) == L"上一台:" + serial + L" 烧录成功",
+          L"after the burn the field is cleared and the last device stays in sight", Text(parts));
+    HWND source = ControlAt(main, kSource);
+    Check(
+        source != nullptr && IsWindowVisible(source) &&
+            Text(source).starts_with(L"设备:序列号\u00A0" + serial + L"  GTIN\u00A004012345678901"),
+        L"the outcome area names the device", source ? Text(source) : L"");
+    Check(FocusOf(main) == field, L"and the field has the focus for the next device");
+  }
+  Screenshot(station.folder, L"serial-burnt");
   const std::vector<std::string> header = RecordHeader(station.Record());
   Check(header.size() >= 4 && header[header.size() - 4] == "设备序列号" &&
             header[header.size() - 3] == "GTIN" && header[header.size() - 2] == "批号" &&
             header.back() == "链",
         L"the record's columns 设备序列号, GTIN, 批号 come before the last, 链");
-  Check(WaitUntil([&] { return Text(field).empty() && Text(parts).empty(); }, 5000),
-        L"after the burn the field is cleared", Text(field));
-  Check(FocusOf(main) == field, L"and has the focus for the next device");
 
-  // The same device with other bytes: asked first; No starts nothing.
+  // A line wider than the log can be read whole: the log scrolls sideways to its widest line.
+  {
+    RECT client{};
+    GetClientRect(log, &client);
+    const LRESULT extent = SendMessageW(log, LB_GETHORIZONTALEXTENT, 0, 0);
+    Check(extent > client.right && (GetWindowLongW(log, GWL_STYLE) & WS_HSCROLL) != 0,
+          L"the log's lines with the device are wider than it, and a horizontal scroll bar shows",
+          std::to_wstring(extent) + L" wide, the log " + std::to_wstring(client.right));
+    SendMessageW(log, WM_HSCROLL, SB_RIGHT, 0);
+    Screenshot(station.folder, L"log-scrolled-right");
+    SendMessageW(log, WM_HSCROLL, SB_LEFT, 0);
+  }
+  // A window made larger shows more log.
+  {
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const RECT before = PlaceOf(log);
+    SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + 200,
+                 frame.bottom - frame.top + 150, SWP_NOMOVE | SWP_NOZORDER);
+    WaitUntil([&] { return PlaceOf(log).bottom > before.bottom; }, 5000);
+    const RECT after = PlaceOf(log);
+    Check(after.right - before.right == 200 && after.bottom - before.bottom == 150 &&
+              after.left == before.left && after.top == before.top,
+          L"a window made larger shows more log: the log grows with it",
+          std::to_wstring(after.right - before.right) + L" wider, " +
+              std::to_wstring(after.bottom - before.bottom) + L" higher");
+    Screenshot(station.folder, L"window-larger");
+    SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    WaitUntil([&] { return PlaceOf(log).bottom == before.bottom; }, 5000);
+  }
+
+  // The same device, typed without its GTIN, with other bytes: asked first, in words; No
+  // starts nothing, and the next scan lands in the field.
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Path(L"good.hex")), L"Browse: good.hex");
-  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN123"));
+  const std::string first = RecordLines(station.Record()).back();
   const size_t before = RecordLines(station.Record()).size();
   const int logBefore = LogCount(main);
   station.ToolStarted();
-  Click(main, kBurn);
+  InFront(main);
+  Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
+        L"after 浏览... the focus is in the field");
+  Scan(L"SN123");
+  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN123"; }, 5000);
+  PressEnter();
   HWND question = WaitForDialog(main, L"Q73_Fit");
-  const std::wstring expected = L"设备 SN123 已于 " +
-                                Wide(RecordField(station.Record(), line, "开始时间")) + L" 在 " +
-                                Wide(RecordField(station.Record(), line, "计算机名")) +
-                                L" 烧录过 dst_q73_parameters.hex(SHA-256 前 12 位 " +
-                                Wide(RecordField(station.Record(), line, "SHA-256").substr(0, 12)) +
-                                L"),这次的参数不同。仍要烧录吗?";
+  const std::string start = RecordField(station.Record(), first, "开始时间");
+  const std::wstring expected =
+      L"设备 SN123(GTIN 04012345678901) 已于 " +
+      Wide(start.substr(0, 10) + " " + start.substr(11, 5)) + L" 在 " +
+      Wide(RecordField(station.Record(), first, "计算机名")) + L" 由 " +
+      Wide(RecordField(station.Record(), first, "用户")) +
+      L" 烧录过 dst_q73_parameters.hex(参数文件 Q72parameters.txt),这次的参数不同。这次要烧录 "
+      L"good.hex(参数文件 不明)。仍要烧录吗?";
   Check(question != nullptr && BoxText(question) == expected,
-        L"a device burnt before with other bytes: asked first", BoxText(question));
+        L"a device burnt before with other bytes: asked first, in words", BoxText(question));
   Check(question != nullptr && GetDlgItem(question, IDNO) != nullptr &&
             GetDlgItem(question, IDYES) != nullptr,
         L"the question has Yes and No");
@@ -265,36 +375,47 @@ void SerialRow(HWND main, const Station& station) {
   Check(RecordLines(station.Record()).size() == before && LogCount(main) == logBefore &&
             !station.ToolStarted() && CountProcesses(L"flashloader.exe") == 0,
         L"answered No: no flashloader.exe, no record line, no log line");
-  Check(Text(field) == L"SN123", L"the field keeps the device", Text(field));
+  Check(Text(field) == L"SN123" && FocusOf(main) == field && AllSelected(field),
+        L"the field keeps the device, has the focus, its text selected", Text(field));
 
-  // The same bytes again: no question, and 备注 says so.
+  // The same device with the same bytes again: no question, and 备注 says so.
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Output()), L"Browse: the burnt file again");
+  InFront(main);
+  WaitUntil([&] { return FocusOf(main) == field; }, 5000);
   const int again = LogCount(main);
-  Click(main, kBurn);
+  Scan(Scanned(L"SN123"));
+  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, 5000);
+  PressEnter();
   Check(BurnSucceeds(main, again, station.Output()),
-        L"the same bytes again burn without a question", LastLogLine(main));
+        L"the same bytes into the same device burn without a question", LastLogLine(main));
   Check(RecordField(station.Record(), LastRecordLine(station), "备注") == "再次烧录相同参数",
         L"备注: 再次烧录相同参数", Wide(LastRecordLine(station)));
 
   // A failed burn keeps the device in the field, for another try.
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Path(L"bad.hex")), L"Browse: bad.hex");
-  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN777"));
+  InFront(main);
+  WaitUntil([&] { return FocusOf(main) == field; }, 5000);
+  Scan(L"SN777");
+  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN777"; }, 5000);
   const int failing = LogCount(main);
-  Click(main, kBurn);
+  PressEnter();
   HWND notHex = WaitForDialog(main, L"Q73_Fit");
   if (notHex)
     CloseDialog(notHex, IDYES);  // Not Intel HEX: burnt all the same, and the tool fails.
   Check(WaitUntil(
             [&] {
-              const std::vector<std::wstring> lines = LinesSince(main, failing);
-              return std::find(lines.begin(), lines.end(),
-                               L"烧录出错,请重试,或者手动运行flashloader.exe") != lines.end();
+              for (const std::wstring& line : LinesSince(main, failing)) {
+                if (line == L"烧录出错,请重试,或者手动运行flashloader.exe  设备:序列号 SN777")
+                  return true;
+              }
+              return false;
             },
             40000),
-        L"bad.hex fails");
+        L"bad.hex fails, and the failure line names the device");
   Check(Text(field) == L"SN777", L"after a failed burn the field keeps the device", Text(field));
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
 }
 
 }  // namespace q73::ui

@@ -90,8 +90,8 @@ void ToolAndRecord(HWND main, const Station& station) {
   Check(BoxText(box) == refusal, L"an unapproved flashloader.exe is refused with a box",
         BoxText(box));
   const std::vector<std::wstring> refused = LinesSince(main, before);
-  Check(refused == std::vector<std::wstring>{L"烧录:" + good, refusal},
-        L"and the log line says why", Joined(refused));
+  Check(refused == std::vector<std::wstring>{refusal},
+        L"and the log line says why, with no 烧录: as nothing started", Joined(refused));
   Screenshot(station.folder, L"tool-refused");
   if (box)
     CloseDialog(box);

@@ -12,6 +12,10 @@
 //                                    only: with the program's folder read-only, the import of
 //                                    PARAMS goes to %LOCALAPPDATA%\Q73_Fit, is logged and
 //                                    selected, and the next Burn burns it; then 退出
+//   ui_automation.exe --settings-mistakes STATION_FOLDER
+//                                    only: a Q73_Fit.ini with serial=yes and tool_sha256=abc123
+//                                    says so at start-up in the progress area and the log, and
+//                                    a burn is refused; then 退出
 //   ui_automation.exe --serial-and-tool STATION_FOLDER TOOL_SHA256
 //                                    only: the serial-number row, the questions before a burn,
 //                                    imports refused or odd, the approved flashloader.exe and
@@ -130,11 +134,12 @@ std::vector<TemplateItem> ReadDialogTemplate(HMODULE module, int id) {
 void CheckControls(HWND main, HMODULE resources) {
   const ControlSpec controls[] = {
       {1000, L"Button", L"烧录", {273, 14, 40, 14}, BS_PUSHBUTTON | WS_TABSTOP},
+      // With a horizontal scroll bar, so that a line wider than the log can be read whole.
       {1001,
        L"ListBox",
        L"",
        {7, 69, 306, 124},
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
+       WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP},
       {-1, L"Static", L"参数HEX文件:", {17, 17, 45, 8}, SS_LEFT | WS_GROUP},
       {1002,
        L"Edit",
@@ -320,8 +325,9 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Click(main, kBurn);
   const DWORD started = GetTickCount();
-  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000),
-        L"the 烧录: line is there while the tool runs", LogLine(main, before));
+  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000) &&
+            LogLine(main, before) == L"烧录:" + output + L"  设备:序列号 LATE1",
+        L"the 烧录: line, naming the device, is there while the tool runs", LogLine(main, before));
   Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, 5000),
         L"one flashloader.exe runs");
   Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
@@ -396,16 +402,16 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Screenshot(station, L"late-burn-amber");
 
   Check(WaitUntil([&] { return LogCount(main) == before + 3; }, 30000) &&
-            LogLine(main, before + 2) == L"完成烧录:" + output,
-        L"the real end is told: 完成烧录:", LogLine(main, before + 2));
+            LogLine(main, before + 2) == L"完成烧录:" + output + L"  设备:序列号 LATE1",
+        L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
   Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
         L"烧录 and 浏览... are enabled again after the burn");
   Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
         L"the outcome shows green at a glance", Text(outcome));
   HWND source = children.size() > 10 ? children[10] : nullptr;
-  Check(
-      source != nullptr && IsWindowVisible(source) && Text(source) == L"参数文件:Q72parameters.txt",
-      L"and names the parameter file below it", source ? Text(source) : L"");
+  Check(source != nullptr && IsWindowVisible(source) &&
+            Text(source) == L"设备:序列号\u00A0LATE1;参数文件:Q72parameters.txt",
+        L"and names the device and the parameter file below it", source ? Text(source) : L"");
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
@@ -452,6 +458,48 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
   Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
 }
 
+// Q73_Fit.ini with an unreadable serial= and a tool_sha256 without a SHA-256: told at start-up
+// where the technician looks, the serial number required, and no tool run.
+void SettingsMistakes(HWND main, const std::wstring& station) {
+  HWND outcome = ControlAt(main, kOutcome);
+  HWND source = ControlAt(main, kSource);
+  Check(outcome != nullptr && IsWindowVisible(outcome) &&
+            Text(outcome) == L"Q73_Fit.ini 需要改正(见日志)",
+        L"at start-up the progress area says Q73_Fit.ini needs mending",
+        outcome ? Text(outcome) : L"");
+  Check(source != nullptr && IsWindowVisible(source) &&
+            Text(source) == L"serial=yes 读不懂,按 required 处理;tool_sha256 没有可用的值,不能烧录",
+        L"and below it what", source ? Text(source) : L"");
+  const std::wstring noTool =
+      L"Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe "
+      L"都不能烧录";
+  Check(WaitUntil([&] { return LogCount(main) >= 5; }, 10000) &&
+            LogLine(main, 1) == L"flashloader.exe:" + noTool &&
+            LogLine(main, 2) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
+            LogLine(main, 3).starts_with(
+                L"Q73_Fit.ini 中 serial=yes 读不懂,按 serial=required 处理") &&
+            LogLine(main, 4) == noTool,
+        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 3));
+  Screenshot(station, L"settings-mistakes");
+  Command(main, kImport);
+  Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
+  Check(WaitUntil([&] { return !Text(GetDlgItem(main, kPath)).empty(); }, 10000),
+        L"the import is selected");
+  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN1"));
+  const int before = LogCount(main);
+  Click(main, kBurn);
+  HWND box = WaitForDialog(main, L"Q73_Fit");
+  Check(BoxText(box) == L"没有开始烧录:" + noTool + L"。", L"a burn is refused with that reason",
+        BoxText(box));
+  if (box)
+    CloseDialog(box);
+  Check(LinesSince(main, before) == std::vector<std::wstring>{L"没有开始烧录:" + noTool + L"。"},
+        L"the log says so, without 烧录:");
+  Check(CountProcesses(L"flashloader.exe") == 0, L"no flashloader.exe started");
+  Command(main, kExit);
+  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+}
+
 // The third run: the window with its serial-number row, and a Q73_Fit.ini that approves the
 // station's flashloader.exe by its SHA-256.
 void SerialAndTool(HWND main, const Station& station) {
@@ -482,15 +530,16 @@ int wmain(int argc, wchar_t** argv) {
     return Summary();
   }
   const bool lateBurn = argc == 3 && std::wstring(argv[1]) == L"--late-burn";
+  const bool settingsMistakes = argc == 3 && std::wstring(argv[1]) == L"--settings-mistakes";
   const bool serialAndTool = argc == 4 && std::wstring(argv[1]) == L"--serial-and-tool";
-  if (argc != 2 && !lateBurn && !serialAndTool) {
+  if (argc != 2 && !lateBurn && !serialAndTool && !settingsMistakes) {
     std::printf(
         "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
-        "--serial-and-tool STATION_FOLDER TOOL_SHA256\n");
+        "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
-  const std::wstring station = argv[lateBurn || serialAndTool ? 2 : 1];
+  const std::wstring station = argv[lateBurn || serialAndTool || settingsMistakes ? 2 : 1];
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = kCaption;
 
@@ -507,6 +556,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (serialAndTool) {
     SerialAndTool(main, {station, station + L"\\records", argv[3]});
+    return Summary();
+  }
+  if (settingsMistakes) {
+    SettingsMistakes(main, station);
     return Summary();
   }
   if (appearsOnly) {

@@ -187,8 +187,12 @@ std::vector<std::wstring> LinesSince(HWND main, int before) {
 bool BurnSucceeds(HWND main, int before, const std::wstring& hex) {
   return WaitUntil(
       [&] {
-        const std::vector<std::wstring> lines = LinesSince(main, before);
-        return std::find(lines.begin(), lines.end(), L"完成烧录:" + hex) != lines.end();
+        for (const std::wstring& line : LinesSince(main, before)) {
+          // The path, and after it the device when the burn names one.
+          if (line == L"完成烧录:" + hex || line.starts_with(L"完成烧录:" + hex + L"  设备:"))
+            return true;
+        }
+        return false;
       },
       40000);
 }

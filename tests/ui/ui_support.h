@@ -62,7 +62,8 @@ std::wstring LastLogLine(HWND main);
 // The lines logged since the log held before lines. A burn clears a log of more than ten
 // lines before its own, and logs fewer than ten: a shorter log is a cleared one.
 std::vector<std::wstring> LinesSince(HWND main, int before);
-// Whether a burn of hex, started when the log held before lines, ends with 完成烧录: in time.
+// Whether a burn of hex, started when the log held before lines, ends with 完成烧录: in time
+// (and the device, when it names one).
 bool BurnSucceeds(HWND main, int before, const std::wstring& hex);
 
 // Chooses path in the open dialog that the command just showed.

@@ -86,8 +86,8 @@ if [ "$told" != "$tool_sha256" ]; then
   echo "FAIL  q73fit tool-hash says $told, sha256sum $tool_sha256"
   status=1
 fi
-printf 'record_folder=%s\r\ntool_sha256=%s\r\n' "$(winepath -w "$station")\\records" "$tool_sha256" \
-  >"$station/Q73_Fit.ini"
+printf 'record_folder=%s\r\ntool_sha256=%s\r\nudi_ais=01 21 10\r\n' "$(winepath -w "$station")\\records" \
+  "$tool_sha256" >"$station/Q73_Fit.ini"
 python3 - "$station/Q72parameters.txt" "$station" <<'PY'
 import struct, sys, zlib
 example, station = sys.argv[1], sys.argv[2]
@@ -115,6 +115,14 @@ FLASHSIM_ARGS="$(winepath -w "$station")\tool-args.txt" wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --serial-and-tool "$(winepath -w "$station")" "$tool_sha256" || status=1
 ended "the serial-number run" || status=1
+
+# A fourth run with mistakes in Q73_Fit.ini: said at start-up in the progress area and the log.
+printf 'record_folder=%s\r\nserial=yes\r\ntool_sha256=abc123\r\n' "$(winepath -w "$station")\\records" \
+  >"$station/Q73_Fit.ini"
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --settings-mistakes "$(winepath -w "$station")" || status=1
+ended "the run with mistakes in Q73_Fit.ini" || status=1
 kill "$shooter_pid" 2>/dev/null
 
 # The chain of every record the window wrote, by its definition: each line's last column is

@@ -446,8 +446,9 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   view_.ShowBurnEnded(outcome.succeeded(), burn.fullyRecorded(), platform::FileNameOf(hexPath),
                       parameterFiles, recordNote,
                       today ? TodayCountsText(today->succeeded, today->failed) : "", deviceText);
-  if (outcome.succeeded() && !device.serial.empty()) {  // The field named the device.
-    // The next device; after a failure the same one is tried again. The last stays in sight.
+  // The field named the device: the next device, once this one is burnt and its line is in the
+  // record; else the same one stays for another try. The last stays in sight.
+  if (outcome.succeeded() && burn.fullyRecorded() && !device.serial.empty()) {
     view_.SetSerialText("");
     view_.ShowSerialParts(LastDeviceText(device.serial, true), false);
     lastRead_.reset();

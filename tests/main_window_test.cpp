@@ -581,11 +581,15 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   EXPECT_TRUE(std::filesystem::is_empty(test::FsPath(record)));
 
   // The next burn cannot put that attempt in either, nor its own line: the log says both, and
-  // the outcome area no success. Once the record takes lines again, the attempt goes in first.
+  // the outcome area no success; the device stays in the field as after a failure. Once the
+  // record takes lines again, the attempt goes in first.
   Log().clear();
   view.messages.clear();
+  view.serialText = "SN77";
   BurnToTheEnd();
   EXPECT_EQ(view.progressArea, "succeeded not recorded a.hex");
+  EXPECT_EQ(view.serialText, "SN77");
+  EXPECT_EQ(view.serialParts.find("烧录成功"), std::string::npos) << view.serialParts;
   EXPECT_EQ(Log()[2].rfind("烧录记录:没有结束的烧录暂时补记不了:", 0), 0u) << Log()[2];
   EXPECT_EQ(Log()[3].rfind("烧录记录写入失败:" + record, 0), 0u) << Log()[3];
   std::filesystem::remove(test::FsPath(record));

@@ -23,6 +23,10 @@ int RunHistory(const Arguments& arguments);
 int RunVerifyRecord(const Arguments& arguments);
 // What a device holds as far as the record knows: 1 when it was never burnt successfully.
 int RunDevice(const Arguments& arguments);
+// The production report of a lot or a period over every station's record: 0, or 1 when there
+// is no record, nothing was chosen, or the record did not verify (the report is written then,
+// with that at its top).
+int RunReport(const Arguments& arguments);
 // A file's SHA-256 in the form tool_sha256 in Q73_Fit.ini takes.
 int RunToolHash(const Arguments& arguments);
 

@@ -44,6 +44,7 @@ class Win32MainWindow final : public MainWindowView {
                      const std::string& parameterFileName, const std::string& recordNote,
                      const std::string& todayCounts) override;
   void ShowReview(const ParameterReview& review) override;
+  std::optional<ReportRequest> AskForReport(const ReportRequest& initial) override;
   void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
   void HideBurnOutcome() override;

@@ -7,10 +7,8 @@
 #include "cli/record_files.h"
 #include "cli/report_json.h"
 #include "cli/texts.h"
-#include "platform/atomic_file_writer.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "record/production_report.h"
 #include "record/record_days.h"
@@ -30,22 +28,10 @@ int Usage(const std::string& what) {
   return kExitUsage;
 }
 
-// name in folder, or name-2, name-3 … when a report of that name is there already: an earlier
-// report is never overwritten unasked.
-std::string UnusedPath(const std::string& folder, const std::string& name) {
-  const size_t dot = name.rfind('.');
-  std::string path = folder + name;
-  for (int n = 2; platform::IsExistingFile(path) && n < 10000; ++n) {
-    path = folder + name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot);
-  }
-  return path;
-}
-
 bool WriteReport(const std::string& path, const std::string& bytes) {
-  platform::AtomicFileWriter writer;
-  if (!writer.Create(path) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
-    WriteError(std::string(kReportNotWritten) + path + "\n" +
-               platform::SystemErrorText(writer.error()) + "\n");
+  std::string error;
+  if (!record::WriteReportFile(path, bytes, error)) {
+    WriteError(std::string(kReportNotWritten) + path + "\n" + error + "\n");
     return false;
   }
   return true;
@@ -118,7 +104,7 @@ int RunReport(const Arguments& arguments) {
       return kExitFailed;
     }
     platform::CreateFolders(*documents);
-    htmlPath = UnusedPath(*documents, record::ReportFileName(choice, ".html"));
+    htmlPath = record::UnusedPath(*documents, record::ReportFileName(choice, ".html"));
   }
   // With JSON on stdout, where the files went is told on stderr.
   const auto tell = json ? WriteError : WriteOut;

@@ -4,7 +4,9 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/atomic_file_writer.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "record/texts.h"
@@ -368,6 +370,24 @@ std::string ReportFileName(const ReportChoice& choice, std::string_view extensio
     name += "-" + SafeNamePart(station);
   }
   return name + std::string(extension);
+}
+
+std::string UnusedPath(const std::string& folder, const std::string& name) {
+  const size_t dot = std::min(name.rfind('.'), name.size());
+  std::string path = folder + name;
+  for (int n = 2; platform::IsExistingFile(path) && n < 100000; ++n) {
+    path = folder + name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot);
+  }
+  return path;
+}
+
+bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error) {
+  platform::AtomicFileWriter writer;
+  if (!writer.Create(path) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
+    error = platform::SystemErrorText(writer.error());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace q73::record

@@ -118,5 +118,10 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
 std::string ChoiceText(const ReportChoice& choice);
 // A file name for the report of that choice, safe on every system: 生产记录-批号LOT7-….html.
 std::string ReportFileName(const ReportChoice& choice, std::string_view extension);
+// name in folder, or name-2, name-3 … when a file of that name is there: an earlier report is
+// never overwritten unasked.
+std::string UnusedPath(const std::string& folder, const std::string& name);
+// Writes a report whole or not at all; false with the system's reason in error.
+bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace q73::record

@@ -108,10 +108,10 @@ class Html {
   std::string out_;
 };
 
-// A4, table headers on every page, no row split across pages, page numbers in the footer
+// A4 across, for the tables' many columns; table headers on every page, no row split across pages, page numbers in the footer
 // where the browser draws page margin boxes; on a screen a readable column.
 constexpr std::string_view kStyle = R"(
-@page { size: A4; margin: 14mm 12mm 16mm 12mm;
+@page { size: A4 landscape; margin: 12mm 12mm 14mm 12mm;
   @bottom-center { content: counter(page) " / " counter(pages); font: 8pt sans-serif; } }
 * { box-sizing: border-box; }
 html { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
@@ -137,7 +137,9 @@ td.n { text-align: right; white-space: nowrap; }
 .note { font-size: 8.5pt; color: #333; }
 .signoff td { height: 16mm; }
 .signoff { break-before: auto; margin-top: 20px; }
+svg { display: block; max-width: 760px; }
 svg text { font: 9px sans-serif; fill: #111; }
+td.nw { white-space: nowrap; }
 )";
 
 constexpr std::string_view kGreen = "#2e7d32";
@@ -401,10 +403,10 @@ void Devices(Html& html, const ProductionReport& report) {
   html << "<tbody>";
   for (const DeviceRow& device : report.devices) {
     html << "<tr>";
-    html.Cell(device.serial, "mono").Cell(device.gtin, "mono").Cell(device.lot);
+    html.Cell(device.serial, "mono").Cell(device.gtin, "mono nw").Cell(device.lot);
     if (device.burnt) {
-      html.Cell(ShownTime(device.time)).Cell(device.station).Cell(device.user);
-      html.Cell(platform::FileNameOf(device.hexPath)).Cell(Prefix(device.sha256), "mono");
+      html.Cell(ShownTime(device.time)).Cell(device.station, "nw").Cell(device.user, "nw");
+      html.Cell(platform::FileNameOf(device.hexPath)).Cell(Prefix(device.sha256), "mono nw");
       html.Cell(platform::FileNameOf(device.parameterFile));
     } else {
       html << "<td class=\"failed\" colspan=\"6\">";
@@ -429,7 +431,7 @@ void AttemptTable(Html& html, const std::vector<BurnRecord>& attempts, bool whol
   html << "<tbody>";
   for (const BurnRecord& attempt : attempts) {
     html << "<tr>";
-    html.Cell(ShownTime(attempt.startTime)).Cell(attempt.computer).Cell(attempt.user);
+    html.Cell(ShownTime(attempt.startTime)).Cell(attempt.computer, "nw").Cell(attempt.user, "nw");
     if (whole) {
       std::string device = attempt.serial;
       for (const std::string* part : {&attempt.gtin, &attempt.lot}) {

@@ -22,11 +22,11 @@ namespace q73::record {
 // Which attempts: every given part must match; none given is not "everything" (the caller
 // chooses today then).
 struct ReportChoice {
-  std::string gtin;
-  std::string lot;
-  std::string from;  // YYYY-MM-DD, local (the station's): the first day included; empty: open.
-  std::string to;    // The last day included; empty: open.
-  std::vector<std::string> stations;  // Computer names; empty: every station.
+  std::string gtin{};
+  std::string lot{};
+  std::string from{};  // YYYY-MM-DD, local (the station's): the first day included; empty: open.
+  std::string to{};    // The last day included; empty: open.
+  std::vector<std::string> stations{};  // Computer names; empty: every station.
   bool Takes(const BurnRecord& attempt) const;
 };
 

@@ -297,7 +297,12 @@ void Fact(Html& html, std::string_view name, std::string_view value, std::string
 void Head(Html& html, const ProductionReport& report) {
   const ReportChoice& choice = report.choice;
   html << "<header><h1>";
-  html.Text(kReportTitle) << "</h1><p><b>";
+  html.Text(kReportTitle);
+  if (!report.Verified()) {
+    html << "<span class=\"failed\">";
+    html.Text(kTitleNotVerified) << "</span>";
+  }
+  html << "</h1><p><b>";
   html.Text(ChoiceText(choice)) << "</b></p>";
   if (!report.Verified()) {
     html << "<div class=\"alarm\"><h2>";
@@ -515,7 +520,9 @@ std::string ReportHtml(const ProductionReport& report) {
   html.out().reserve(4096 + report.devices.size() * 400 + report.unsuccessful.size() * 600);
   html << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
-  html.Text(std::string(kReportTitle) + ":" + ChoiceText(report.choice)) << "</title><style>";
+  html.Text(std::string(kReportTitle) + (report.Verified() ? "" : std::string(kTitleNotVerified)) +
+            ":" + ChoiceText(report.choice))
+      << "</title><style>";
   html << kStyle << "</style></head><body>\n";
   Head(html, report);
   Figures(html, report);

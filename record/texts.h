@@ -122,6 +122,7 @@ inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户�
 // The production report of a lot or a period.
 inline constexpr std::string_view kReportTitle = "生产记录报告";
 inline constexpr std::string_view kReportFilePrefix = "生产记录";
+inline constexpr std::string_view kTitleNotVerified = "(烧录记录没有通过检查)";
 // The choice, in words and in the report's file name.
 inline constexpr std::string_view kChoiceGtin = "GTIN ";
 inline constexpr std::string_view kChoiceLot = "批号 ";

@@ -59,7 +59,8 @@ void Fill(HWND dialog, const ReportRequest& request) {
   SendDlgItemMessageW(dialog, IDC_REPORT_LOT, EM_SETLIMITTEXT, 64, 0);
   SetDate(GetDlgItem(dialog, IDC_REPORT_FROM), request.from);
   SetDate(GetDlgItem(dialog, IDC_REPORT_TO), request.to);
-  CheckDlgButton(dialog, IDC_REPORT_ALL_STATIONS, request.allStations ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_REPORT_ALL_STATIONS,
+                 request.allStations ? BST_CHECKED : BST_UNCHECKED);
 }
 
 ReportRequest Read(HWND dialog) {

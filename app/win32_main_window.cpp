@@ -450,7 +450,8 @@ void Win32MainWindow::SetBusy(bool busy) {
   if (serialEdit_ != nullptr) {
     EnableWindow(serialEdit_, !busy);  // The burn's device is the one it was started for.
   }
-  for (const UINT command : {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS, ID_PRODUCTION_REPORT}) {
+  for (const UINT command :
+       {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS, ID_PRODUCTION_REPORT}) {
     EnableMenuItem(GetMenu(window_), command, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
   }
   if (!busy && (focusBeforeBurn_ == burn || GetFocus() == nullptr)) {

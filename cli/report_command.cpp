@@ -42,7 +42,10 @@ bool WriteReport(const std::string& path, const std::string& bytes) {
 int RunReport(const Arguments& arguments) {
   record::ReportChoice choice;
   const std::initializer_list<std::pair<const char*, std::string*>> given = {
-      {"--lot", &choice.lot}, {"--gtin", &choice.gtin}, {"--from", &choice.from}, {"--to", &choice.to}};
+      {"--lot", &choice.lot},
+      {"--gtin", &choice.gtin},
+      {"--from", &choice.from},
+      {"--to", &choice.to}};
   for (const auto& [option, into] : given) {
     *into = arguments.Value(option).value_or("");
     if (arguments.Has(option) && into->empty()) {

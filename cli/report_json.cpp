@@ -73,8 +73,8 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
   StringMember("lot", choice.lot, json);
   StringMember("from", choice.from, json);
   StringMember("to", choice.to, json);
-  Array("stations", choice.stations, [&](const std::string& s) { AppendJsonString(s, json); },
-        json);
+  Array(
+      "stations", choice.stations, [&](const std::string& s) { AppendJsonString(s, json); }, json);
   json += '}';
   Member("made", json);
   json += '{';
@@ -85,8 +85,8 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
   json += '}';
   Member("verified", json);
   json += report.Verified() ? "true" : "false";
-  Array("problems", report.problems, [&](const std::string& p) { AppendJsonString(p, json); },
-        json);
+  Array(
+      "problems", report.problems, [&](const std::string& p) { AppendJsonString(p, json); }, json);
   Array(
       "records", report.records,
       [&](const record::RecordSnapshot& record) {
@@ -97,10 +97,9 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
         NumberMember("pending_lines", record.pendingLines, json);
         StringMember("last_chain", record.check.lastChain, json);
         Member("intact", json);
-        json += record.recordThere && record.error.empty() && record.check.intact() ? "true"
-                                                                                     : "false";
-        StringMember("check", record.recordThere ? record::ChainCheckText(record.check) : "",
-                     json);
+        json +=
+            record.recordThere && record.error.empty() && record.check.intact() ? "true" : "false";
+        StringMember("check", record.recordThere ? record::ChainCheckText(record.check) : "", json);
         json += '}';
       },
       json);
@@ -150,8 +149,9 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
         StringMember("parameter_file", device.burnt ? device.parameterFile : none, json);
         NumberMember("attempts", device.attempts, json);
         StringMember("last_outcome", device.lastOutcome, json);
-        Array("burnt_contents", device.burntContents,
-              [&](const std::string& s) { AppendJsonString(s, json); }, json);
+        Array(
+            "burnt_contents", device.burntContents,
+            [&](const std::string& s) { AppendJsonString(s, json); }, json);
         json += '}';
       },
       json);

@@ -86,7 +86,8 @@ std::function<bool(std::string_view)> LineFilter(const ReportChoice& choice) {
     // with the byte-order mark.
     if (line.size() >= 10 && line.front() != '"' && !line.starts_with(kByteOrderMark)) {
       const std::string_view date = line.substr(0, 10);
-      if ((!choice.from.empty() && date < choice.from) || (!choice.to.empty() && date > choice.to)) {
+      if ((!choice.from.empty() && date < choice.from) ||
+          (!choice.to.empty() && date > choice.to)) {
         return false;
       }
     }
@@ -288,10 +289,9 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   // Attempts under way or left behind, on any station: the record is not whole while they
   // wait, and each counts in place of the lines its attempt has so far.
   report.waiting = JournalledAttempts(RecordPath(folder), /*allComputers=*/true);
-  std::stable_sort(report.waiting.begin(), report.waiting.end(),
-                   [](const BurnRecord& a, const BurnRecord& b) {
-                     return SecondsOf(a) < SecondsOf(b);
-                   });
+  std::stable_sort(
+      report.waiting.begin(), report.waiting.end(),
+      [](const BurnRecord& a, const BurnRecord& b) { return SecondsOf(a) < SecondsOf(b); });
   const std::function<bool(std::string_view)> wanted = LineFilter(choice);
   for (const std::string& path : RecordsInFolder(folder)) {
     RecordSnapshot snapshot = ReadRecordSnapshot(path, wanted, [&](const BurnRecord& attempt) {
@@ -308,14 +308,14 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
     if (!snapshot.error.empty()) {
       report.problems.push_back(std::string(kReportReadFailed) + snapshot.error);
     } else if (snapshot.check.brokenLine > 0) {
-      report.problems.push_back(path + ":" + ChainBrokenText(snapshot.check.brokenLine,
-                                                             snapshot.check.why));
+      report.problems.push_back(path + ":" +
+                                ChainBrokenText(snapshot.check.brokenLine, snapshot.check.why));
     }
     report.records.push_back(std::move(snapshot));
   }
   for (const BurnRecord& attempt : report.waiting) {
-    report.problems.push_back(WaitingAttemptText(attempt.computer, attempt.startTime,
-                                                 attempt.hexPath, attempt.note));
+    report.problems.push_back(
+        WaitingAttemptText(attempt.computer, attempt.startTime, attempt.hexPath, attempt.note));
     if (choice.Takes(attempt)) {
       collector.Add(attempt);
     }
@@ -340,8 +340,8 @@ std::string ChoiceText(const ReportChoice& choice) {
   } else {
     std::string stations(kChoiceStations);
     for (const std::string& station : choice.stations) {
-      stations += (&station == &choice.stations.front() ? "" : std::string(kListSeparator)) +
-                  station;
+      stations +=
+          (&station == &choice.stations.front() ? "" : std::string(kListSeparator)) + station;
     }
     parts.push_back(stations);
   }
@@ -358,16 +358,20 @@ std::string ReportFileName(const ReportChoice& choice, std::string_view extensio
     name += "-GTIN" + SafeNamePart(choice.gtin);
   }
   if (!choice.lot.empty()) {
-    name += "-" + std::string(kChoiceLotWord) + SafeNamePart(choice.lot);
+    name += '-';
+    name += kChoiceLotWord;
+    name += SafeNamePart(choice.lot);
   }
   if (!choice.from.empty() || !choice.to.empty()) {
-    name += "-" + SafeNamePart(choice.from);
+    name += '-';
+    name += SafeNamePart(choice.from);
     if (choice.to != choice.from) {
       name += std::string(kPeriodTo) + SafeNamePart(choice.to);
     }
   }
   for (const std::string& station : choice.stations) {
-    name += "-" + SafeNamePart(station);
+    name += '-';
+    name += SafeNamePart(station);
   }
   return name + std::string(extension);
 }

@@ -67,17 +67,17 @@ struct DeviceRow {
   std::string serial;
   std::string gtin;
   std::string lot;
-  bool burnt = false;       // It was burnt successfully at least once.
-  std::string time;         // Of that last successful burn (else the last attempt).
+  bool burnt = false;  // It was burnt successfully at least once.
+  std::string time;    // Of that last successful burn (else the last attempt).
   std::string station;
   std::string user;
   std::string hexPath;
   std::string sha256;
   std::string parameterFile;
   size_t attempts = 0;
-  std::string lastOutcome;                  // Of its last attempt.
-  std::vector<std::string> burntContents;   // The SHA-256s of its successful burns, distinct.
-  long long lastAttemptAt = 0;              // Seconds since 1970.
+  std::string lastOutcome;                 // Of its last attempt.
+  std::vector<std::string> burntContents;  // The SHA-256s of its successful burns, distinct.
+  long long lastAttemptAt = 0;             // Seconds since 1970.
   long long lastSuccessAt = 0;
 };
 
@@ -98,8 +98,8 @@ struct ProductionReport {
   std::vector<GroupFigures> byStation, byUser, byTool, byHexFile;
   std::vector<DayFigures> perDay;  // Per day, or per month over more than kMostDays days.
   bool perMonth = false;
-  std::vector<DeviceRow> devices;              // Sorted by serial, then GTIN.
-  std::vector<BurnRecord> unsuccessful;        // Every attempt that did not succeed, in time order.
+  std::vector<DeviceRow> devices;        // Sorted by serial, then GTIN.
+  std::vector<BurnRecord> unsuccessful;  // Every attempt that did not succeed, in time order.
   std::vector<BurnRecord> successesWithoutSerial;  // In time order.
 
   bool Verified() const { return problems.empty(); }

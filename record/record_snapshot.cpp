@@ -31,8 +31,7 @@ bool ForEachLineWithin(const platform::UniqueHandle& file, std::uint64_t size,
     read += static_cast<std::uint64_t>(got);
     buffer.append(block.data(), static_cast<size_t>(got));
     size_t start = 0;
-    for (size_t end = buffer.find('\n'); end != std::string::npos;
-         end = buffer.find('\n', start)) {
+    for (size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
       std::string_view line(buffer.data() + start, end - start);
       if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);

@@ -32,7 +32,8 @@ class Csv {
       out_ += CsvField(name, false);
       first = false;
     }
-    for (const size_t count : {counts.attempts, counts.succeeded, counts.failed, counts.unfinished}) {
+    for (const size_t count :
+         {counts.attempts, counts.succeeded, counts.failed, counts.unfinished}) {
       out_ += ',';
       out_ += std::to_string(count);
     }
@@ -80,7 +81,8 @@ std::string ReportCsv(const ProductionReport& report) {
   csv.End();
 
   csv.Line({kReportRecords});
-  csv.Line({kReportRecordFile, kReportReadUpTo, kCsvLastChain, kCsvPendingLines, kReportChainCheck});
+  csv.Line(
+      {kReportRecordFile, kReportReadUpTo, kCsvLastChain, kCsvPendingLines, kReportChainCheck});
   for (const RecordSnapshot& record : report.records) {
     csv.Line({record.path, record.recordThere ? Number(record.lines) : "", record.check.lastChain,
               Number(record.pendingLines),

@@ -108,8 +108,9 @@ class Html {
   std::string out_;
 };
 
-// A4 across, for the tables' many columns; table headers on every page, no row split across pages, page numbers in the footer
-// where the browser draws page margin boxes; on a screen a readable column.
+// A4 across, for the tables' many columns; table headers on every page, no row split across pages,
+// page numbers in the footer where the browser draws page margin boxes; on a screen a readable
+// column.
 constexpr std::string_view kStyle = R"(
 @page { size: A4 landscape; margin: 12mm 12mm 14mm 12mm;
   @bottom-center { content: counter(page) " / " counter(pages); font: 8pt sans-serif; } }
@@ -214,10 +215,11 @@ void DayPicture(Html& html, const ProductionReport& report) {
   // The scale: 0, half and the most, with lines across.
   for (const size_t tick : {size_t{0}, most / 2, most}) {
     const double y = kTop + plotHeight - static_cast<double>(tick) * scale;
-    std::snprintf(buffer, sizeof buffer,
-                  "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#bbb\" "
-                  "stroke-width=\"0.5\"/><text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%zu</text>",
-                  kLeft, y, kWidth - kRight, y, kLeft - 4, y + 3, tick);
+    std::snprintf(
+        buffer, sizeof buffer,
+        "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#bbb\" "
+        "stroke-width=\"0.5\"/><text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%zu</text>",
+        kLeft, y, kWidth - kRight, y, kLeft - 4, y + 3, tick);
     html << buffer;
   }
   // Every label when they fit, else every few.
@@ -226,8 +228,9 @@ void DayPicture(Html& html, const ProductionReport& report) {
     const double x = kLeft + slot * static_cast<double>(i);
     StackedBar(html, days[i].counts, scale, true, x + slot * 0.15, kTop + plotHeight, slot * 0.7);
     if (days.size() <= 31 && days[i].counts.attempts > 0) {
-      std::snprintf(buffer, sizeof buffer, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%zu</text>",
-                    x + slot / 2, kTop + plotHeight - static_cast<double>(days[i].counts.attempts) * scale - 2,
+      std::snprintf(buffer, sizeof buffer,
+                    "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%zu</text>", x + slot / 2,
+                    kTop + plotHeight - static_cast<double>(days[i].counts.attempts) * scale - 2,
                     days[i].counts.attempts);
       html << buffer;
     }
@@ -240,7 +243,8 @@ void DayPicture(Html& html, const ProductionReport& report) {
       html << buffer;
       // A day as MM-DD within one year; a month as YYYY-MM.
       html.Text(report.perMonth ? std::string_view(days[i].day)
-                                : std::string_view(days[i].day).substr(5)) << "</text>";
+                                : std::string_view(days[i].day).substr(5))
+          << "</text>";
     }
   }
   html << "</svg>";
@@ -338,9 +342,11 @@ void Head(Html& html, const ProductionReport& report) {
     const bool broken = !record.error.empty() || record.check.brokenLine > 0;
     html << "<tr>";
     html.Cell(record.path);
-    std::string upTo = record.recordThere ? ReadUpToText(record.lines) : std::string(kOnlyPendingLines);
+    std::string upTo =
+        record.recordThere ? ReadUpToText(record.lines) : std::string(kOnlyPendingLines);
     if (record.pendingLines > 0) {
-      upTo += ";" + PendingLinesText(record.pendingLines);
+      upTo += ';';
+      upTo += PendingLinesText(record.pendingLines);
     }
     html.Cell(upTo);
     html.Cell(record.recordThere ? ChainCheckText(record.check) : std::string(kNone),
@@ -363,8 +369,8 @@ void GroupTable(Html& html, std::string_view title, const std::vector<GroupFigur
   if (detailHead.empty()) {
     html.Head({nameHead, kCountAttempts, kCountSucceeded, kCountFailed, kCountUnfinished});
   } else {
-    html.Head({nameHead, detailHead, kCountAttempts, kCountSucceeded, kCountFailed,
-               kCountUnfinished});
+    html.Head(
+        {nameHead, detailHead, kCountAttempts, kCountSucceeded, kCountFailed, kCountUnfinished});
   }
   html << "<tbody>";
   for (const GroupFigures& group : groups) {

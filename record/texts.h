@@ -176,7 +176,8 @@ inline std::string PendingLinesText(size_t lines) {
 }
 inline constexpr std::string_view kOnlyPendingLines = "只有等待写入的行,还没有记录文件";
 inline constexpr std::string_view kReportRecordsNote =
-    "报告只包括生成时各记录文件里已经写完的行,到上面写的那一行为止。日期和时间都是各工位记下的当地时间。"
+    "报告只包括生成时各记录文件里已经写完的行,"
+    "到上面写的那一行为止。日期和时间都是各工位记下的当地时间。"
     "以后要证明这份报告来自哪份记录、那份记录没有被改动,可以在记录文件夹旁运行 "
     "q73fit verify-record --all --head 最后一环(即上表中的最后一环)。";
 inline constexpr std::string_view kReportFigures = "数字";

@@ -129,7 +129,8 @@ class FakeMainWindowView : public app::MainWindowView {
       if (!answer || app::ReportRequestProblem(*answer).empty()) {
         return answer;
       }
-      messages.push_back({app::ReportRequestProblem(*answer), "生产记录报告", app::MessageIcon::kWarning});
+      messages.push_back(
+          {app::ReportRequestProblem(*answer), "生产记录报告", app::MessageIcon::kWarning});
     }
     return std::nullopt;
   }

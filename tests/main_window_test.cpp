@@ -21,9 +21,9 @@
 #include "platform/system_identity.h"
 #include "platform/text_decoding.h"
 #include "record/record_days.h"
-#include "record/report_html.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
+#include "record/report_html.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 

@@ -144,7 +144,8 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
   ProductionReport report = Report({.lot = "LOT-A"});
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_EQ(report.problems[0],
-            Record("LINE-1") + ":第 3 行的链不对:它与前面的行接不上,这一行或它前面的行被改动、插入或删除过");
+            Record("LINE-1") +
+                ":第 3 行的链不对:它与前面的行接不上,这一行或它前面的行被改动、插入或删除过");
   EXPECT_NE(ReportHtml(report).find("烧录记录没有通过检查"), std::string::npos);
 
   // A journal left behind: an attempt the record does not hold yet.
@@ -157,7 +158,8 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
   }
   report = Report({.lot = "LOT-A"});
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0].rfind("烧录日志里有一次还没有记入烧录记录的烧录:工位 LINE-3,", 0), 0u)
+  EXPECT_EQ(report.problems[0].rfind("烧录日志里有一次还没有记入烧录记录的烧录:工位 LINE-3,", 0),
+            0u)
       << report.problems[0];
   EXPECT_EQ(report.unsuccessful.back().serial, "SN9") << "it counts, as 未结束";
   EXPECT_EQ(report.unsuccessful.back().outcome, "未结束");
@@ -176,7 +178,9 @@ TEST_F(ProductionReportTest, ALineBeingWrittenIsLeftOutAndTheLineReadToIsSaid) {
 TEST_F(ProductionReportTest, TheHtmlShowsTheRecordsTextsAsTextAndFetchesNothing) {
   BurnRecord odd = Attempt("2026-12-01T09:00:00+08:00", "失败", "<b>SN1</b>", "LOT-A", "LINE-1");
   odd.lastOutputLine = "<script>alert(1)</script> & \"x\" 'y'";
-  odd.note = "bad \xFF byte, \xE2\x80\xAE" "reversed, \x01 control";
+  odd.note =
+      "bad \xFF byte, \xE2\x80\xAE"
+      "reversed, \x01 control";
   odd.user = "<img src=x onerror=alert(1)>";
   Append(odd);
   const std::string html = ReportHtml(Report({.lot = "LOT-A"}));
@@ -219,9 +223,9 @@ TEST(ReportChoice, DatesAndFileNames) {
   }
   EXPECT_EQ(ReportFileName({.lot = "../../x\\y:z\xE2\x80\xAE.exe"}, ".html"),
             "生产记录-批号______x_y_z____exe.html");
-  EXPECT_EQ(ReportFileName({.from = "2026-12-01", .to = "2026-12-15", .stations = {"LINE-1"}},
-                           ".html"),
-            "生产记录-2026-12-01至2026-12-15-LINE-1.html");
+  EXPECT_EQ(
+      ReportFileName({.from = "2026-12-01", .to = "2026-12-15", .stations = {"LINE-1"}}, ".html"),
+      "生产记录-2026-12-01至2026-12-15-LINE-1.html");
   EXPECT_EQ(ChoiceText({.gtin = "0401", .lot = "L7", .from = "2026-12-15", .to = "2026-12-15"}),
             "GTIN 0401,批号 L7,2026-12-15,所有工位");
 }

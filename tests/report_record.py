@@ -2,15 +2,17 @@
 """Writes a known burn record of three stations into a folder, chained by the record's
 definition, independently of q73fit's own code.
 
-    report_record.py FOLDER
+    report_record.py FOLDER [--today] [--big LINES]
 
 LINE-1, LINE-2 and LINE-3 burn lot LOT-A of GTIN 04012345678901 from 2026-12-01 to 2026-12-03:
 passes, a failure retried, a time-out and its late end (one attempt), a device burnt on two
 stations with other bytes, an attempt whose program ended during the burn (未结束), a failure
 whose tool output holds markup and whose note would be a formula, a tool not found, a burn
 without a serial number, a burn at 23:30 local time west of UTC, a line of lot LOT-B, and a
-line that waits in LINE-3's pending file.
+line that waits in LINE-3's pending file. --today: the three days end today instead.
+--big: LINE-9 burnt LINES devices of lot LOT-Z before them, so that reading takes a while.
 """
+import datetime
 import hashlib
 import os
 import sys
@@ -47,11 +49,20 @@ def body(values):
     return ",".join(field(v, i in (1, 3)) for i, v in enumerate(values))
 
 
+DAYS = {}  # The record's days as written: 2026-12-0N, or the days that end today.
+
+
+def on_day(values):
+    values = list(values)
+    values[0] = DAYS.get(values[0][:10], values[0][:10]) + values[0][10:]
+    return values
+
+
 def write_record(path, burns):
     previous = "0" * 64
     with open(path, "w", encoding="utf-8", newline="") as out:
         out.write("\ufeff" + ",".join(COLUMNS) + "\r\n")
-        for values in burns:
+        for values in map(on_day, burns):
             line = body(values)
             previous = hashlib.sha256((previous + "\n" + line).encode("utf-8")).hexdigest()
             out.write(line + "," + previous + "\r\n")
@@ -89,11 +100,25 @@ def main(folder):
     with open(os.path.join(folder, "burns-LINE-3.pending.csv"), "w", encoding="utf-8",
               newline="") as out:
         out.write("\ufeff" + ",".join(COLUMNS) + "\r\n")
-        out.write(body(burn("2026-12-03T12:00:00+08:00", "成功", 0, "SN008", "LOT-A", "carol",
-                            "LINE-3", tool=TOOL_NEW, version="2.2.0.1")) + ",\r\n")
+        out.write(body(on_day(burn("2026-12-03T12:00:00+08:00", "成功", 0, "SN008", "LOT-A", "carol",
+                                   "LINE-3", tool=TOOL_NEW, version="2.2.0.1"))) + ",\r\n")
+
+
+def big(folder, lines):
+    day = DAYS.get("2026-12-01", "2026-12-01")
+    write_record(os.path.join(folder, "burns-LINE-9.csv"), (
+        burn("%sT%02d:%02d:%02d+08:00" % (day, i // 3600 % 24, i // 60 % 60, i % 60), "成功", 0,
+             "Z%07d" % i, "LOT-Z", "dave", "LINE-9") for i in range(lines)))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    if not arguments or arguments[0].startswith("-"):
         sys.exit(__doc__)
-    main(sys.argv[1])
+    if "--today" in arguments:
+        today = datetime.date.today()
+        for back in range(3):
+            DAYS["2026-12-0%d" % (3 - back)] = (today - datetime.timedelta(days=back)).isoformat()
+    main(arguments[0])
+    if "--big" in arguments:
+        big(arguments[0], int(arguments[arguments.index("--big") + 1]))

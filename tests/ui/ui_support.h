@@ -21,6 +21,7 @@ inline constexpr int kBrowse = 1003;
 inline constexpr int kSerial = 1020;
 inline constexpr int kImport = 32778;
 inline constexpr int kReview = 32780;
+inline constexpr int kProductionReport = 32781;
 inline constexpr int kExit = 57665;
 
 // Counts a check and prints it; detail is printed when it failed.
@@ -100,6 +101,14 @@ RECT DialogUnitsToPixels(HMODULE resources, RECT units);
 RECT TemplateFrame(HMODULE resources);
 // A control's place in its parent's client area.
 RECT PlaceOf(HWND control);
+
+// Key presses into whatever has the keyboard focus, through the system's input queue as a
+// keyboard's arrive: each character as a Unicode key, GS as a scanner types it (Ctrl+]).
+void Type(const std::wstring& text);
+void PressEnter();
+// The keyboard focus into a control of the main window, as a click or Tab would put it, with
+// the window in front so that key presses reach it.
+bool FocusField(HWND main, HWND field);
 
 // Asks the script that runs this test for a screenshot, and waits until it is taken.
 void Screenshot(const std::wstring& station, const std::wstring& name);

@@ -1,7 +1,10 @@
 #include "record/production_report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/atomic_file_writer.h"
@@ -140,8 +143,10 @@ class Collector {
               [](const DeviceRow& a, const DeviceRow& b) {
                 return std::tie(a.serial, a.gtin) < std::tie(b.serial, b.gtin);
               });
+    // Stations are read at once: within a second, the station's name decides.
     auto byTime = [](const BurnRecord& a, const BurnRecord& b) {
-      return SecondsOf(a) < SecondsOf(b);
+      const long long at = SecondsOf(a), bt = SecondsOf(b);
+      return at != bt ? at < bt : a.computer < b.computer;
     };
     std::stable_sort(report_.unsuccessful.begin(), report_.unsuccessful.end(), byTime);
     std::stable_sort(report_.successesWithoutSerial.begin(), report_.successesWithoutSerial.end(),
@@ -293,22 +298,43 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
       report.waiting.begin(), report.waiting.end(),
       [](const BurnRecord& a, const BurnRecord& b) { return SecondsOf(a) < SecondsOf(b); });
   const std::function<bool(std::string_view)> wanted = LineFilter(choice);
-  for (const std::string& path : RecordsInFolder(folder)) {
-    RecordSnapshot snapshot = ReadRecordSnapshot(path, wanted, [&](const BurnRecord& attempt) {
-      if (!choice.Takes(attempt)) {
-        return;
-      }
-      for (const BurnRecord& journalled : report.waiting) {
-        if (SameAttempt(attempt, journalled)) {
+  // Each station's record read and checked on a thread of its own, as many at once as the
+  // computer has cores: ten stations' years cost what the slowest file costs.
+  const std::vector<std::string> paths = RecordsInFolder(folder);
+  std::vector<RecordSnapshot> snapshots(paths.size());
+  std::mutex collecting;
+  std::atomic<size_t> next{0};
+  auto readRecords = [&] {
+    for (size_t i = next++; i < paths.size(); i = next++) {
+      snapshots[i] = ReadRecordSnapshot(paths[i], wanted, [&](const BurnRecord& attempt) {
+        if (!choice.Takes(attempt)) {
           return;
         }
-      }
-      collector.Add(attempt);
-    });
+        for (const BurnRecord& journalled : report.waiting) {
+          if (SameAttempt(attempt, journalled)) {
+            return;
+          }
+        }
+        const std::lock_guard<std::mutex> lock(collecting);
+        collector.Add(attempt);
+      });
+    }
+  };
+  std::vector<std::thread> readers;
+  const size_t threads =
+      std::min<size_t>({paths.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+  for (size_t i = 1; i < threads; ++i) {
+    readers.emplace_back(readRecords);
+  }
+  readRecords();
+  for (std::thread& reader : readers) {
+    reader.join();
+  }
+  for (RecordSnapshot& snapshot : snapshots) {
     if (!snapshot.error.empty()) {
       report.problems.push_back(std::string(kReportReadFailed) + snapshot.error);
     } else if (snapshot.check.brokenLine > 0) {
-      report.problems.push_back(path + ":" +
+      report.problems.push_back(snapshot.path + ":" +
                                 ChainBrokenText(snapshot.check.brokenLine, snapshot.check.why));
     }
     report.records.push_back(std::move(snapshot));

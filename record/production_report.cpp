@@ -306,18 +306,24 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   std::atomic<size_t> next{0};
   auto readRecords = [&] {
     for (size_t i = next++; i < paths.size(); i = next++) {
-      snapshots[i] = ReadRecordSnapshot(paths[i], wanted, [&](const BurnRecord& attempt) {
-        if (!choice.Takes(attempt)) {
-          return;
-        }
-        for (const BurnRecord& journalled : report.waiting) {
-          if (SameAttempt(attempt, journalled)) {
+      // Whatever escapes a reader (memory running out) is that file's failure, never a crash.
+      try {
+        snapshots[i] = ReadRecordSnapshot(paths[i], wanted, [&](const BurnRecord& attempt) {
+          if (!choice.Takes(attempt)) {
             return;
           }
-        }
-        const std::lock_guard<std::mutex> lock(collecting);
-        collector.Add(attempt);
-      });
+          for (const BurnRecord& journalled : report.waiting) {
+            if (SameAttempt(attempt, journalled)) {
+              return;
+            }
+          }
+          const std::lock_guard<std::mutex> lock(collecting);
+          collector.Add(attempt);
+        });
+      } catch (const std::exception& error) {
+        snapshots[i].path = paths[i];
+        snapshots[i].error = paths[i] + "(" + error.what() + ")";
+      }
     }
   };
   std::vector<std::thread> readers;

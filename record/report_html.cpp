@@ -283,10 +283,8 @@ void StationPicture(Html& html, const ProductionReport& report) {
     const double end = kLeft + static_cast<double>(station.counts.attempts) * scale + 6;
     std::snprintf(buffer, sizeof buffer, "<text x=\"%.1f\" y=\"%.1f\">", end, y + 13);
     html << buffer;
-    html.Text(Number(station.counts.attempts) + " " + std::string(kCountAttempts) + ":" +
-              std::string(kCountSucceeded) + " " + Number(station.counts.succeeded) + " / " +
-              std::string(kCountFailed) + " " + Number(station.counts.failed) + " / " +
-              std::string(kCountUnfinished) + " " + Number(station.counts.unfinished))
+    html.Text(StationBarText(station.counts.attempts, station.counts.succeeded,
+                             station.counts.failed, station.counts.unfinished))
         << "</text>";
   }
   html << "</svg>";

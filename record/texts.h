@@ -206,6 +206,11 @@ inline constexpr std::string_view kReportPictures = "图";
 inline constexpr std::string_view kPerDay = "每天的烧录次数";
 inline constexpr std::string_view kPerMonth = "每月的烧录次数";
 inline constexpr std::string_view kPerStationPicture = "每个工位的烧录次数";
+inline std::string StationBarText(size_t attempts, size_t succeeded, size_t failed,
+                                  size_t unfinished) {
+  return "共 " + std::to_string(attempts) + " 次:成功 " + std::to_string(succeeded) + " / 失败 " +
+         std::to_string(failed) + " / 未结束 " + std::to_string(unfinished);
+}
 inline std::string DevicesHeading(size_t count) {
   return "设备(" + std::to_string(count) + " 台,按序列号排列)";
 }

@@ -19,10 +19,11 @@ export XDG_DOCUMENTS_DIR=$work/docs
 mkdir -p "$XDG_DOCUMENTS_DIR"
 q=$station/q73fit
 
-# Chromium as these machines can run it: no sandbox as root, nothing from the network.
+# Chromium as these machines can run it: no sandbox as root, no /dev/shm needed (a fresh root
+# may have none), nothing from the network.
 browser() {  # what... file
   rm -rf "$work/profile"
-  timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+  timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$work/profile" "$@" >/dev/null 2>&1
 }

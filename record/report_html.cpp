@@ -88,7 +88,13 @@ class Html {
     return *this;
   }
   Html& Cell(std::string_view text, std::string_view cls = {}) {
-    out_ += cls.empty() ? "<td>" : "<td class=\"" + std::string(cls) + "\">";
+    if (cls.empty()) {
+      out_ += "<td>";
+    } else {
+      out_ += "<td class=\"";
+      out_ += cls;
+      out_ += "\">";
+    }
     Text(text);
     out_ += "</td>";
     return *this;

@@ -13,14 +13,17 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "programming/burn_checks.h"
 #include "programming/flash_tool.h"
 #include "programming/recorded_burn.h"
 #include "record/device_history.h"
+#include "record/production_report.h"
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "record/record_location.h"
+#include "record/report_html.h"
 #include "record/texts.h"
 
 namespace q73::app {
@@ -62,6 +65,25 @@ struct ImportDone {
   conversion::ImportResult result;
   std::vector<Rejected> rejections;
 };
+
+// What a report on the worker thread brings back.
+struct ReportDone {
+  std::string error;  // No report: why.
+  std::string path;
+  std::vector<std::string> problems;  // The record did not verify: what.
+};
+
+// The lot of this station's last burn that names one, from the record's tail; how far back it
+// looks is bounded, so a record without lots costs little.
+std::string LastLotInRecord(const std::string& recordPath) {
+  std::string lot;
+  size_t looked = 0;
+  record::ForEachRecordBackward(recordPath, [&](const record::BurnRecord& burn) {
+    lot = burn.lot;
+    return lot.empty() && ++looked < 1000;
+  });
+  return lot;
+}
 
 // What a review on the worker thread brings back.
 struct ReviewDone {
@@ -242,6 +264,9 @@ programming::SerialReading MainWindow::ShowSerialReading() {
       reading.device ? programming::DescribeDevice(*reading.device, kNoBreakSpace) : reading.error,
       !reading.error.empty());
   lastRead_ = SerialRead{text, reading.device};
+  if (reading.device && !reading.device->lot.empty()) {
+    lastLot_ = reading.device->lot;
+  }
   return reading;
 }
 
@@ -484,6 +509,7 @@ void MainWindow::Start() {
   startThread_ =
       std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings, mistakes] {
         std::vector<std::string> lines;
+        std::string lot;
         try {
           const record::RecordLocation location = programming::LocateRecord(programFolder);
           lines.push_back(record::RecordLocationLine(location));
@@ -501,13 +527,17 @@ void MainWindow::Start() {
             for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
               lines.push_back(std::move(line));
             }
+            lot = LastLotInRecord(record);
           }
         } catch (const std::exception& error) {
           lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-        mailbox->Post([lines](MainWindow& window) {
+        mailbox->Post([lines, lot](MainWindow& window) {
           for (const std::string& line : lines) {
             window.view_.AddLogLine(line);
+          }
+          if (window.lastLot_.empty()) {  // A device scanned meanwhile is newer.
+            window.lastLot_ = lot;
           }
         });
       });
@@ -658,6 +688,99 @@ void MainWindow::ReviewParameters() {
         }
         window.view_.ShowReview(*done.review);
         window.ReadyForNextScan();
+      });
+}
+
+}  // namespace q73::app
+
+namespace q73::app {
+
+void MainWindow::MakeProductionReport() {
+  if (activity_ != Activity::kIdle) {
+    return;
+  }
+  const std::optional<ReportRequest> request =
+      view_.AskForReport(InitialReportRequest(lastLot_, record::Today()));
+  if (!request) {
+    return;
+  }
+  if (const std::string problem = ReportRequestProblem(*request); !problem.empty()) {
+    view_.ShowMessage(problem, "", MessageIcon::kWarning);
+    return;
+  }
+  const record::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  activity_ = Activity::kWorking;
+  view_.ShowWorking(true);
+  // Every station's record may be years long and lie on a network folder: off this thread.
+  RunInBackground<ReportDone>(
+      [choice, programFolder = facts_.programFolder] {
+        ReportDone done;
+        const record::RecordLocation location = programming::LocateRecord(programFolder);
+        if (location.folder.empty()) {
+          done.error = std::string(record::kNoUserDataFolder);
+          return done;
+        }
+        const record::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
+                                        platform::UserName(), platform::ComputerName(),
+                                        std::string(kProgramVersion)};
+        const record::ProductionReport report =
+            record::MakeProductionReport(location.folder, choice, maker);
+        if (report.records.empty() && report.waiting.empty()) {
+          done.error = std::string(record::kNoRecordYet) + location.recordPath();
+          return done;
+        }
+        if (report.Empty()) {
+          done.error = std::string(kReportNothingChosen) + record::ChoiceText(choice);
+          done.problems = report.problems;
+          return done;
+        }
+        const std::optional<std::string> documents = platform::DocumentsFolder();
+        if (!documents) {
+          done.error = std::string(kNoDocumentsFolder);
+          return done;
+        }
+        platform::CreateFolders(*documents);
+        const std::string path =
+            record::UnusedPath(*documents, record::ReportFileName(choice, ".html"));
+        std::string error;
+        if (!record::WriteReportFile(path, record::ReportHtml(report), error)) {
+          done.error = std::string(kReportNotWritten) + path + "\n" + error;
+          return done;
+        }
+        done.path = path;
+        done.problems = report.problems;
+        return done;
+      },
+      [](MainWindow& window, ReportDone done) {
+        window.activity_ = Activity::kIdle;
+        MainWindowView& view = window.view_;
+        view.ShowWorking(false);
+        if (!done.error.empty()) {
+          view.AddLogLine(done.error.substr(0, done.error.find('\n')));
+          std::string text = done.error;
+          if (!done.problems.empty()) {
+            text += "\n\n" + std::string(record::kReportNotVerified);
+          }
+          for (const std::string& problem : done.problems) {
+            text += "\n" + problem;
+          }
+          view.ShowMessage(text, "", MessageIcon::kWarning);
+          return;
+        }
+        view.AddLogLine(std::string(kReportLogLine) + done.path);
+        if (!done.problems.empty()) {
+          // Said before the browser shows it, and in the log for the day's evidence.
+          std::string text(record::kReportNotVerified);
+          view.AddLogLine(text);
+          for (const std::string& problem : done.problems) {
+            view.AddLogLine(problem);
+            text += "\n" + problem;
+          }
+          view.ShowMessage(text, "", MessageIcon::kWarning);
+        }
+        if (!view.OpenWithSystem(done.path)) {
+          view.ShowMessage(std::string(kReportCannotOpen) + done.path, "", MessageIcon::kWarning);
+        }
       });
 }
 

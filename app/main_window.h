@@ -77,6 +77,10 @@ class MainWindow {
   void OpenBurnRecord();
   // Shows what the selected HEX file holds for the six memories.
   void ReviewParameters();
+  // Asks for a lot and a period, writes the production report of every station's record as
+  // HTML into the documents folder off the window's thread, logs where, and opens it with
+  // the system's browser.
+  void MakeProductionReport();
   // Once the window shows: the serial-number row as Q73_Fit.ini wants it, and the log tells
   // where the burn record goes and which flashloader.exe may run.
   void Start();
@@ -129,6 +133,9 @@ class MainWindow {
   std::optional<SerialRead> lastRead_;
   bool newSerialText_ = true;  // The next character typed starts a new text.
   bool keysLost_ = false;      // Characters came while work went on.
+  // The lot of the last device scanned, or of this station's last burn with one: what the
+  // report's dialog proposes.
+  std::string lastLot_;
   Activity activity_ = Activity::kIdle;
   std::chrono::steady_clock::time_point burnStarted_;
   std::thread startThread_;

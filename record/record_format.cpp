@@ -170,6 +170,10 @@ std::string ChainAfter(std::string_view previous, std::string_view body) {
   return platform::Sha256OfBytes(covered).value_or("");
 }
 
+std::string CsvField(std::string_view text, bool numeric) {
+  return Field(std::string(text), numeric);
+}
+
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
   fields.reserve(kRecordColumnCount);

@@ -96,6 +96,11 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record);
 // comma before its chain, which is what the chain covers; nothing for an older line.
 std::optional<std::string_view> LineBody(std::string_view line);
 
+// A field as the record writes it: line ends as blanks, a text that a spreadsheet would take
+// for a formula behind an apostrophe (unless numeric), quoted when it holds a comma or a quote.
+// For other CSV files that should read as the record does.
+std::string CsvField(std::string_view text, bool numeric);
+
 // The fields of one CSV line, or nothing when a quoted field does not end on it.
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line);
 

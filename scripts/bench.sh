@@ -127,6 +127,27 @@ for form in "" " --json"; do
   memory=$(peak_kb "$work/history/q73fit" history $form)
   row "history$form, peak memory (KB)" "$memory" "" "" "< 16384"
 done
+# A lot's production report: over the five-year record with a lot every ten days, and over ten
+# stations' records of a year with a lot a day; 5,000 devices each. The microbenchmarks make
+# both records.
+for records in 5y 10x1y; do
+  folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-$records-"$(date +%F)" 2>/dev/null || true)
+  if [ -z "$folder" ]; then
+    "$bin/q73_benchmarks" --benchmark_filter=LotReport >/dev/null
+    folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-$records-"$(date +%F)")
+  fi
+  mkdir -p "$work/report-$records"
+  cp "$bin/q73fit" "$work/report-$records/"
+  printf 'record_folder=%s\n' "$folder" >"$work/report-$records/Q73_Fit.ini"
+  lot=$([ "$records" = 5y ] && echo LOT00091 || echo LOT00182)
+  what=$([ "$records" = 5y ] && echo "five-year record" || echo "ten stations' years")
+  report="$work/report-$records/q73fit report --lot $lot --html $work/lot-$records.html"
+  seconds=$(median "$report")
+  row "report of a lot, $what (s)" "$seconds" "" "" "≤ 3"
+  memory=$(peak_kb $report)
+  row "report of a lot, $what, peak memory (KB)" "$memory" "" "" "≤ 131072"
+  row "report of a lot of 5,000 devices, HTML (KB)" "$(($(stat -c %s "$work/lot-$records.html") / 1024))" "" "" "< 5120"
+done
 burn=$(median "$work/station/q73fit burn $work/o1.hex")
 direct=$(median "$work/station/flashloader.exe program $work/o1.hex -v")
 row "burn vs the simulator run directly" "$burn" "$direct" "$(ratio "$burn" "$direct")" "≤ 1.3"

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
+#include "record/report_html.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -1283,6 +1285,65 @@ TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ(records->at(0).outcome, "未结束");
+}
+
+TEST_F(MainWindowTest, TheProductionReportOfTheLastScannedLotIsWrittenLoggedAndOpened) {
+  environment.Set("XDG_DOCUMENTS_DIR", folder.Path("docs"));
+  std::filesystem::create_directories(test::FsPath(folder.Path("docs")));
+  const std::string documents = platform::DocumentsFolder().value_or("");  // On Windows its own.
+  const std::string today = record::Today();
+  const std::string report = documents + "生产记录-批号LOT7-" + today + ".html";
+  const std::string second =
+      documents + "生产记录-批号LOT7-" + today + "-" + platform::ComputerName() + ".html";
+  auto makeReport = [&](std::vector<std::optional<ReportRequest>> answers) {
+    view.reportAnswers.assign(answers.begin(), answers.end());
+    view.messages.clear();
+    window.MakeProductionReport();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  };
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  makeReport({ReportRequest{"", today, today, true}});
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind("还没有烧录记录:", 0), 0u) << view.messages[0].text;
+
+  Browse(hexFile);
+  view.serialText = "(01)04012345678901(21)SN123(10)LOT7";
+  window.SerialEnter();
+  BurnToTheEnd();
+  // A period backwards is refused by the dialog, which stays open for the next answer.
+  makeReport({ReportRequest{"LOT7", "2026-12-16", "2026-12-15", true},
+              ReportRequest{"LOT7", today, today, true}});
+  EXPECT_EQ(view.reportDialogs.back(), (ReportRequest{"LOT7", today, today, true}))
+      << "the lot scanned last, today";
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "开始的日期在结束的日期之后,请重新选择。");
+  EXPECT_EQ(Log().back(), "生产记录报告:" + report);
+  EXPECT_EQ(view.opened, std::vector<std::string>{report});
+  EXPECT_NE(test::ReadBytes(report).find("SN123"), std::string::npos);
+
+  // Again: a report of its own beside the first, never over it.
+  makeReport({ReportRequest{"LOT7", today, today, false}});
+  EXPECT_EQ(Log().back(), "生产记录报告:" + second);
+  makeReport({ReportRequest{"LOT8", today, today, true}});
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text,
+            "没有写报告:所选的范围里没有烧录:批号 LOT8," + today + ",所有工位");
+  EXPECT_EQ(view.opened.size(), 2u);
+  makeReport({std::nullopt});
+  EXPECT_EQ(view.opened.size(), 2u) << "cancelled: nothing";
+
+  // The next start proposes the lot of this station's last burn.
+  MainWindow next{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  const size_t logged = Log().size();
+  next.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == logged + 2; }));
+  view.reportAnswers.assign({std::nullopt});
+  next.MakeProductionReport();
+  EXPECT_EQ(view.reportDialogs.back().lot, "LOT7");
+  for (const std::string& path : {report, second}) {
+    std::filesystem::remove(test::FsPath(path));
+  }
 }
 
 TEST(CentredIconOffset, CentresWithHalvesTruncatedTowardZero) {

@@ -123,6 +123,19 @@ wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --settings-mistakes "$(winepath -w "$station")" || status=1
 ended "the run with mistakes in Q73_Fit.ini" || status=1
+
+# A fifth run: 文件 > 生产记录报告... over three stations' record whose last day is today and a
+# station of 200,000 lines beside them. The browser is a stand-in: .html opens with
+# ui_automation.exe --opened, which notes the path it was given.
+python3 "$here/../report_record.py" "$station/report-records" --today --big 200000
+printf 'record_folder=%s\r\n' "$(winepath -w "$station")\report-records" >"$station/Q73_Fit.ini"
+wine reg add 'HKCR\.html' /ve /d Q73ReportTest /f >/dev/null 2>&1
+wine reg add 'HKCR\Q73ReportTest\shell\open\command' /ve \
+  /d "\"$(winepath -w "$station")\ui_automation.exe\" --opened \"%1\"" /f >/dev/null 2>&1
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --report "$(winepath -w "$station")" || status=1
+ended "the report run" || status=1
 kill "$shooter_pid" 2>/dev/null
 
 # The chain of every record the window wrote, by its definition: each line's last column is

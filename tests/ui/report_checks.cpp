@@ -52,8 +52,7 @@ void ProductionReport(HWND main, const std::wstring& station) {
 
   // A device of lot LOT-A scanned: its lot is what the report proposes.
   HWND field = GetDlgItem(main, kSerial);
-  Check(field != nullptr && FocusOn(main, field),
-        L"report: the serial-number field has the focus");
+  Check(field != nullptr && FocusOn(main, field), L"report: the serial-number field has the focus");
   Scan(L"(01)04012345678901(21)SN900(10)LOT-A");
   // Read: the focus stays in the field with the text selected, for the next scan.
   Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),

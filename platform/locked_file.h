@@ -39,6 +39,8 @@ class LockedFile {
   bool lockedElsewhere() const { return lockedElsewhere_; }
   // The OS error code of the last failure.
   unsigned long error() const { return error_; }
+  // The open file, for reading it.
+  const UniqueHandle& handle() const { return file_; }
 
   std::optional<std::uint64_t> Size();
   // The last byte of the file, or nothing when it is empty or cannot be read.

@@ -1,7 +1,8 @@
 #include "record/device_history.h"
 
-#include "conversion/line_file.h"
+#include "platform/file_system.h"
 #include "record/burnt_images.h"
+#include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/serial_index.h"
 
@@ -9,7 +10,9 @@ namespace q73::record {
 
 namespace {
 
-bool Later(const BurnRecord& a, const std::optional<BurnRecord>& b) {
+// Whether a takes b's place as the last burn: it started no earlier (of two at the same time,
+// the one read later is the later line).
+bool NotEarlier(const BurnRecord& a, const std::optional<BurnRecord>& b) {
   return !b || StartSeconds(a.startTime).value_or(0) >= StartSeconds(b->startTime).value_or(0);
 }
 
@@ -22,14 +25,18 @@ std::optional<BurnRecord> LastSuccessfulBurn(const std::string& folder, std::str
   }
   for (const std::string& recordPath : RecordsInFolder(folder)) {
     if (std::optional<BurnRecord> found = LastSuccessInRecord(recordPath, serial);
-        found && Later(*found, last)) {
+        found && NotEarlier(*found, last)) {
       last = std::move(found);
     }
     // Lines waiting beside a record are few and newer than its own.
     BurnRecord record;
-    conversion::ForEachLine(PendingPath(recordPath), [&](std::string_view line) {
-      if (ReadRecordLine(line, record) == LineKind::kRecord && IsSuccess(record) &&
-          record.serial == serial && Later(record, last)) {
+    const platform::UniqueHandle pending = platform::OpenForReading(PendingPath(recordPath));
+    if (!pending) {
+      continue;
+    }
+    ForEachLineForward(pending, 0, [&](const FileLine& line) {
+      if (ReadRecordLine(line.text, record) == LineKind::kRecord && IsSuccess(record) &&
+          record.serial == serial && NotEarlier(record, last)) {
         last = record;
       }
       return true;

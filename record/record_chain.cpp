@@ -1,7 +1,11 @@
 #include "record/record_chain.h"
 
 #include "conversion/line_file.h"
+#include "conversion/texts.h"
+#include "platform/file_system.h"
 #include "platform/sha256.h"
+#include "platform/system_error.h"
+#include "record/line_reader.h"
 #include "record/record_format.h"
 #include "record/texts.h"
 
@@ -46,12 +50,22 @@ bool ChainChecker::AddLine(std::string_view line) {
 
 ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head) {
   ChainChecker checker(head);
-  const conversion::FileResult read = conversion::ForEachLine(
-      recordPath, [&](std::string_view line) { return checker.AddLine(line); });
+  const platform::UniqueHandle file = platform::OpenForReading(recordPath);
+  if (!file) {
+    ChainCheck check;
+    check.why = conversion::FileFailure(conversion::kOpenFileFailed, recordPath,
+                                        platform::LastSystemError())
+                    .error;
+    return check;
+  }
+  const LinesRead read =
+      ForEachLineForward(file, 0, [&](const FileLine& line) { return checker.AddLine(line.text); });
   ChainCheck check = checker.check();
-  check.opened = read.ok;
-  if (!read.ok) {
-    check.why = read.error;
+  check.opened = read != LinesRead::kReadFailed;
+  if (!check.opened) {
+    check.why = conversion::FileFailure(conversion::kReadFileFailed, recordPath,
+                                        platform::LastSystemError())
+                    .error;
   }
   return check;
 }

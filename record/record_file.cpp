@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "record/line_reader.h"
 #include "record/serial_index.h"
 
 namespace q73::record {
@@ -34,95 +35,47 @@ constexpr size_t kBlock = 64 * 1024;
 // program that ended half-way began: far enough for any one attempt, never the whole record.
 constexpr size_t kMostRecentLines = 10000;
 
-using ReadAtFunction = std::function<std::ptrdiff_t(std::uint64_t, char*, size_t)>;
-
-// Calls visit with each line of a file of size bytes, from the last to the first, until it
-// returns false; false then. Nothing when a read failed.
-std::optional<bool> ForEachLineBackward(std::uint64_t size, const ReadAtFunction& readAt,
-                                        const std::function<bool(std::string_view)>& visit) {
-  std::uint64_t offset = size;
-  std::string tail;  // The start of the file's last lines not yet given, after a block.
-  std::vector<char> block(kBlock);
-  bool first = true;
-  while (offset > 0) {
-    const size_t length = static_cast<size_t>(std::min<std::uint64_t>(offset, kBlock));
-    offset -= length;
-    if (readAt(offset, block.data(), length) != static_cast<std::ptrdiff_t>(length)) {
-      return std::nullopt;
-    }
-    tail.insert(0, block.data(), length);
-    if (first && !tail.empty() && tail.back() == '\n') {
-      tail.pop_back();  // The last line end ends the last line; no empty line follows it.
-    }
-    first = false;
-    for (size_t end = tail.rfind('\n'); end != std::string::npos; end = tail.rfind('\n')) {
-      if (!visit(std::string_view(tail).substr(end + 1))) {
-        return false;
-      }
-      tail.resize(end);
-    }
-  }
-  return tail.empty() || visit(tail);
-}
-
-ReadAtFunction ReaderOf(platform::LockedFile& file) {
-  return [&file](std::uint64_t offset, char* buffer, size_t size) -> std::ptrdiff_t {
-    const std::optional<std::string> bytes = file.ReadAt(offset, size);
-    if (!bytes) {
-      return -1;
-    }
-    bytes->copy(buffer, bytes->size());
-    return static_cast<std::ptrdiff_t>(bytes->size());
-  };
-}
-
 // The chain the next line continues: that of the last readable line when it has one; the
 // start of a chain after the header or a line of an older version. Lines that cannot be read
 // (torn by a power cut) and blank lines are passed over.
-std::optional<std::string> LastChain(platform::LockedFile& file) {
+std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
   std::string chain(kChainStart);
-  const std::optional<std::uint64_t> size = file.Size();
-  if (!size) {
-    return std::nullopt;
-  }
   BurnRecord record;
-  const std::optional<bool> read =
-      ForEachLineBackward(*size, ReaderOf(file), [&](std::string_view line) {
-        switch (ReadRecordLine(line, record)) {
-          case LineKind::kBlank:
-          case LineKind::kUnreadable:
-            return true;
-          case LineKind::kHeader:
-            return false;
-          case LineKind::kRecord:
-            if (!record.chain.empty()) {  // Only a line with a body has one.
-              chain = record.chain;
-            }
-            return false;
+  const LinesRead read = ForEachLineBackward(file, [&](const FileLine& line) {
+    switch (ReadRecordLine(line.text, record)) {
+      case LineKind::kBlank:
+      case LineKind::kUnreadable:
+        return true;
+      case LineKind::kHeader:
+        return false;
+      case LineKind::kRecord:
+        if (!record.chain.empty()) {  // Only a line with a body has one.
+          chain = record.chain;
         }
         return false;
-      });
-  if (!read) {
+    }
+    return false;
+  });
+  if (read == LinesRead::kReadFailed) {
     return std::nullopt;
   }
   return chain;
 }
 
 // The bodies of a file's last lines, back to the first one that started before since.
-std::optional<std::vector<std::string>> RecentBodies(std::uint64_t size,
-                                                     const ReadAtFunction& readAt,
+std::optional<std::vector<std::string>> RecentBodies(const platform::UniqueHandle& file,
                                                      long long since) {
   std::vector<std::string> bodies;
   BurnRecord record;
-  const std::optional<bool> read = ForEachLineBackward(size, readAt, [&](std::string_view line) {
-    if (ReadRecordLine(line, record) != LineKind::kRecord) {
+  const LinesRead read = ForEachLineBackward(file, [&](const FileLine& line) {
+    if (ReadRecordLine(line.text, record) != LineKind::kRecord) {
       return bodies.size() < kMostRecentLines;
     }
-    const std::optional<std::string_view> body = LineBody(line);
-    bodies.emplace_back(body ? *body : line);
+    const std::optional<std::string_view> body = LineBody(line.text);
+    bodies.emplace_back(body ? *body : line.text);
     return StartSeconds(record.startTime).value_or(0) >= since && bodies.size() < kMostRecentLines;
   });
-  if (!read) {
+  if (read == LinesRead::kReadFailed) {
     return std::nullopt;
   }
   return bodies;
@@ -131,13 +84,11 @@ std::optional<std::vector<std::string>> RecentBodies(std::uint64_t size,
 // What the lines of a pending file (or one set aside) are in the record: their bodies, to be
 // chained there. Lines of an older version are whole bodies; a line that cannot be read stays
 // as it is, unchained; the header and blank lines go.
-std::vector<WaitingLine> WaitingLines(std::string_view text) {
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file) {
   std::vector<WaitingLine> lines;
   BurnRecord record;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLineForward(file, 0, [&](const FileLine& read) {
+    std::string_view line = read.text;
     while (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
@@ -154,7 +105,8 @@ std::vector<WaitingLine> WaitingLines(std::string_view text) {
         break;
       }
     }
-  }
+    return true;
+  });
   return lines;
 }
 
@@ -298,8 +250,7 @@ bool RecordWriter::FinishMoveAside() {
   if (!file) {
     return true;
   }
-  const std::string text = platform::ReadUpTo(file, SIZE_MAX);
-  std::vector<WaitingLine> lines = WaitingLines(text);
+  std::vector<WaitingLine> lines = WaitingLines(file);
   // A move that a program began and did not finish may have put some of them in already.
   long long since = 0;
   for (const WaitingLine& line : lines) {
@@ -309,9 +260,7 @@ bool RecordWriter::FinishMoveAside() {
       break;
     }
   }
-  const std::optional<std::uint64_t> size = record_->Size();
-  const std::optional<std::vector<std::string>> recent =
-      size ? RecentBodies(*size, ReaderOf(*record_), since) : std::nullopt;
+  const std::optional<std::vector<std::string>> recent = RecentBodies(record_->handle(), since);
   if (!recent) {
     error_ = Fail(*record_);
     return false;
@@ -330,7 +279,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
   if (lines.empty()) {
     return true;
   }
-  std::optional<std::string> chain = LastChain(*record_);
+  std::optional<std::string> chain = LastChain(record_->handle());
   if (!chain) {
     error_ = Fail(*record_);
     return false;
@@ -366,9 +315,7 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     if (file == nullptr) {
       continue;
     }
-    const std::optional<std::uint64_t> size = file->Size();
-    const std::optional<std::vector<std::string>> recent =
-        size ? RecentBodies(*size, ReaderOf(*file), since) : std::nullopt;
+    const std::optional<std::vector<std::string>> recent = RecentBodies(file->handle(), since);
     if (recent && std::find(recent->begin(), recent->end(), body) != recent->end()) {
       return true;
     }
@@ -377,7 +324,7 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     // Lines that waited beside the record while it was held.
     const platform::UniqueHandle file = platform::OpenForReading(PendingPath(recordPath_));
     if (file) {
-      for (const WaitingLine& line : WaitingLines(platform::ReadUpTo(file, SIZE_MAX))) {
+      for (const WaitingLine& line : WaitingLines(file)) {
         if (line.text == body) {
           return true;
         }
@@ -420,47 +367,17 @@ AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& r
   return result;
 }
 
-// A file's lines, first to last, read in blocks.
+// A file's lines, first to last.
 class RecordReader::Lines {
  public:
-  explicit Lines(const std::string& path) : file_(platform::OpenForReading(path)) {}
+  explicit Lines(const std::string& path) : file_(platform::OpenForReading(path)), lines_(file_) {}
   bool opened() const { return static_cast<bool>(file_); }
-  bool failed() const { return failed_; }
-
-  // The next line without its line end; false at the end.
-  bool Next(std::string& line) {
-    for (;;) {
-      const size_t end = buffer_.find('\n', position_);
-      if (end != std::string::npos) {
-        line.assign(buffer_, position_, end - position_);
-        position_ = end + 1;
-        return true;
-      }
-      buffer_.erase(0, position_);
-      position_ = 0;
-      if (atEnd_) {
-        if (buffer_.empty()) {
-          return false;
-        }
-        line.swap(buffer_);
-        buffer_.clear();
-        return true;
-      }
-      const size_t had = buffer_.size();
-      buffer_.resize(had + kBlock);
-      const std::ptrdiff_t count = platform::ReadSome(file_, buffer_.data() + had, kBlock);
-      buffer_.resize(had + static_cast<size_t>(count > 0 ? count : 0));
-      atEnd_ = count <= 0;
-      failed_ = failed_ || count < 0;
-    }
-  }
+  bool failed() const { return file_ && lines_.failed(); }
+  std::optional<FileLine> Next() { return file_ ? lines_.Next() : std::nullopt; }
 
  private:
   platform::UniqueHandle file_;
-  std::string buffer_;
-  size_t position_ = 0;
-  bool atEnd_ = false;
-  bool failed_ = false;
+  ForwardLines lines_;
 };
 
 RecordReader::RecordReader(const std::string& recordPath)
@@ -473,20 +390,20 @@ RecordReader::RecordReader(const std::string& recordPath)
 RecordReader::~RecordReader() = default;
 
 std::optional<BurnRecord> RecordReader::NextLine() {
-  std::string line;
   BurnRecord record;
   while (current_ < 2) {
     if (!lines_) {
       lines_ = std::make_unique<Lines>(paths_[current_]);
     }
-    if (!lines_->opened() || !lines_->Next(line)) {
+    const std::optional<FileLine> line = lines_->Next();
+    if (!line) {
       readFailed_ = readFailed_ || lines_->failed() ||
                     (!lines_->opened() && platform::IsExistingFile(paths_[current_]));
       lines_.reset();
       ++current_;
       continue;
     }
-    switch (ReadRecordLine(line, record)) {
+    switch (ReadRecordLine(line->text, record)) {
       case LineKind::kRecord:
         return record;
       case LineKind::kUnreadable:
@@ -530,17 +447,16 @@ bool ForEachLineOfFileBackward(const std::string& path, BackwardRead& read,
     return true;
   }
   read.opened = true;
-  const std::optional<bool> result = ForEachLineBackward(
-      platform::FileSize(file).value_or(0),
-      [&file](std::uint64_t offset, char* buffer, size_t size) {
-        return platform::ReadAt(file, offset, buffer, size);
-      },
-      visit);
-  if (!result) {
-    read.readFailed = true;
-    return true;
+  switch (ForEachLineBackward(file, [&](const FileLine& line) { return visit(line.text); })) {
+    case LinesRead::kStopped:
+      return false;
+    case LinesRead::kReadFailed:
+      read.readFailed = true;
+      return true;
+    case LinesRead::kToTheEnd:
+      break;
   }
-  return *result;
+  return true;
 }
 
 }  // namespace
@@ -580,12 +496,11 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
     if (!file) {
       continue;
     }
-    const std::string text = platform::ReadUpTo(file, SIZE_MAX);
     if (bytes.empty()) {
-      bytes = text;
+      bytes = platform::ReadUpTo(file, SIZE_MAX);
     } else {
       // The pending lines without their header.
-      for (const WaitingLine& line : WaitingLines(text)) {
+      for (const WaitingLine& line : WaitingLines(file)) {
         bytes += line.chain ? ChainedLine(line.text, "") : line.text + "\r\n";
       }
     }

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/texts.h"
 
@@ -22,15 +23,15 @@ std::optional<std::vector<BurnRecord>> ReadJournal(const std::string& path) {
     return std::nullopt;
   }
   std::vector<BurnRecord> lines;
-  const std::string bytes = platform::ReadUpTo(file, 1024 * 1024);
-  std::string_view text = bytes;
   BurnRecord record;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (ReadRecordLine(text.substr(0, end), record) == LineKind::kRecord) {
+  const LinesRead read = ForEachLineForward(file, 0, [&](const FileLine& line) {
+    if (ReadRecordLine(line.text, record) == LineKind::kRecord) {
       lines.push_back(record);
     }
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+  });
+  if (read == LinesRead::kReadFailed) {
+    return std::nullopt;
   }
   return lines;
 }

@@ -1,13 +1,14 @@
 #include "record/serial_index.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
+#include "record/decimal.h"
+#include "record/line_reader.h"
 
 namespace q73::record {
 
@@ -29,57 +30,30 @@ std::string RecentPath(const std::string& recordPath) {
   return IndexFolder(recordPath) + platform::FileStem(recordPath) + ".recent";
 }
 
-std::optional<std::uint64_t> Number(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // A serial number an index line can hold.
 bool Indexable(std::string_view serial) {
   return !serial.empty() && serial.size() < kLongestEntry &&
          serial.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
-using ReadAtFunction = std::function<std::optional<std::string>(std::uint64_t, size_t)>;
-
-std::optional<std::string> Fingerprint(const ReadAtFunction& readAt, std::uint64_t covered) {
+std::optional<std::string> Fingerprint(const platform::UniqueHandle& record,
+                                       std::uint64_t covered) {
   const std::optional<std::string> start =
-      readAt(0, static_cast<size_t>(std::min(covered, kFingerprintBytes)));
+      platform::ReadBytesAt(record, 0, static_cast<size_t>(std::min(covered, kFingerprintBytes)));
   if (!start) {
     return std::nullopt;
   }
   return std::to_string(start->size()) + ":" + platform::Sha256OfBytes(*start).value_or("");
 }
 
-// Calls visit with each line of the record from offset to size, with where it starts.
-bool ForEachLineFrom(const ReadAtFunction& readAt, std::uint64_t offset, std::uint64_t size,
-                     const std::function<void(std::uint64_t, std::string_view)>& visit) {
-  std::string buffer;
-  std::uint64_t bufferStart = offset;
-  while (offset < size) {
-    const std::optional<std::string> block =
-        readAt(offset, static_cast<size_t>(std::min<std::uint64_t>(kBlock, size - offset)));
-    if (!block || block->empty()) {
-      return false;
-    }
-    offset += block->size();
-    buffer += *block;
-    size_t start = 0;
-    for (size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
-      visit(bufferStart + start, std::string_view(buffer).substr(start, end - start));
-      start = end + 1;
-    }
-    buffer.erase(0, start);
-    bufferStart += start;
+// Calls visit with each line of a file from offset to size.
+bool ForEachLineFrom(const platform::UniqueHandle& file, std::uint64_t offset, std::uint64_t size,
+                     const std::function<void(const FileLine&)>& visit) {
+  ForwardLines lines(file, offset, size);
+  while (const std::optional<FileLine> line = lines.Next()) {
+    visit(*line);
   }
-  if (!buffer.empty()) {
-    visit(bufferStart, buffer);
-  }
-  return true;
+  return !lines.failed();
 }
 
 // A successful line of a device: its serial; nothing for any other line.
@@ -118,7 +92,7 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   }
   const std::string_view rest = first.substr(kSortedMark.size() + 1, end - kSortedMark.size() - 1);
   const size_t blank = rest.find(' ');
-  const std::optional<std::uint64_t> covered = Number(rest.substr(0, blank));
+  const std::optional<std::uint64_t> covered = DecimalNumber<std::uint64_t>(rest.substr(0, blank));
   if (!covered || blank == std::string_view::npos) {
     return std::nullopt;
   }
@@ -127,18 +101,19 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   state.sortedBody = end + 1;
   // "<covered>\t<offset>\t<serial>", one per append; a torn last line is left out.
   const platform::UniqueHandle recent = platform::OpenForReading(RecentPath(recordPath));
-  const std::string lines = recent ? platform::ReadUpTo(recent, 64 * kMostRecent * 8) : "";
-  std::string_view text = lines;
-  while (!text.empty()) {
-    const size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string_view::npos) {
+  if (!recent) {
+    return state;
+  }
+  ForwardLines lines(recent);
+  while (const std::optional<FileLine> read = lines.Next()) {
+    if (!read->ended) {
       break;
     }
-    const std::string_view line = text.substr(0, lineEnd);
-    text.remove_prefix(lineEnd + 1);
+    const std::string_view line = read->text;
     const size_t first = line.find('\t');
     const size_t second = line.find('\t', first + 1);
-    const std::optional<std::uint64_t> through = Number(line.substr(0, first));
+    const std::optional<std::uint64_t> through =
+        DecimalNumber<std::uint64_t>(line.substr(0, first));
     if (first == std::string_view::npos || second == std::string_view::npos || !through) {
       return std::nullopt;  // Damaged: made again.
     }
@@ -146,10 +121,13 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
     ++state.recentLines;
     const std::string_view serial = line.substr(second + 1);
     if (const std::optional<std::uint64_t> offset =
-            Number(line.substr(first + 1, second - first - 1));
+            DecimalNumber<std::uint64_t>(line.substr(first + 1, second - first - 1));
         offset && !serial.empty()) {
       state.recent[std::string(serial)] = *offset;
     }
+  }
+  if (lines.failed()) {
+    return std::nullopt;
   }
   return state;
 }
@@ -194,7 +172,7 @@ std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const Ind
     const std::string_view line = lines.substr(0, lineEnd);
     const size_t tab = line.find('\t');
     if (tab != std::string_view::npos && line.substr(0, tab) == serial) {
-      return Number(line.substr(tab + 1));
+      return DecimalNumber<std::uint64_t>(line.substr(tab + 1));
     }
     if (lineEnd == std::string_view::npos) {
       break;
@@ -205,48 +183,33 @@ std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const Ind
 }
 
 // The successful line of serial that starts at offset; nothing when another line is there.
-std::optional<BurnRecord> LineAt(const ReadAtFunction& readAt, std::uint64_t offset,
+std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint64_t offset,
                                  std::string_view serial) {
-  const std::optional<std::string> bytes = readAt(offset, kBlock);
-  if (!bytes) {
+  ForwardLines lines(record, offset);
+  const std::optional<FileLine> line = lines.Next();
+  BurnRecord read;
+  if (!line || SuccessSerial(line->text, read) != serial) {
     return std::nullopt;
   }
-  BurnRecord record;
-  const std::optional<std::string> found =
-      SuccessSerial(std::string_view(*bytes).substr(0, bytes->find('\n')), record);
-  if (!found || *found != serial) {
-    return std::nullopt;
-  }
-  return record;
-}
-
-ReadAtFunction ReaderOf(const platform::UniqueHandle& file) {
-  return [&file](std::uint64_t offset, size_t size) {
-    return platform::ReadBytesAt(file, offset, size);
-  };
-}
-
-ReadAtFunction ReaderOf(platform::LockedFile& file) {
-  return [&file](std::uint64_t offset, size_t size) { return file.ReadAt(offset, size); };
+  return read;
 }
 
 enum class Found { kYes, kNo, kIndexUnusable };
 
 // The device's last successful line by the index; kIndexUnusable when the index does not
 // match the record.
-Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::uint64_t size,
+Found LookUp(const std::string& recordPath, const platform::UniqueHandle& file, std::uint64_t size,
              std::string_view serial, std::optional<BurnRecord>& record) {
   const std::optional<IndexState> state = ReadIndexState(recordPath);
-  if (!state || state->covered > size ||
-      Fingerprint(readAt, state->covered) != state->fingerprint) {
+  if (!state || state->covered > size || Fingerprint(file, state->covered) != state->fingerprint) {
     return Found::kIndexUnusable;
   }
   // Lines added behind the index's back are newer than anything in it.
   std::optional<std::uint64_t> offset;
   BurnRecord line;
-  if (!ForEachLineFrom(readAt, state->covered, size, [&](std::uint64_t at, std::string_view text) {
-        if (SuccessSerial(text, line) == serial) {
-          offset = at;
+  if (!ForEachLineFrom(file, state->covered, size, [&](const FileLine& text) {
+        if (SuccessSerial(text.text, line) == serial) {
+          offset = text.start;
         }
       })) {
     return Found::kIndexUnusable;
@@ -261,17 +224,17 @@ Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::u
   if (!offset) {
     return Found::kNo;
   }
-  record = LineAt(readAt, *offset, serial);
+  record = LineAt(file, *offset, serial);
   return record ? Found::kYes : Found::kIndexUnusable;
 }
 
 // The record read from its start: the last successful line of serial.
-std::optional<BurnRecord> Scan(const ReadAtFunction& readAt, std::uint64_t size,
+std::optional<BurnRecord> Scan(const platform::UniqueHandle& file, std::uint64_t size,
                                std::string_view serial) {
   std::optional<BurnRecord> last;
   BurnRecord line;
-  ForEachLineFrom(readAt, 0, size, [&](std::uint64_t, std::string_view text) {
-    if (SuccessSerial(text, line) == serial) {
+  ForEachLineFrom(file, 0, size, [&](const FileLine& text) {
+    if (SuccessSerial(text.text, line) == serial) {
       last = line;
     }
   });
@@ -311,28 +274,28 @@ bool Merge(const std::string& recordPath, const IndexState& state) {
     return false;
   }
   std::vector<std::pair<std::string, std::uint64_t>> merged;
-  const ReadAtFunction readAt = ReaderOf(sorted);
-  ForEachLineFrom(readAt, state.sortedBody, state.sortedSize,
-                  [&](std::uint64_t, std::string_view line) {
-                    const size_t tab = line.find('\t');
-                    const std::optional<std::uint64_t> offset =
-                        tab == std::string_view::npos ? std::nullopt : Number(line.substr(tab + 1));
-                    if (!offset) {
-                      return;
-                    }
-                    const std::string_view serial = line.substr(0, tab);
-                    // Newer entries that sort before this one go first.
-                    while (!entries.empty() && entries.begin()->first < serial) {
-                      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-                      entries.erase(entries.begin());
-                    }
-                    if (!entries.empty() && entries.begin()->first == serial) {
-                      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-                      entries.erase(entries.begin());
-                    } else {
-                      merged.emplace_back(serial, *offset);
-                    }
-                  });
+  ForEachLineFrom(sorted, state.sortedBody, state.sortedSize, [&](const FileLine& read) {
+    const std::string_view line = read.text;
+    const size_t tab = line.find('\t');
+    const std::optional<std::uint64_t> offset =
+        tab == std::string_view::npos ? std::nullopt
+                                      : DecimalNumber<std::uint64_t>(line.substr(tab + 1));
+    if (!offset) {
+      return;
+    }
+    const std::string_view serial = line.substr(0, tab);
+    // Newer entries that sort before this one go first.
+    while (!entries.empty() && entries.begin()->first < serial) {
+      merged.emplace_back(entries.begin()->first, entries.begin()->second);
+      entries.erase(entries.begin());
+    }
+    if (!entries.empty() && entries.begin()->first == serial) {
+      merged.emplace_back(entries.begin()->first, entries.begin()->second);
+      entries.erase(entries.begin());
+    } else {
+      merged.emplace_back(serial, *offset);
+    }
+  });
   for (const auto& entry : entries) {
     merged.push_back(entry);
   }
@@ -350,12 +313,11 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
   if (!size) {
     return false;
   }
-  const ReadAtFunction readAt = ReaderOf(record);
   std::vector<std::pair<std::string, std::uint64_t>> entries;
   BurnRecord line;
-  if (!ForEachLineFrom(readAt, 0, *size, [&](std::uint64_t at, std::string_view text) {
-        if (std::optional<std::string> serial = SuccessSerial(text, line)) {
-          entries.emplace_back(std::move(*serial), at);
+  if (!ForEachLineFrom(record.handle(), 0, *size, [&](const FileLine& text) {
+        if (std::optional<std::string> serial = SuccessSerial(text.text, line)) {
+          entries.emplace_back(std::move(*serial), text.start);
         }
       })) {
     return false;
@@ -369,7 +331,7 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
       last.push_back(std::move(entries[i]));
     }
   }
-  const std::optional<std::string> fingerprint = Fingerprint(readAt, *size);
+  const std::optional<std::string> fingerprint = Fingerprint(record.handle(), *size);
   return fingerprint && WriteSorted(recordPath, *size, *fingerprint, last);
 }
 
@@ -382,7 +344,7 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   const std::optional<IndexState> state = ReadIndexState(recordPath);
   // Missing, not this record's, or lines came before these that it never saw: made again.
   if (!state || state->covered != sizeBefore ||
-      Fingerprint(ReaderOf(record), state->covered) != state->fingerprint) {
+      Fingerprint(record.handle(), state->covered) != state->fingerprint) {
     RebuildSerialIndex(record, recordPath);
     return;
   }
@@ -414,9 +376,8 @@ std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
     return std::nullopt;
   }
   const std::uint64_t size = platform::FileSize(file).value_or(0);
-  const ReadAtFunction readAt = ReaderOf(file);
   std::optional<BurnRecord> record;
-  if (LookUp(recordPath, readAt, size, serial, record) != Found::kIndexUnusable) {
+  if (LookUp(recordPath, file, size, serial, record) != Found::kIndexUnusable) {
     return record;
   }
   // Made again under the record's lock, then looked up in the record as it is now.
@@ -424,11 +385,11 @@ std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,
       platform::LockedFile::Open(recordPath, platform::LockedFile::IfMissing::kFail);
   if (locked.ok() && RebuildSerialIndex(locked, recordPath)) {
     const std::uint64_t now = locked.Size().value_or(0);
-    if (LookUp(recordPath, ReaderOf(locked), now, serial, record) != Found::kIndexUnusable) {
+    if (LookUp(recordPath, locked.handle(), now, serial, record) != Found::kIndexUnusable) {
       return record;
     }
   }
-  return Scan(readAt, size, serial);
+  return Scan(file, size, serial);
 }
 
 }  // namespace q73::record

@@ -301,7 +301,7 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
-  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
+  for (const std::string& line : burn.recordNotices) {
     view_.AddLogLine(line);
   }
   if (!burn.recordProblem.empty()) {
@@ -329,6 +329,9 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<record::DayCounts> today) {
   activity_ = Activity::kIdle;
+  for (const std::string& line : record::RecoveryLines(burn.recovery)) {
+    view_.AddLogLine(line);
+  }
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
     // Nothing was started: no outcome to show, nothing recorded.
@@ -408,7 +411,7 @@ void MainWindow::Start() {
       }
       if (const std::string record = location.recordPath(); !record.empty()) {
         const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
-        for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
+        for (std::string& line : record::RecoveryLines(recovery)) {
           lines.push_back(std::move(line));
         }
       }

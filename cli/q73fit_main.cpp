@@ -37,7 +37,7 @@ void RecordWhatWasLeftUnfinished() {
     return;
   }
   const q73::record::Recovery recovery = q73::record::RecoverUnfinishedAttempts(recordPath);
-  for (const std::string& line : q73::record::RecoveryLines(recovery.recovered, recovery.error)) {
+  for (const std::string& line : q73::record::RecoveryLines(recovery)) {
     WriteError(line + "\n");
   }
 }

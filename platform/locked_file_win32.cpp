@@ -57,6 +57,28 @@ bool LockedFile::Fail() {
   return false;
 }
 
+bool LockedFile::Failed() {
+  error_ = GetLastError();
+  return false;
+}
+
+bool LockedFile::Truncate(std::uint64_t size) {
+  if (!file_) {
+    return false;
+  }
+  // Our handle may only append; setting the end needs write access, on the same file.
+  const UniqueHandle writable(ReOpenFile(
+      file_.get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!writable ||
+      !SetFileInformationByHandle(writable.get(), FileEndOfFileInfo, &end, sizeof end) ||
+      !FlushFileBuffers(writable.get())) {
+    return Failed();
+  }
+  return true;
+}
+
 std::optional<std::uint64_t> LockedFile::Size() {
   LARGE_INTEGER size{};
   if (!file_ || !GetFileSizeEx(file_.get(), &size)) {

@@ -51,6 +51,7 @@ void Record(RecordedBurn& burn, record::AttemptJournal* journal) {
   burn.pending = appended.pending;
   burn.recordError = appended.error;
   burn.record.chain = appended.chain;
+  burn.recordNotices = appended.notices;
 }
 
 // Something unforeseen in our own program ended the attempt: a failed burn that says what.
@@ -133,10 +134,9 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   const Clock::time_point started = Clock::now();
   const std::string recordFolder = StartRecord(burn, request, start);
   if (!burn.recordPath.empty()) {
-    // Attempts an ended program left behind go in before this one.
-    record::Recovery recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
-    // One that cannot go in now stays in its journal for the next start or burn.
-    burn.recovered = std::move(recovery.recovered);
+    // Attempts an ended program left behind go in before this one; one that cannot go in now
+    // stays in its journal for the next start or burn.
+    burn.recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
   }
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");

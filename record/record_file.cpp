@@ -9,17 +9,19 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "record/line_reader.h"
 #include "record/serial_index.h"
+#include "record/texts.h"
 
 namespace q73::record {
 
 namespace {
 
-// What an append begins with: the header in an empty file, else the end of a line that a
-// power cut tore, when there is one.
+// What an append begins with: the header in an empty file, else the end of a last line that
+// could not be cut off (see RepairTail), when there is one.
 std::string LineStart(platform::LockedFile& file) {
   if (file.Size().value_or(0) == 0) {
     return RecordHeader();
@@ -35,62 +37,112 @@ constexpr size_t kBlock = 64 * 1024;
 // program that ended half-way began: far enough for any one attempt, never the whole record.
 constexpr size_t kMostRecentLines = 10000;
 
-// The chain the next line continues: that of the last readable line when it has one; the
-// start of a chain after the header or a line of an older version. Lines that cannot be read
-// (torn by a power cut) and blank lines are passed over.
-std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
-  std::string chain(kChainStart);
+// The chain that a line after those read so far continues, read on back: that of the first
+// line with a chain; the start of a chain at the header, a line of an older version or the
+// file's start. Lines that cannot be read and blank lines are passed over, as the writer
+// passed over them when it chained the line after them.
+std::optional<std::string> ChainBefore(BackwardLines& lines) {
   BurnRecord record;
-  const LinesRead read = ForEachLineBackward(file, [&](const FileLine& line) {
-    switch (ReadRecordLine(line.text, record)) {
+  while (const std::optional<FileLine> line = lines.Next()) {
+    switch (ReadRecordLine(line->text, record)) {
       case LineKind::kBlank:
       case LineKind::kUnreadable:
-        return true;
+        continue;
       case LineKind::kHeader:
-        return false;
+        return std::string(kChainStart);
       case LineKind::kRecord:
-        if (!record.chain.empty()) {  // Only a line with a body has one.
-          chain = record.chain;
-        }
-        return false;
+        return record.chain.empty() ? std::string(kChainStart) : record.chain;
     }
-    return false;
-  });
-  if (read == LinesRead::kReadFailed) {
+  }
+  if (lines.failed()) {
     return std::nullopt;
   }
-  return chain;
+  return std::string(kChainStart);
 }
 
-// The bodies of a file's last lines, back to the first one that started before since.
-std::optional<std::vector<std::string>> RecentBodies(const platform::UniqueHandle& file,
-                                                     long long since) {
-  std::vector<std::string> bodies;
+// The chain the next line appended continues.
+std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
+  BackwardLines lines(file);
+  return ChainBefore(lines);
+}
+
+// Whether a line as written is whole: in the record, a line whose chain follows the chain
+// before it (previous); in a pending file, a line with every column and an empty chain.
+bool IsWholeLine(std::string_view text, const std::optional<std::string>& previous) {
   BurnRecord record;
-  const LinesRead read = ForEachLineBackward(file, [&](const FileLine& line) {
-    if (ReadRecordLine(line.text, record) != LineKind::kRecord) {
-      return bodies.size() < kMostRecentLines;
+  const std::optional<std::string_view> body = LineBody(text);
+  if (!body || ReadRecordLine(text, record) != LineKind::kRecord) {
+    return false;
+  }
+  if (previous) {
+    return platform::IsSha256Text(record.chain) && ChainAfter(*previous, *body) == record.chain;
+  }
+  const std::optional<std::vector<std::string>> fields = SplitCsvLine(*body);
+  return record.chain.empty() && fields && fields->size() + 1 == kRecordColumnCount;
+}
+
+// The bodies of the whole lines at a file's end, back to the first one that started before
+// since. In the record only lines whose chain follows the line before them count: a line torn
+// and ended later by an older version holds only a part of what was meant.
+std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle& file,
+                                                   long long since, bool chained) {
+  std::vector<std::string> bodies;
+  std::optional<std::pair<std::string, std::string>> later;  // A body and its chain, unchecked.
+  auto settle = [&](std::string_view previous) {
+    if (later && ChainAfter(previous, later->first) == later->second) {
+      bodies.push_back(std::move(later->first));
     }
-    const std::optional<std::string_view> body = LineBody(line.text);
-    bodies.emplace_back(body ? *body : line.text);
-    return StartSeconds(record.startTime).value_or(0) >= since && bodies.size() < kMostRecentLines;
-  });
-  if (read == LinesRead::kReadFailed) {
+    later.reset();
+  };
+  BackwardLines lines(file);
+  BurnRecord record;
+  size_t read = 0;
+  bool far = false;  // Far enough back: only the line before the last one read is wanted.
+  while (const std::optional<FileLine> line = lines.Next()) {
+    const LineKind kind = ReadRecordLine(line->text, record);
+    if (kind == LineKind::kBlank || kind == LineKind::kUnreadable) {
+      continue;
+    }
+    const std::optional<std::string_view> body = LineBody(line->text);
+    settle(kind == LineKind::kRecord && !record.chain.empty() ? std::string_view(record.chain)
+                                                              : kChainStart);
+    if (far || kind == LineKind::kHeader) {
+      break;
+    }
+    if (!chained) {
+      if (line->ended) {
+        bodies.emplace_back(body ? *body : line->text);
+      }
+    } else if (body && line->ended && platform::IsSha256Text(record.chain)) {
+      later.emplace(*body, record.chain);
+    }
+    far = StartSeconds(record.startTime).value_or(0) < since || ++read >= kMostRecentLines;
+  }
+  if (lines.failed()) {
     return std::nullopt;
   }
+  settle(kChainStart);
   return bodies;
 }
 
 // What the lines of a pending file (or one set aside) are in the record: their bodies, to be
 // chained there. Lines of an older version are whole bodies; a line that cannot be read stays
-// as it is, unchained; the header and blank lines go.
-std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file) {
+// as it is, unchained; the header and blank lines go, and so does a last line that a write
+// left without its end (torn bytes counts them).
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
+                                      std::uint64_t* torn = nullptr) {
   std::vector<WaitingLine> lines;
   BurnRecord record;
   ForEachLineForward(file, 0, [&](const FileLine& read) {
     std::string_view line = read.text;
     while (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
+    }
+    if (!read.ended && !IsWholeLine(line, std::nullopt)) {
+      if (torn != nullptr) {
+        *torn = read.text.size();
+      }
+      return true;
     }
     switch (ReadRecordLine(line, record)) {
       case LineKind::kHeader:
@@ -165,7 +217,12 @@ RecordWriter RecordWriter::Open(const std::string& recordPath) {
     return writer;
   }
   writer.record_ = std::make_unique<platform::LockedFile>(std::move(record));
-  if (!writer.RenewHeader() || !writer.FinishMoveAside()) {
+  if (!writer.RenewHeader()) {
+    writer.record_.reset();
+    return writer;
+  }
+  writer.RepairTail(*writer.record_, recordPath, /*chained=*/true);
+  if (!writer.FinishMoveAside()) {
     writer.record_.reset();
     return writer;
   }
@@ -194,6 +251,30 @@ void RecordWriter::OpenPending() {
     return;
   }
   pending_ = std::make_unique<platform::LockedFile>(std::move(pending));
+  RepairTail(*pending_, PendingPath(recordPath_), /*chained=*/false);
+}
+
+void RecordWriter::RepairTail(platform::LockedFile& file, const std::string& path, bool chained) {
+  BackwardLines lines(file.handle());
+  std::optional<FileLine> last = lines.Next();
+  if (!last || last->ended) {
+    return;
+  }
+  const std::string text(last->text);
+  const std::uint64_t start = last->start;
+  const std::optional<std::string> previous = chained ? ChainBefore(lines) : std::nullopt;
+  if ((!chained || previous) && IsWholeLine(text, previous)) {
+    // Only its line end is missing: nothing of it is lost by ending it.
+    file.AppendFlushed(text.ends_with('\r') ? "\n" : "\r\n");
+    return;
+  }
+  const std::uint64_t size = file.Size().value_or(start);
+  if (file.Truncate(start)) {
+    notices_.push_back(TornLineCutText(path, size - start));
+  } else {
+    // The next append ends it first (LineStart); the record goes on after it.
+    notices_.push_back(TornLineKeptText(path, Fail(file)));
+  }
 }
 
 bool RecordWriter::RenewHeader() {
@@ -250,7 +331,11 @@ bool RecordWriter::FinishMoveAside() {
   if (!file) {
     return true;
   }
-  std::vector<WaitingLine> lines = WaitingLines(file);
+  std::uint64_t torn = 0;
+  std::vector<WaitingLine> lines = WaitingLines(file, &torn);
+  if (torn > 0) {
+    notices_.push_back(TornLineCutText(aside, torn));
+  }
   // A move that a program began and did not finish may have put some of them in already.
   long long since = 0;
   for (const WaitingLine& line : lines) {
@@ -260,7 +345,8 @@ bool RecordWriter::FinishMoveAside() {
       break;
     }
   }
-  const std::optional<std::vector<std::string>> recent = RecentBodies(record_->handle(), since);
+  const std::optional<std::vector<std::string>> recent =
+      HeldBodies(record_->handle(), since, /*chained=*/true);
   if (!recent) {
     error_ = Fail(*record_);
     return false;
@@ -301,8 +387,8 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     }
     bytes += chained;
   }
-  if (!record_->Append(bytes) || !record_->Flush()) {
-    error_ = Fail(*record_);
+  if (!record_->AppendFlushed(bytes)) {
+    error_ = Fail(*record_);  // Cut back: nothing of the lines is in the record.
     return false;
   }
   lastChain_ = *chain;
@@ -315,7 +401,8 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     if (file == nullptr) {
       continue;
     }
-    const std::optional<std::vector<std::string>> recent = RecentBodies(file->handle(), since);
+    const std::optional<std::vector<std::string>> recent =
+        HeldBodies(file->handle(), since, /*chained=*/file == record_.get());
     if (recent && std::find(recent->begin(), recent->end(), body) != recent->end()) {
       return true;
     }
@@ -350,7 +437,7 @@ bool RecordWriter::Append(const std::vector<std::string>& bodies) {
   for (const std::string& body : bodies) {
     bytes += ChainedLine(body, "");
   }
-  if (!pending_->Append(bytes) || !pending_->Flush()) {
+  if (!pending_->AppendFlushed(bytes)) {
     error_ = Fail(*pending_);
     return false;
   }
@@ -364,6 +451,7 @@ AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& r
   result.pending = writer.pending();
   result.error = writer.error();
   result.chain = writer.lastChain();
+  result.notices = writer.notices();
   return result;
 }
 

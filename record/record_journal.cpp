@@ -24,8 +24,9 @@ std::optional<std::vector<BurnRecord>> ReadJournal(const std::string& path) {
   }
   std::vector<BurnRecord> lines;
   BurnRecord record;
+  // A line that a write left without its end (a full disk) says less than it meant: not read.
   const LinesRead read = ForEachLineForward(file, 0, [&](const FileLine& line) {
-    if (ReadRecordLine(line.text, record) == LineKind::kRecord) {
+    if (line.ended && ReadRecordLine(line.text, record) == LineKind::kRecord) {
       lines.push_back(record);
     }
     return true;
@@ -56,14 +57,13 @@ BurnRecord UnfinishedLine(BurnRecord last, std::string_view note = kUnfinishedNo
 
 }  // namespace
 
-std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
-                                       const std::string& error) {
-  std::vector<std::string> lines;
-  for (const BurnRecord& attempt : recovered) {
+std::vector<std::string> RecoveryLines(const Recovery& recovery) {
+  std::vector<std::string> lines = recovery.notices;
+  for (const BurnRecord& attempt : recovery.recovered) {
     lines.push_back(RecoveredAttemptText(attempt.startTime, attempt.hexPath, attempt.outcome));
   }
-  if (!error.empty()) {
-    lines.push_back(std::string(kRecoveryFailedText) + error);
+  if (!recovery.error.empty()) {
+    lines.push_back(std::string(kRecoveryFailedText) + recovery.error);
   }
   return lines;
 }
@@ -98,7 +98,7 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
                   std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(++attempts) +
                   std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.Append(ChainedLine(RecordLineBody(attempt), "")) || !file.Flush()) {
+  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(attempt), ""))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -108,7 +108,7 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
 }
 
 bool AttemptJournal::Expect(const BurnRecord& line) {
-  return file_ && file_->Append(ChainedLine(RecordLineBody(line), "")) && file_->Flush();
+  return file_ && file_->AppendFlushed(ChainedLine(RecordLineBody(line), ""));
 }
 
 void AttemptJournal::Finish() {
@@ -162,7 +162,10 @@ Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
         bodies.push_back(std::move(body));
       }
     }
-    if (!writer.ok() || !writer.Append(bodies)) {
+    const bool appended = writer.ok() && writer.Append(bodies);
+    recovery.notices.insert(recovery.notices.end(), writer.notices().begin(),
+                            writer.notices().end());
+    if (!appended) {
       recovery.error = recordPath + "(" + writer.error() + ")";
       break;  // The record cannot be written now: every journal stays for next time.
     }

@@ -57,12 +57,13 @@ struct Recovery {
   // The attempts whose lines went into the record now, each as its last line reads.
   std::vector<BurnRecord> recovered;
   std::string error;  // When a journal could not be dealt with: why; it stays for next time.
+  std::vector<std::string> notices;  // What was mended in the record first.
 };
 // Moves what this computer's journals left behind by ended programs hold into the record.
 Recovery RecoverUnfinishedAttempts(const std::string& recordPath);
-// What the log and stderr say of it: a line for each attempt moved in, and why not, when not.
-std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
-                                       const std::string& error = {});
+// What the log and stderr say of it: what was mended, a line for each attempt moved in, and
+// why not, when not.
+std::vector<std::string> RecoveryLines(const Recovery& recovery);
 
 // The attempts that journals in the record's folder hold and the record does not (yet): those
 // under way, and those their program left behind; of this computer or, with allComputers, of

@@ -112,6 +112,17 @@ inline constexpr std::string_view kRecordFolderNotWritable = "记录文件夹写
 inline constexpr std::string_view kEndKeptInJournal =
     "这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:";
 
+// Before an append: the file's last line had no end (a power cut, a full disk, a program
+// killed half-way) and was not whole, so it was cut off; its attempt is still in its journal.
+inline std::string TornLineCutText(const std::string& path, unsigned long long bytes) {
+  return "烧录记录:" + path + " 的最后一行没有写完(可能是断电、磁盘已满或程序被终止),已删去这 " +
+         std::to_string(bytes) + " 个字节;那次烧录仍在它的日志里,会补记进去";
+}
+// The same, when it could not be cut off: this, the path, then why.
+inline std::string TornLineKeptText(const std::string& path, const std::string& why) {
+  return "烧录记录:" + path + " 的最后一行没有写完,也删不掉(" + why + "),新的行接在它后面";
+}
+
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
 // No burn yet on this computer: this, then the record's path.

@@ -290,6 +290,13 @@ for signals in INT "INT INT" HUP TERM; do
     fail "SIG$signals: the real end is not the record's last line: $(tail -n 1 "$record")"
 done
 
+# A last line that a write left half-way (a power cut, a full disk): the next burn cuts it off
+# before its own line goes in, and says so on stderr.
+tail -n 1 "$record" | head -c 40 >>"$record"
+expect_status 0 "a burn after a torn last line" "$q73fit_station" burn "$work/out.hex"
+grep -qxF "烧录记录:$record 的最后一行没有写完(可能是断电、磁盘已满或程序被终止),已删去这 40 个字节;那次烧录仍在它的日志里,会补记进去" "$work/err" ||
+  fail "the burn after a torn last line says what it cut: $(cat "$work/err")"
+
 # The chain: every line follows the one before it by the definition (checked here by this
 # script, not by q73fit), verify-record says so, and shows a changed field, a removed line and
 # a cut end.

@@ -164,8 +164,8 @@ TEST(BurnRecord, AppendsWithAHeaderOnceAndReadsBack) {
   EXPECT_EQ(CountDay(folder.Path("none.csv"), "2026-12-15"), std::nullopt);
 }
 
-// Half a line left by a full disk or a power cut, then more burns: the half line is skipped,
-// and nothing after it is lost.
+// Half a line that an older version ended and wrote on after (a full disk or a power cut
+// then), then more burns: the half line is skipped, and nothing after it is lost.
 TEST(BurnRecord, ATornLineLosesNothingAfterIt) {
   const std::string header = RecordHeader();
   const std::string good = Line(Example(0));
@@ -181,7 +181,7 @@ TEST(BurnRecord, ATornLineLosesNothingAfterIt) {
   for (const Case& c : cases) {
     test::ScratchFolder folder;
     const std::string path = folder.Path("burns-x.csv");
-    test::WriteBytes(path, header + good + c.torn);
+    test::WriteBytes(path, header + good + c.torn + "\r\n");
     for (int i = 1; i <= 5; ++i) {
       Append(path, Example(i));
     }

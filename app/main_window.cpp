@@ -14,6 +14,7 @@
 #include "platform/system_error.h"
 #include "programming/burn_checks.h"
 #include "programming/flash_tool.h"
+#include "programming/followed_burn.h"
 #include "programming/recorded_burn.h"
 #include "record/device_history.h"
 #include "record/record_days.h"
@@ -123,7 +124,7 @@ void MainWindow::RunInBackground(std::function<Result()> work,
         done(window, std::move(*result));
         return;
       }
-      window.activity_ = Activity::kIdle;
+      window.BecomeIdle();
       window.view_.ShowWorking(false);
       window.view_.ShowMessage(std::string(kErrorOccurred) + ":" + failedInside, "",
                                MessageIcon::kError);
@@ -247,7 +248,7 @@ void MainWindow::Burn() {
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         window.BurnChecked(check, device);
       });
@@ -328,7 +329,7 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<record::DayCounts> today) {
-  activity_ = Activity::kIdle;
+  BecomeIdle();
   for (const std::string& line : record::RecoveryLines(burn.recovery)) {
     view_.AddLogLine(line);
   }
@@ -400,6 +401,8 @@ void MainWindow::Start() {
   // finding out may touch a network folder, so not on the window's thread.
   startThread_ = std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings] {
     std::vector<std::string> lines;
+    std::vector<record::RunningAttempt> stillRunning;
+    std::string recordPath;
     try {
       const record::RecordLocation location = programming::LocateRecord(programFolder);
       lines.push_back(record::RecordLocationLine(location));
@@ -409,21 +412,92 @@ void MainWindow::Start() {
       for (const std::string& value : settings.malformed) {
         lines.push_back(std::string(programming::kSettingsMalformed) + value);
       }
-      if (const std::string record = location.recordPath(); !record.empty()) {
-        const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
+      recordPath = location.recordPath();
+      if (!recordPath.empty()) {
+        const record::Recovery recovery = record::RecoverUnfinishedAttempts(recordPath);
         for (std::string& line : record::RecoveryLines(recovery)) {
           lines.push_back(std::move(line));
         }
+        stillRunning = recovery.stillRunning;
       }
     } catch (const std::exception& error) {
       lines.push_back(std::string(record::kRecordAt) + error.what());
     }
-    mailbox->Post([lines](MainWindow& window) {
+    mailbox->Post([lines, stillRunning, recordPath](MainWindow& window) {
       for (const std::string& line : lines) {
         window.view_.AddLogLine(line);
       }
+      window.toFollow_.insert(window.toFollow_.end(), stillRunning.begin(), stillRunning.end());
+      window.followRecordPath_ = recordPath;
+      window.FollowPreviousBurn();
     });
   });
+}
+
+void MainWindow::BecomeIdle() {
+  activity_ = Activity::kIdle;
+  if (!toFollow_.empty()) {
+    // After what the work that ended still shows.
+    mailbox_->Post([](MainWindow& window) { window.FollowPreviousBurn(); });
+  }
+}
+
+void MainWindow::FollowPreviousBurn() {
+  if (activity_ != Activity::kIdle || toFollow_.empty()) {
+    return;  // Once the window is idle again.
+  }
+  const record::RunningAttempt attempt = toFollow_.front();
+  toFollow_.erase(toFollow_.begin());
+  // As a burn of its own that has outlived its wait: amber, the commands off, no closing.
+  activity_ = Activity::kBurning;
+  burnStarted_ = std::chrono::steady_clock::now() -
+                 std::chrono::seconds(programming::SecondsSinceStart(attempt.last));
+  view_.ShowBurnStarted(platform::FileNameOf(attempt.last.hexPath));
+  view_.ShowBurnStillRunning(std::string(record::kPreviousBurnStillRuns));
+  using Followed = std::pair<programming::FollowedBurn, std::optional<record::DayCounts>>;
+  RunInBackground<Followed>(
+      [attempt, recordPath = followRecordPath_] {
+        Followed followed;
+        followed.first = programming::FollowToItsEnd(recordPath, attempt);
+        try {
+          followed.second = record::CountDay(recordPath, record::Today());
+        } catch (...) {
+          // The counts are a help; the end must reach the window whatever they do.
+        }
+        return followed;
+      },
+      [](MainWindow& window, Followed followed) {
+        window.FinishFollowedBurn(std::move(followed.first), followed.second);
+      });
+}
+
+void MainWindow::FinishFollowedBurn(programming::FollowedBurn followed,
+                                    std::optional<record::DayCounts> today) {
+  BecomeIdle();
+  if (!followed.followed) {
+    view_.ShowBurnNotStarted();  // Another program took it over: it tells the end.
+    return;
+  }
+  for (const std::string& line : record::RecoveryLines(followed.recovery)) {
+    view_.AddLogLine(line);
+  }
+  const record::BurnRecord& end = followed.end;
+  if (followed.succeeded()) {
+    view_.AddLogLine(std::string(programming::kBurnFinished) + end.hexPath);
+  } else if (end.outcome == record::kOutcomeUnfinished) {
+    view_.AddLogLine(std::string(record::kEndNotSeenNote));
+  } else if (end.exitCode) {
+    view_.AddLogLine(std::string(programming::kBurnFailed));
+    view_.AddLogLine(std::string(programming::kReason) + programming::ToolReturned(*end.exitCode));
+  }
+  view_.ShowBurnEnded(followed.succeeded(), platform::FileNameOf(end.hexPath),
+                      platform::FileNameOf(end.parameterFile), "",
+                      today ? TodayCountsText(today->succeeded, today->failed) : "");
+  if (!followed.recorded()) {
+    view_.ShowMessage(std::string(record::kRecordFailed) + followRecordPath_ + "\n" +
+                          followed.recovery.error + std::string(kRecordFailedAdvice),
+                      "", MessageIcon::kWarning);
+  }
 }
 
 bool MainWindow::MayClose() {
@@ -466,7 +540,7 @@ void MainWindow::ImportParameterText() {
         return done;
       },
       [](MainWindow& window, ImportDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
         for (const Rejected& rejection : done.rejections) {
@@ -535,7 +609,7 @@ void MainWindow::ReviewParameters() {
         return done;
       },
       [](MainWindow& window, ReviewDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         if (!done.review) {
           window.view_.ShowMessage(done.error, "", MessageIcon::kWarning);

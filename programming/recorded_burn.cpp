@@ -8,6 +8,7 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/process_watch.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
@@ -198,6 +199,10 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   // From here the attempt is in its journal: whatever goes wrong ends in its line.
   try {
     BurnWatch watch;
+    // Should this program end before the tool, a later start can tell that it still writes.
+    watch.toolStarted = [&journal](long long processId) {
+      journal.NoteTool(processId, platform::ProcessStart(processId));
+    };
     watch.tick = events.tick;
     watch.stillRunning = [&](const BurnOutcome& sofar) {
       Describe(burn, sofar, started);

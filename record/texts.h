@@ -27,6 +27,23 @@ inline std::string RecoveredAttemptText(const std::string& startTime, const std:
 inline constexpr std::string_view kRecoveryFailedText = "烧录记录:没有结束的烧录暂时补记不了:";
 // q73fit history: an attempt whose tool still runs.
 inline constexpr std::string_view kUnderWayNote = "烧录正在进行";
+// At start: a program ended during a burn, and its tool still runs. The window shows this in
+// amber and follows the tool to its end; the log adds which attempt and which process.
+inline constexpr std::string_view kPreviousBurnStillRuns = "上次的烧录仍在进行,请不要取下设备";
+inline std::string PreviousBurnStillRunsText(const std::string& startTime,
+                                             const std::string& hexPath, long long process) {
+  return std::string(kPreviousBurnStillRuns) + ":" + startTime + " " + hexPath +
+         "(flashloader.exe 进程号 " + std::to_string(process) + ")";
+}
+// The 备注 of such an attempt's end, followed by a later start: its exit code was seen.
+inline constexpr std::string_view kFollowedEndNote =
+    "烧录时程序结束了,工具仍在运行;重新启动的程序等到了工具结束";
+// The same where the system does not tell its exit code (Linux): the end was not seen.
+inline constexpr std::string_view kEndNotSeenNote =
+    "烧录时程序结束了,工具仍在运行;重新启动的程序等到了工具结束,但看不到它的退出码,"
+    "不知道烧录是否成功";
+// In a journal: the line that names the tool's process (its id and start).
+inline constexpr std::string_view kJournalToolProcess = "工具进程";
 
 // The record's columns, as its header and q73fit history name them.
 inline constexpr std::string_view kColumnStartTime = "开始时间";

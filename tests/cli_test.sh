@@ -247,17 +247,30 @@ expect_status 0 "history after a late end" "$q73fit_station" history --json
 python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; slow=[r for r in rows if r["hex_file"].endswith("slow.hex")]; assert len(slow)==1 and slow[0]["outcome"]=="成功", slow' "$work/out" ||
   fail "history counts the late attempt once, as its end: $(cat "$work/out")"
 
-# q73fit killed in the middle of a burn: the tool writes on and finishes its work, and the
-# attempt is in the record all the same, as 未结束, put there by the next start of q73fit.
+# q73fit killed in the middle of a burn: the tool writes on and finishes its work. While it
+# runs, a start does not close the attempt: it says so, history shows it under way, and no
+# burn starts. Once the tool has ended, the attempt is in the record all the same, as 未结束,
+# put there by the next start of q73fit.
 rm -f "$work/image.txt"
 cp "$work/out.hex" "$work/killed.hex"
-FLASHSIM_RUN_MS=3000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/killed.hex" >/dev/null 2>&1 &
+FLASHSIM_RUN_MS=4000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/killed.hex" >/dev/null 2>&1 &
 burn_pid=$!
 sleep 1
 kill -9 "$burn_pid"
 wait "$burn_pid" 2>/dev/null
 ls "$XDG_DATA_HOME/q73fit/journal/"*.csv >/dev/null 2>&1 || fail "no journal of the killed burn's attempt"
-for _ in $(seq 50); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
+expect_status 0 "history while the killed burn's tool runs" "$q73fit_station" history --json
+grep -q "^上次的烧录仍在进行,请不要取下设备:.*killed.hex(flashloader.exe 进程号 [0-9]*)$" "$work/err" ||
+  fail "a start while the killed burn's tool runs says so: $(cat "$work/err")"
+python3 - "$work/out" <<'PY' || fail "history while the killed burn's tool runs: $(tail -n 2 "$work/out")"
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+killed = [r for r in rows if r["hex_file"].endswith("killed.hex")]
+assert len(killed) == 1 and killed[0]["outcome"] == "未结束" and "烧录正在进行" in killed[0]["note"], killed
+PY
+grep -q "killed.hex" "$record" && fail "the killed burn was closed while its tool ran"
+expect_status 5 "a burn while the killed burn's tool runs" "$q73fit_station" burn "$work/out.hex"
+for _ in $(seq 80); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
 [ -s "$work/image.txt" ] || fail "the tool did not finish after q73fit was killed"
 expect_status 0 "history after a killed burn" "$q73fit_station" history --json
 grep -q "^烧录记录:补记了一次没有结束的烧录:.*killed.hex(未结束)" "$work/err" ||

@@ -68,7 +68,9 @@ int RunCommand(const std::vector<std::string>& words) {
     if (!parsed.error.empty()) {
       return UsageError(parsed.error, UsageLine(command));
     }
-    RecordWhatWasLeftUnfinished();
+    if (!command.leavesRecordAlone) {
+      RecordWhatWasLeftUnfinished();
+    }
     return command.run(parsed.arguments);
   }
   return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));

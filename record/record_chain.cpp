@@ -11,35 +11,56 @@
 
 namespace q73::record {
 
-bool ChainChecker::AddLine(std::string_view line) {
+bool ChainChecker::Broken(std::string_view why) {
+  check_.why = why;
+  check_.brokenLine = number_;
+  return false;
+}
+
+bool ChainChecker::AddLine(std::string_view line, bool ended) {
   ++number_;
+  if (!ended) {
+    return Broken(kLineNotEnded);
+  }
   BurnRecord record;
-  switch (ReadRecordLine(line, record)) {
-    case LineKind::kHeader:
+  const LineKind kind = ReadRecordLine(line, record);
+  if (const std::optional<size_t> columns = HeaderColumns(line)) {
+    // First, or second after the newer header that replaced an older one.
+    const bool older = *columns <= kLastUnchainedColumnCount;
+    if (number_ == 1 || (number_ == 2 && older && !olderHeader_)) {
+      olderHeader_ = olderHeader_ || older;
+      return true;
+    }
+    return Broken(kHeaderOutOfPlace);
+  }
+  if (number_ == 1) {
+    return Broken(kNoHeader);
+  }
+  switch (kind) {
+    case LineKind::kHeader:  // Told above.
     case LineKind::kBlank:
-      return true;
+      return Broken(kBlankLine);
     case LineKind::kUnreadable:
-      ++check_.unreadable;
-      return true;
+      return Broken(kLineUnreadable);
     case LineKind::kRecord:
       break;
   }
   const std::optional<std::string_view> body = LineBody(line);
   if (!body) {
     if (check_.chained > 0) {
-      check_.why = kChainMissingAfterChained;
-    } else {
-      ++check_.unchained;
-      return true;
+      return Broken(kChainMissingAfterChained);
     }
-  } else if (!platform::IsSha256Text(record.chain)) {
-    check_.why = kChainNotAChain;
-  } else if (ChainAfter(previous_, *body) != record.chain) {
-    check_.why = kChainDoesNotFollow;
+    if (!olderHeader_) {
+      return Broken(kChainMissingUnderNewHeader);
+    }
+    ++check_.unchained;
+    return true;
   }
-  if (!check_.why.empty()) {
-    check_.brokenLine = number_;
-    return false;
+  if (!platform::IsSha256Text(record.chain)) {
+    return Broken(kChainNotAChain);
+  }
+  if (ChainAfter(previous_, *body) != record.chain) {
+    return Broken(kChainDoesNotFollow);
   }
   previous_ = record.chain;
   check_.lastChain = record.chain;
@@ -58,8 +79,8 @@ ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head
                     .error;
     return check;
   }
-  const LinesRead read =
-      ForEachLineForward(file, 0, [&](const FileLine& line) { return checker.AddLine(line.text); });
+  const LinesRead read = ForEachLineForward(
+      file, 0, [&](const FileLine& line) { return checker.AddLine(line.text, line.ended); });
   ChainCheck check = checker.check();
   check.opened = read != LinesRead::kReadFailed;
   if (!check.opened) {
@@ -80,9 +101,6 @@ std::string ChainCheckText(const ChainCheck& check) {
   std::string text = ChainIntactText(check.chained, check.lastChain);
   if (check.unchained > 0) {
     text += UnchainedLinesText(check.unchained);
-  }
-  if (check.unreadable > 0) {
-    text += UnreadableLinesText(check.unreadable);
   }
   return text;
 }

@@ -283,29 +283,28 @@ bool RecordWriter::RenewHeader() {
     error_ = Fail(*record_);
     return false;
   }
-  if (*size == 0) {
-    return true;  // The header comes with the first line.
+  ForwardLines lines(record_->handle());
+  const std::optional<FileLine> first = lines.Next();
+  if (!first || !first->ended) {
+    return true;  // Empty, or a header torn: the header comes with the first line.
   }
-  const std::optional<std::string> start = record_->ReadAt(0, 4096);
-  if (!start) {
-    error_ = Fail(*record_);
-    return false;
-  }
-  const size_t firstEnd = start->find('\n');
-  BurnRecord ignored;
-  const std::string_view first = std::string_view(*start).substr(0, firstEnd);
-  const std::optional<std::vector<std::string>> names =
-      SplitCsvLine(first.substr(first.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0));
-  if (firstEnd == std::string::npos || ReadRecordLine(first, ignored) != LineKind::kHeader ||
-      !names || names->size() >= kRecordColumnCount) {
+  const std::optional<size_t> columns = HeaderColumns(first->text);
+  if (!columns || *columns >= kRecordColumnCount) {
     return true;
   }
   // A record begun by an older version: its header names fewer columns than its new lines
-  // hold. It is written anew whole, under the lock, and put in place in one step.
+  // hold. It is written anew whole, under the lock, and put in place in one step: the new
+  // header first, then the older one, which shows that the lines without a chain after it
+  // were written by that version.
+  std::string_view older = first->text;
+  if (older.starts_with(kByteOrderMark)) {
+    older.remove_prefix(kByteOrderMark.size());
+  }
+  const std::string start = RecordHeader() + std::string(older) + "\n";
+  const std::uint64_t rest = first->start + first->text.size() + 1;
   platform::AtomicFileWriter renewed;
-  const std::string header = RecordHeader();
-  bool ok = renewed.Create(recordPath_) && renewed.Write(header.data(), header.size());
-  for (std::uint64_t offset = firstEnd + 1; ok && offset < *size;) {
+  bool ok = renewed.Create(recordPath_) && renewed.Write(start.data(), start.size());
+  for (std::uint64_t offset = rest; ok && offset < *size;) {
     const std::optional<std::string> block = record_->ReadAt(offset, kBlock);
     ok = block && !block->empty() && renewed.Write(block->data(), block->size());
     offset += block ? block->size() : 0;

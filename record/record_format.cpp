@@ -221,6 +221,14 @@ std::optional<std::string_view> LineBody(std::string_view line) {
   return line.substr(0, line.rfind(','));  // The chain holds no comma and is never quoted.
 }
 
+std::optional<size_t> HeaderColumns(std::string_view line) {
+  const std::optional<std::vector<std::string>> names = SplitCsvLine(Bare(line));
+  if (!names || names->empty() || (*names)[0] != RecordColumns()[0].name) {
+    return std::nullopt;
+  }
+  return names->size();
+}
+
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
   line = Bare(line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {

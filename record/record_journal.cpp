@@ -328,8 +328,8 @@ Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& jou
   return recovery;
 }
 
-std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers) {
-  std::vector<BurnRecord> attempts;
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers) {
+  std::vector<WaitingJournal> waiting;
   for (const std::string& path : JournalsInOrder(recordPath, allComputers)) {
     const std::optional<JournalContent> content = ReadJournal(path);
     if (!content || content->lines.empty()) {
@@ -337,15 +337,22 @@ std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool a
     }
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
-    BurnRecord last = content->lines.back();
-    if (held.lockedElsewhere() || ToolStillRuns(*content)) {
-      last = UnfinishedLine(last, kUnderWayNote);
-    } else if (EndIsKnown(*content)) {
-      // Its end is known, only not in the record yet.
-    } else {
-      last = UnfinishedLine(last);
-    }
-    attempts.push_back(std::move(last));
+    WaitingJournal journal{path, content->lines.back(),
+                           held.lockedElsewhere() || ToolStillRuns(*content)};
+    if (journal.underWay) {
+      journal.attempt = UnfinishedLine(journal.attempt, kUnderWayNote);
+    } else if (!EndIsKnown(*content)) {
+      journal.attempt = UnfinishedLine(journal.attempt);
+    }  // Else its end is known, only not in the record yet.
+    waiting.push_back(std::move(journal));
+  }
+  return waiting;
+}
+
+std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers) {
+  std::vector<BurnRecord> attempts;
+  for (WaitingJournal& journal : WaitingJournals(recordPath, allComputers)) {
+    attempts.push_back(std::move(journal.attempt));
   }
   return attempts;
 }

@@ -93,9 +93,19 @@ std::vector<std::string> RecoveryLines(const Recovery& recovery);
 Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& journal,
                               std::optional<std::uint32_t> exitCode);
 
-// The attempts that journals in the record's folder hold and the record does not (yet): those
-// under way, and those their program left behind; of this computer or, with allComputers, of
-// every one. Each as its last line reads, its outcome 未结束.
+// An attempt that a journal holds and the record does not (yet).
+struct WaitingJournal {
+  std::string path;
+  // As its last line reads; its outcome 未结束 unless the journal holds its end.
+  BurnRecord attempt;
+  bool underWay = false;  // Its program or its tool still runs.
+};
+// The journals in the record's folder, of this computer or, with allComputers, of every one,
+// in the order their attempts started. Read only: nothing is written or moved.
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers);
+
+// The attempts that journals hold: those under way, and those their program left behind. Each
+// as its last line reads, its outcome 未结束.
 std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
 
 }  // namespace q73::record

@@ -89,20 +89,32 @@ inline std::string ChainIntactText(size_t lines, std::string_view lastChain) {
 inline std::string UnchainedLinesText(size_t lines) {
   return ";另有 " + std::to_string(lines) + " 行是旧版本写的,没有链";
 }
-inline std::string UnreadableLinesText(size_t lines) {
-  std::string text(1, ';');
-  text += std::to_string(lines);
-  text += kLinesSkippedEnd;
-  return text;
-}
 inline std::string ChainBrokenText(size_t line, std::string_view why) {
-  return "第 " + std::to_string(line) + " 行的链不对:" + std::string(why);
+  return "第 " + std::to_string(line) + " 行不对:" + std::string(why);
 }
 inline constexpr std::string_view kChainDoesNotFollow =
     "它与前面的行接不上,这一行或它前面的行被改动、插入或删除过";
 inline constexpr std::string_view kChainMissingAfterChained =
     "这一行没有链,却写在带链的行之后,可能是后来插入的";
 inline constexpr std::string_view kChainNotAChain = "链这一栏不是 64 位十六进制数";
+inline constexpr std::string_view kChainMissingUnderNewHeader =
+    "这一行没有链,可是记录不是旧版本开始写的(前面没有旧版本的表头),可能是后来插入的";
+inline constexpr std::string_view kLineUnreadable =
+    "这一行读不出,不是一行完整的记录(断电或磁盘已满时写了一半,或者被改动过)";
+inline constexpr std::string_view kBlankLine = "这一行是空的,记录里不会有空行";
+inline constexpr std::string_view kLineNotEnded =
+    "最后一行没有写完(没有行尾),下次烧录时会删去,那次烧录会从它的日志补记";
+inline constexpr std::string_view kNoHeader = "第一行不是表头";
+inline constexpr std::string_view kHeaderOutOfPlace = "表头只能在开头";
+// q73fit verify-record: an attempt whose journal waits to go into the record, and one under way.
+inline std::string JournalWaitingText(const std::string& startTime, const std::string& hexPath,
+                                      const std::string& journal) {
+  return "有一次烧录还在日志里,没有进烧录记录:" + startTime + " " + hexPath + "(" + journal +
+         ");下次启动 Q73_Fit 或 q73fit 时会补记进去";
+}
+inline std::string UnderWayText(const std::string& startTime, const std::string& hexPath) {
+  return "有一次烧录正在进行,还没有进烧录记录:" + startTime + " " + hexPath;
+}
 inline std::string HeadMissingText(std::string_view head) {
   return "记下的链 " + std::string(head) + " 不在记录里:它之后的行(或它所在的行)被删掉了";
 }

@@ -322,16 +322,46 @@ grep -qx "$lines 行完好,最后一环 $last_chain" "$work/out" || fail "verify
 cp "$record" "$work/record.intact"
 sed -i -E '3s/^([^,]*),[0-9]+,/\1,987654321,/' "$record"
 expect_status 1 "verify-record after a field changed" "$q73fit_station" verify-record
-grep -q "^第 3 行的链不对:" "$work/err" || fail "a changed field: $(cat "$work/err")"
+grep -q "^第 3 行不对:它与前面的行接不上" "$work/err" || fail "a changed field: $(cat "$work/err")"
 cp "$work/record.intact" "$record" && sed -i '4d' "$record"
 expect_status 1 "verify-record after a line was removed" "$q73fit_station" verify-record
-grep -q "^第 4 行的链不对:" "$work/err" || fail "a removed line: $(cat "$work/err")"
+grep -q "^第 4 行不对:它与前面的行接不上" "$work/err" || fail "a removed line: $(cat "$work/err")"
 cp "$work/record.intact" "$record" && sed -i '$d' "$record"
 expect_status 0 "verify-record after the last line was cut, nothing noted" "$q73fit_station" verify-record
 expect_status 1 "verify-record --head after the last line was cut" "$q73fit_station" verify-record --head "$last_chain"
 grep -q "^记下的链 $last_chain 不在记录里" "$work/err" || fail "a cut end: $(cat "$work/err")"
 cp "$work/record.intact" "$record"
 expect_status 0 "verify-record --head" "$q73fit_station" verify-record --head "$last_chain"
+# Only whole chained lines pass: a junk line put in, a made-up line of an older form (no
+# chain) before the first chained line, the last line's time destroyed.
+altered() {  # what, expected stderr line start, python that changes the list of lines
+  cp "$work/record.intact" "$record"
+  python3 - "$record" "$3" <<'PY'
+import sys
+path, change = sys.argv[1:]
+lines = open(path, encoding="utf-8", newline="").read().splitlines(keepends=True)
+exec(change)
+open(path, "w", encoding="utf-8", newline="").write("".join(lines))
+PY
+  expect_status 1 "verify-record after $1" "$q73fit_station" verify-record
+  grep -q "^$2" "$work/err" || fail "verify-record after $1: $(cat "$work/err")"
+}
+altered "a junk line put in" "第 3 行不对:这一行读不出" 'lines.insert(2, "1 行读不出\r\n")'
+altered "a made-up line before the first chained line" "第 2 行不对:这一行没有链" \
+  'lines.insert(1, ",".join(lines[1].split(",")[:14]).replace("失败", "成功") + "\r\n")'
+altered "the last line's time destroyed" "第 $((lines + 1)) 行不对:这一行读不出" \
+  'lines[-1] = "#" * 25 + lines[-1][25:]'
+# It only reads: an attempt left in its journal is told and fails the check, and stays where
+# it is; the record is not touched.
+cp "$work/record.intact" "$record"
+journal=$(dirname "$record")/journal/$(hostname)-20261215093005-1-1.csv
+sed -n 2p "$record" | sed -E 's/,[0-9a-f]{64}\r?$/,\r/' >"$journal"
+expect_status 1 "verify-record with a journal waiting" "$q73fit_station" verify-record
+grep -q "^有一次烧录还在日志里,没有进烧录记录:.*($journal);" "$work/err" ||
+  fail "verify-record names the journal waiting: $(cat "$work/err")"
+[ -f "$journal" ] && cmp -s "$record" "$work/record.intact" ||
+  fail "verify-record changed the record or its journal"
+rm "$journal"
 
 # Every station: history --all merges each computer's record (and a pending file) in the
 # record folder in time order; a torn line is skipped and said so; a formula comes back as

@@ -30,7 +30,7 @@ bool LockedFile::Append(std::string_view bytes) {
   if (!before) {
     return Failed();
   }
-  if (WriteAll(file_, bytes.data(), bytes.size())) {
+  if (WriteAtEnd(bytes)) {
     return true;
   }
   Failed();

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/unique_handle.h"
 
 namespace q73::platform {
@@ -60,6 +61,9 @@ class LockedFile {
   bool AppendFlushed(std::string_view bytes);
   // Cuts the file back to size bytes and flushes that to disk.
   bool Truncate(std::uint64_t size);
+  // Its size and time of change as our last append left them (on Windows every append goes
+  // through a handle of its own that is closed at once, so that no later close changes them).
+  std::optional<FileStamp> Stamp() const { return StampOf(file_); }
 
  private:
   LockedFile() = default;
@@ -67,6 +71,8 @@ class LockedFile {
   bool Fail();
   // The last operation failed; the file stays ours.
   bool Failed();
+  // All of bytes written at the end, or false.
+  bool WriteAtEnd(std::string_view bytes);
   // One attempt: the file opened and locked, whatever it is now.
   static LockedFile OpenOnce(const std::string& path, IfMissing ifMissing, IfLocked ifLocked);
 

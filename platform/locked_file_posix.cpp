@@ -41,6 +41,10 @@ bool LockedFile::Failed() {
   return false;
 }
 
+bool LockedFile::WriteAtEnd(std::string_view bytes) {
+  return WriteAll(file_, bytes.data(), bytes.size()) || Failed();
+}
+
 bool LockedFile::Truncate(std::uint64_t size) {
   if (!file_) {
     return false;

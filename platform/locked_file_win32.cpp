@@ -62,6 +62,15 @@ bool LockedFile::Failed() {
   return false;
 }
 
+bool LockedFile::WriteAtEnd(std::string_view bytes) {
+  // Through a handle of its own, closed at once: the file's time of change is set for good
+  // when the handle that changed it closes, and is then what Stamp() tells.
+  const UniqueHandle appender(ReOpenFile(file_.get(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         0));
+  return (appender && WriteAll(appender, bytes.data(), bytes.size())) || Failed();
+}
+
 bool LockedFile::Truncate(std::uint64_t size) {
   if (!file_) {
     return false;

@@ -129,9 +129,14 @@ std::optional<FileLine> BackwardLines::Next() {
       lineFeed = block->start + found;
     }
   }
+  bool overlong = false;
   while (!lineFeed && readFrom_ > 0) {
     if (!ReadBlockBefore()) {
       return std::nullopt;
+    }
+    if (lineEnd_ - readFrom_ > kLongestLine) {
+      overlong = true;  // None of its bytes is wanted: only the block read last is kept.
+      blocks_.erase(blocks_.begin() + 1, blocks_.end());
     }
     const Block& block = blocks_.front();
     if (const size_t found = block.bytes.rfind('\n'); found != std::string::npos) {
@@ -139,13 +144,14 @@ std::optional<FileLine> BackwardLines::Next() {
     }
   }
   const std::uint64_t lineStart = lineFeed ? *lineFeed + 1 : 0;
+  overlong = overlong || lineEnd_ - lineStart > kLongestLine;
   line_.clear();
-  line_.reserve(static_cast<size_t>(lineEnd_ - lineStart));
-  for (const Block& block : blocks_) {
-    const std::uint64_t from = std::max(block.start, lineStart);
-    const std::uint64_t to = std::min<std::uint64_t>(block.start + block.bytes.size(), lineEnd_);
+  line_.reserve(overlong ? 0 : static_cast<size_t>(lineEnd_ - lineStart));
+  for (auto block = blocks_.begin(); !overlong && block != blocks_.end(); ++block) {
+    const std::uint64_t from = std::max(block->start, lineStart);
+    const std::uint64_t to = std::min<std::uint64_t>(block->start + block->bytes.size(), lineEnd_);
     if (from < to) {
-      line_.append(block.bytes, static_cast<size_t>(from - block.start),
+      line_.append(block->bytes, static_cast<size_t>(from - block->start),
                    static_cast<size_t>(to - from));
     }
   }
@@ -156,7 +162,7 @@ std::optional<FileLine> BackwardLines::Next() {
   }
   done_ = !lineFeed;
   lineEnd_ = nextEnd;
-  return FileLine{lineStart, line_, ended};
+  return FileLine{lineStart, line_, ended, overlong};
 }
 
 LinesRead ForEachLineForward(const platform::UniqueHandle& file, std::uint64_t from,

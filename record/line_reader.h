@@ -4,7 +4,8 @@
 // A line ends at its LF, which it is given without; the CRs before it stay, for the record's
 // line reader to take off. A last line without an LF is still a line, but not an ended one: a
 // write that stopped half-way left it. Every byte is looked at once and every line is copied
-// at most once, so the cost is that of reading the file, however long its lines are.
+// at most once, so the cost is that of reading the file, however long its lines are; read
+// back, a line too long to be ours is not copied at all.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,18 @@
 
 namespace q73::record {
 
+// No line of ours is anywhere near this long (a line's paths and texts are bounded); what is
+// longer (a run of NULs that a full disk left, say) is no record, and reading back its text
+// would only fill memory.
+inline constexpr std::uint64_t kLongestLine = 1024 * 1024;
+
 struct FileLine {
   std::uint64_t start = 0;  // Where it starts in the file.
   std::string_view text;    // Without its LF; valid until the next line is read.
   bool ended = false;       // An LF ends it.
+  // Read back, a line longer than kLongestLine is given without its text (empty): it cannot be
+  // a line of ours.
+  bool overlong = false;
 };
 
 // From a place in a file open for reading to an end (the file's size when it was opened,

@@ -91,6 +91,32 @@ ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head
   return check;
 }
 
+std::optional<std::string> ChainBefore(BackwardLines& lines) {
+  BurnRecord record;
+  while (const std::optional<FileLine> line = lines.Next()) {
+    switch (ReadRecordLine(line->text, record)) {
+      case LineKind::kBlank:
+      case LineKind::kUnreadable:
+        continue;
+      case LineKind::kHeader:
+        return std::string(kChainStart);
+      case LineKind::kRecord:
+        return record.chain.empty() ? std::string(kChainStart) : record.chain;
+    }
+  }
+  if (lines.failed()) {
+    return std::nullopt;
+  }
+  return std::string(kChainStart);
+}
+
+bool ChainFollows(std::string_view line, std::string_view previous) {
+  BurnRecord record;
+  const std::optional<std::string_view> body = LineBody(line);
+  return body && ReadRecordLine(line, record) == LineKind::kRecord &&
+         platform::IsSha256Text(record.chain) && ChainAfter(previous, *body) == record.chain;
+}
+
 std::string ChainCheckText(const ChainCheck& check) {
   if (!check.opened) {
     return check.why;

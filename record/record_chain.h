@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "record/line_reader.h"
 #include "record/record_format.h"
 
 namespace q73::record {
@@ -59,5 +61,14 @@ class ChainChecker {
 
 // What the check says, for the user: "N 行完好,最后一环 …", or what is broken and where.
 std::string ChainCheckText(const ChainCheck& check);
+
+// The chain that a line after those read so far continues, read on back: that of the first
+// line with a chain; the start of a chain at the header, a line of an older version or the
+// file's start. Lines that cannot be read and blank lines are passed over, as the writer
+// passed over them when it chained the line after them. Nothing when a read failed.
+std::optional<std::string> ChainBefore(BackwardLines& lines);
+// Whether a line as written (without its line end) is a record line whose chain follows the
+// chain before it (previous).
+bool ChainFollows(std::string_view line, std::string_view previous);
 
 }  // namespace q73::record

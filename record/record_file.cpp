@@ -13,6 +13,7 @@
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "record/line_reader.h"
+#include "record/record_chain.h"
 #include "record/serial_index.h"
 #include "record/texts.h"
 
@@ -37,29 +38,6 @@ constexpr size_t kBlock = 64 * 1024;
 // program that ended half-way began: far enough for any one attempt, never the whole record.
 constexpr size_t kMostRecentLines = 10000;
 
-// The chain that a line after those read so far continues, read on back: that of the first
-// line with a chain; the start of a chain at the header, a line of an older version or the
-// file's start. Lines that cannot be read and blank lines are passed over, as the writer
-// passed over them when it chained the line after them.
-std::optional<std::string> ChainBefore(BackwardLines& lines) {
-  BurnRecord record;
-  while (const std::optional<FileLine> line = lines.Next()) {
-    switch (ReadRecordLine(line->text, record)) {
-      case LineKind::kBlank:
-      case LineKind::kUnreadable:
-        continue;
-      case LineKind::kHeader:
-        return std::string(kChainStart);
-      case LineKind::kRecord:
-        return record.chain.empty() ? std::string(kChainStart) : record.chain;
-    }
-  }
-  if (lines.failed()) {
-    return std::nullopt;
-  }
-  return std::string(kChainStart);
-}
-
 // The chain the next line appended continues.
 std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
   BackwardLines lines(file);
@@ -75,7 +53,7 @@ bool IsWholeLine(std::string_view text, const std::optional<std::string>& previo
     return false;
   }
   if (previous) {
-    return platform::IsSha256Text(record.chain) && ChainAfter(*previous, *body) == record.chain;
+    return ChainFollows(text, *previous);
   }
   const std::optional<std::vector<std::string>> fields = SplitCsvLine(*body);
   return record.chain.empty() && fields && fields->size() + 1 == kRecordColumnCount;
@@ -369,7 +347,8 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     error_ = Fail(*record_);
     return false;
   }
-  const std::uint64_t sizeBefore = record_->Size().value_or(0);
+  const std::optional<platform::FileStamp> before = record_->Stamp();
+  const std::uint64_t sizeBefore = before ? before->size : 0;
   std::string bytes = LineStart(*record_);
   std::vector<SerialEntry> successes;
   BurnRecord record;
@@ -391,7 +370,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     return false;
   }
   lastChain_ = *chain;
-  NoteAppendedLines(*record_, recordPath_, sizeBefore, successes, sizeBefore + bytes.size());
+  NoteAppendedLines(*record_, recordPath_, before, successes, sizeBefore + bytes.size());
   return true;
 }
 
@@ -527,14 +506,14 @@ namespace {
 // Calls visit with each line of path from the last to the first, until it returns false.
 // False from visit is passed on.
 bool ForEachLineOfFileBackward(const std::string& path, BackwardRead& read,
-                               const std::function<bool(std::string_view)>& visit) {
+                               const std::function<bool(const FileLine&)>& visit) {
   const platform::UniqueHandle file = platform::OpenForReading(path);
   if (!file) {
     read.readFailed = read.readFailed || platform::IsExistingFile(path);
     return true;
   }
   read.opened = true;
-  switch (ForEachLineBackward(file, [&](const FileLine& line) { return visit(line.text); })) {
+  switch (ForEachLineBackward(file, visit)) {
     case LinesRead::kStopped:
       return false;
     case LinesRead::kReadFailed:
@@ -553,8 +532,12 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
   BackwardRead read;
   std::optional<BurnRecord> later;  // Given already; a time-out line of its attempt goes.
   BurnRecord record;
-  auto visitLine = [&](std::string_view line) {
-    switch (ReadRecordLine(line, record)) {
+  auto visitLine = [&](const FileLine& line) {
+    if (line.overlong) {
+      ++read.skipped;  // Too long to be a record.
+      return true;
+    }
+    switch (ReadRecordLine(line.text, record)) {
       case LineKind::kUnreadable:
         ++read.skipped;
         return true;

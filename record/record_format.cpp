@@ -234,6 +234,12 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     return LineKind::kBlank;
   }
+  // Neither the header nor a time first: no record, however long (a run of NULs a full disk
+  // left), and not split into fields for nothing.
+  if (const std::string_view first = line.substr(0, line.find(','));
+      !first.starts_with('"') && first != RecordColumns()[0].name && !StartSeconds(first)) {
+    return LineKind::kUnreadable;
+  }
   std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
   if (!fields || fields->size() < kOldestRecordColumnCount) {
     return LineKind::kUnreadable;

@@ -9,6 +9,7 @@
 #include "platform/sha256.h"
 #include "record/decimal.h"
 #include "record/line_reader.h"
+#include "record/record_chain.h"
 
 namespace q73::record {
 
@@ -28,6 +29,76 @@ std::string SortedPath(const std::string& recordPath) {
 
 std::string RecentPath(const std::string& recordPath) {
   return IndexFolder(recordPath) + platform::FileStem(recordPath) + ".recent";
+}
+
+// The record's size and time of change as the index's writer left it: a record changed by
+// anything else (an edit, a line that kept its length) no longer matches.
+std::string StampPath(const std::string& recordPath) {
+  return IndexFolder(recordPath) + platform::FileStem(recordPath) + ".stamp";
+}
+
+constexpr std::string_view kStampMark = "q73fit-stamp 1";
+
+void WriteStamp(const std::string& recordPath, const platform::LockedFile& record) {
+  const std::optional<platform::FileStamp> stamp = record.Stamp();
+  platform::AtomicFileWriter file;
+  const std::string text = stamp ? std::string(kStampMark) + " " + std::to_string(stamp->size) +
+                                       " " + std::to_string(stamp->modified) + "\n"
+                                 : "";
+  if (!stamp || !file.Create(StampPath(recordPath)) || !file.Write(text.data(), text.size()) ||
+      !file.Commit(platform::AtomicFileWriter::Replacing::kOverLocks)) {
+    platform::RemoveFile(StampPath(recordPath));  // Without one, the index is made again.
+  }
+}
+
+std::optional<platform::FileStamp> ReadStamp(const std::string& recordPath) {
+  const platform::UniqueHandle file = platform::OpenForReading(StampPath(recordPath));
+  const std::string text = file ? platform::ReadUpTo(file, 256) : "";
+  // "q73fit-stamp 1 <size> <time>"
+  if (!text.starts_with(kStampMark) || !text.ends_with('\n')) {
+    return std::nullopt;
+  }
+  const std::string_view rest =
+      std::string_view(text).substr(kStampMark.size() + 1, text.size() - kStampMark.size() - 2);
+  const size_t blank = rest.find(' ');
+  const std::optional<std::uint64_t> size = DecimalNumber<std::uint64_t>(rest.substr(0, blank));
+  const std::optional<std::int64_t> modified =
+      blank == std::string_view::npos ? std::nullopt
+                                      : DecimalNumber<std::int64_t>(rest.substr(blank + 1));
+  if (!size || !modified) {
+    return std::nullopt;
+  }
+  return platform::FileStamp{*size, *modified};
+}
+
+// Whether the line that starts at offset is whole and carries a chain that follows the line
+// before it. A line of a version before the chain cannot tell; it passes.
+bool LineHolds(const platform::UniqueHandle& record, std::uint64_t offset, std::string_view text,
+               bool ended) {
+  if (!ended) {
+    return false;
+  }
+  if (!LineBody(text)) {
+    return true;
+  }
+  BackwardLines before(record, offset);
+  const std::optional<std::string> previous = ChainBefore(before);
+  return previous && ChainFollows(text, *previous);
+}
+
+// Whether the last line the index covers (it ends at covered) is still whole and chained: an
+// edit of the lines the index holds shows there first, where the last burns are.
+bool CoveredEndHolds(const platform::UniqueHandle& record, std::uint64_t covered) {
+  if (covered == 0) {
+    return true;
+  }
+  BackwardLines lines(record, covered);
+  const std::optional<FileLine> last = lines.Next();
+  if (!last) {
+    return false;
+  }
+  const std::string text(last->text);
+  return !last->overlong && LineHolds(record, last->start, text, last->ended);
 }
 
 // A serial number an index line can hold.
@@ -182,13 +253,15 @@ std::optional<std::uint64_t> FindSorted(const std::string& recordPath, const Ind
   return std::nullopt;
 }
 
-// The successful line of serial that starts at offset; nothing when another line is there.
+// The successful line of serial that starts at offset, whole and chained to the line before
+// it; nothing when the line there is not that.
 std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint64_t offset,
                                  std::string_view serial) {
   ForwardLines lines(record, offset);
   const std::optional<FileLine> line = lines.Next();
   BurnRecord read;
-  if (!line || SuccessSerial(line->text, read) != serial) {
+  if (!line || SuccessSerial(line->text, read) != serial ||
+      !LineHolds(record, offset, std::string(line->text), line->ended)) {
     return std::nullopt;
   }
   return read;
@@ -197,29 +270,23 @@ std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint
 enum class Found { kYes, kNo, kIndexUnusable };
 
 // The device's last successful line by the index; kIndexUnusable when the index does not
-// match the record.
+// match the record: anything but our own appends changed the record since (its stamp), the
+// last line it covers no longer holds, or the line it leads to is not the device's whole,
+// chained, successful line.
 Found LookUp(const std::string& recordPath, const platform::UniqueHandle& file, std::uint64_t size,
              std::string_view serial, std::optional<BurnRecord>& record) {
   const std::optional<IndexState> state = ReadIndexState(recordPath);
-  if (!state || state->covered > size || Fingerprint(file, state->covered) != state->fingerprint) {
+  const std::optional<platform::FileStamp> stamp = ReadStamp(recordPath);
+  if (!state || state->covered != size || !stamp || stamp != platform::StampOf(file) ||
+      Fingerprint(file, state->covered) != state->fingerprint ||
+      !CoveredEndHolds(file, state->covered)) {
     return Found::kIndexUnusable;
   }
-  // Lines added behind the index's back are newer than anything in it.
   std::optional<std::uint64_t> offset;
-  BurnRecord line;
-  if (!ForEachLineFrom(file, state->covered, size, [&](const FileLine& text) {
-        if (SuccessSerial(text.text, line) == serial) {
-          offset = text.start;
-        }
-      })) {
-    return Found::kIndexUnusable;
-  }
-  if (!offset) {
-    if (const auto recent = state->recent.find(serial); recent != state->recent.end()) {
-      offset = recent->second;
-    } else {
-      offset = FindSorted(recordPath, *state, serial);
-    }
+  if (const auto recent = state->recent.find(serial); recent != state->recent.end()) {
+    offset = recent->second;
+  } else {
+    offset = FindSorted(recordPath, *state, serial);
   }
   if (!offset) {
     return Found::kNo;
@@ -332,18 +399,23 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
     }
   }
   const std::optional<std::string> fingerprint = Fingerprint(record.handle(), *size);
-  return fingerprint && WriteSorted(recordPath, *size, *fingerprint, last);
+  if (!fingerprint || !WriteSorted(recordPath, *size, *fingerprint, last)) {
+    return false;
+  }
+  WriteStamp(recordPath, record);
+  return true;
 }
 
 void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPath,
-                       std::uint64_t sizeBefore, const std::vector<SerialEntry>& successes,
-                       std::uint64_t recordSize) {
+                       const std::optional<platform::FileStamp>& before,
+                       const std::vector<SerialEntry>& successes, std::uint64_t recordSize) {
   if (!platform::CreateFolders(IndexFolder(recordPath))) {
     return;  // No index where none can be kept: lookups read the record.
   }
   const std::optional<IndexState> state = ReadIndexState(recordPath);
-  // Missing, not this record's, or lines came before these that it never saw: made again.
-  if (!state || state->covered != sizeBefore ||
+  // Missing, not this record's, or the record changed before these lines in a way it never
+  // saw: made again.
+  if (!state || !before || state->covered != before->size || ReadStamp(recordPath) != before ||
       Fingerprint(record.handle(), state->covered) != state->fingerprint) {
     RebuildSerialIndex(record, recordPath);
     return;
@@ -360,13 +432,14 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   }
   platform::LockedFile recent = platform::LockedFile::Open(RecentPath(recordPath));
   if (!recent.ok() || !recent.Append(lines)) {
-    return;  // The index is behind; the next lookup or append catches up.
+    return;  // The index is behind: its stamp no longer matches, and it is made again.
   }
   if (state->recentLines + 1 > kMostRecent) {
     if (const std::optional<IndexState> now = ReadIndexState(recordPath)) {
       Merge(recordPath, *now);
     }
   }
+  WriteStamp(recordPath, record);
 }
 
 std::optional<BurnRecord> LastSuccessInRecord(const std::string& recordPath,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/file_system.h"
 #include "tests/test_support.h"
 
@@ -104,6 +106,30 @@ TEST(LineReader, ReadsFromAPlaceToAnEndAndStopsWhenTold) {
   EXPECT_EQ(ForEachLineBackward(file, [&](const FileLine&) { return ++seen < 2; }),
             LinesRead::kStopped);
   EXPECT_EQ(seen, 2);
+}
+
+// Read back, a line too long to be ours (a full disk's run of NULs) comes without its text, and
+// the lines around it as they are; read forward, it comes whole.
+TEST(LineReader, ReadBackALineTooLongToBeOursComesWithoutItsText) {
+  test::ScratchFolder folder;
+  const std::string nuls(kLongestLine + 1, '\0');
+  test::WriteBytes(folder.Path("lines"), "a\n" + nuls + "\nb\n" + nuls);
+  const platform::UniqueHandle file = platform::OpenForReading(folder.Path("lines"));
+  BackwardLines back(file);
+  for (const auto& [start, text, ended, overlong] :
+       {std::tuple<std::uint64_t, std::string, bool, bool>{nuls.size() + 5, "", false, true},
+        {nuls.size() + 3, "b", true, false},
+        {2, "", true, true},
+        {0, "a", true, false}}) {
+    const std::optional<FileLine> line = back.Next();
+    ASSERT_TRUE(line) << start;
+    EXPECT_EQ(line->start, start);
+    EXPECT_EQ(line->text, text) << start;
+    EXPECT_EQ(line->ended, ended) << start;
+    EXPECT_EQ(line->overlong, overlong) << start;
+  }
+  EXPECT_FALSE(back.Next());
+  EXPECT_EQ(Forward(file)[1], (Read{2, nuls, true}));
 }
 
 }  // namespace

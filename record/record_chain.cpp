@@ -24,9 +24,9 @@ bool ChainChecker::AddLine(std::string_view line, bool ended) {
   }
   BurnRecord record;
   const LineKind kind = ReadRecordLine(line, record);
-  if (const std::optional<size_t> columns = HeaderColumns(line)) {
+  if (kind == LineKind::kHeader) {
     // First, or second after the newer header that replaced an older one.
-    const bool older = *columns <= kLastUnchainedColumnCount;
+    const bool older = HeaderColumns(line).value_or(0) <= kLastUnchainedColumnCount;
     if (number_ == 1 || (number_ == 2 && older && !olderHeader_)) {
       olderHeader_ = olderHeader_ || older;
       return true;
@@ -38,6 +38,7 @@ bool ChainChecker::AddLine(std::string_view line, bool ended) {
   }
   switch (kind) {
     case LineKind::kHeader:  // Told above.
+      break;
     case LineKind::kBlank:
       return Broken(kBlankLine);
     case LineKind::kUnreadable:

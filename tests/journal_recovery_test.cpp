@@ -108,7 +108,6 @@ TEST(JournalRecovery, AttemptsLeftBehindGoInInTheOrderTheyStarted) {
 class OrphanedToolTest : public ::testing::Test {
  protected:
   OrphanedToolTest() {
-    environment.Unset("FLASHSIM_IMAGE");
     environment.Set("FLASHSIM_RUN_MS", "1500");
     test::CopyProgram(test::SimulatorPath(), tool);
   }
@@ -124,7 +123,10 @@ class OrphanedToolTest : public ::testing::Test {
 // the window follows it to its end and records that: its exit code where the system tells it,
 // else 未结束 with the note that the end was not seen.
 TEST_F(OrphanedToolTest, AnAttemptWhoseToolStillRunsIsFollowedToItsEnd) {
-  platform::StartResult started = runner.Start({tool, "", "", "", nullptr});
+  const std::string hex = folder.Path("a.hex");
+  test::WriteBytes(hex, ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n");
+  platform::StartResult started =
+      runner.Start({tool, "    program " + hex + " -v  ", "", "", nullptr});
   ASSERT_TRUE(started.process);
   const long long id = started.process->id();
   const BurnRecord attempt = Start("2026-12-15T09:00:00+08:00", "SN3");

@@ -394,7 +394,8 @@ TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStar
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   environment.Set("FLASHSIM_RUN_MS", "1500");
   platform::SystemProcessRunner real;
-  platform::StartResult tool = real.Start({Dir() + "flashloader.exe", "", "", "", nullptr});
+  platform::StartResult tool =
+      real.Start({Dir() + "flashloader.exe", "    program " + hexFile + " -v  ", "", "", nullptr});
   ASSERT_TRUE(tool.process);
   const long long id = tool.process->id();
   record::BurnRecord attempt;

@@ -166,7 +166,6 @@ TEST_F(DeviceHistoryTest, AnEditOfTheSameSizeIsNoticed) {
     std::snprintf(sha, sizeof sha, "s%dxx", i);
     WriteStation(record, {Burn(time, serial, "成功", sha)});
   }
-  const std::string intact = test::ReadBytes(record);
   // What the record lists: each device's last successful line, read whole; the device looked
   // up first, before any other look could have made the index again.
   auto expectAsListed = [&](const char* what, const std::string& first) {
@@ -181,6 +180,15 @@ TEST_F(DeviceHistoryTest, AnEditOfTheSameSizeIsNoticed) {
     }
   };
   expectAsListed("as written", "SN10");
+  // Its own appends keep the index in step: their stamp is what the record shows afterwards,
+  // so that the index is not made again for them.
+  const std::string sorted = record::IndexFolder(record) + "burns-LINE-1.sorted";
+  const std::optional<platform::FileStamp> made = platform::StampOf(sorted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteStation(record, {Burn("2026-03-31T08:00:00+08:00", "SN10", "成功", "s30xx")});
+  EXPECT_EQ(LastSha("SN10"), "s30xx");
+  EXPECT_EQ(platform::StampOf(sorted), made) << "the index was made again after an append";
+  const std::string intact = test::ReadBytes(record);
   const size_t last = intact.rfind("SN", intact.size() - 70);
   const size_t middle = intact.find("SN", intact.find("s12xx"));
   struct Case {

@@ -16,6 +16,7 @@
 #include "platform/system_identity.h"
 #include "programming/burn_checks.h"
 #include "programming/flash_tool.h"
+#include "programming/followed_burn.h"
 #include "programming/recorded_burn.h"
 #include "record/device_history.h"
 #include "record/production_report.h"
@@ -164,7 +165,7 @@ void MainWindow::RunInBackground(std::function<Result()> work,
         done(window, std::move(*result));
         return;
       }
-      window.activity_ = Activity::kIdle;
+      window.BecomeIdle();
       window.view_.ShowWorking(false);
       window.Tell(std::string(kErrorOccurred) + ":" + failedInside, "", MessageIcon::kError);
     });
@@ -340,7 +341,7 @@ void MainWindow::Burn() {
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         window.BurnChecked(check, device);
       });
@@ -401,7 +402,7 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
-  for (const std::string& line : record::RecoveryLines(burn.recovered)) {
+  for (const std::string& line : burn.recordNotices) {
     view_.AddLogLine(line);
   }
   if (!burn.recordProblem.empty()) {
@@ -428,7 +429,10 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<record::DayCounts> today) {
-  activity_ = Activity::kIdle;
+  BecomeIdle();
+  for (const std::string& line : record::RecoveryLines(burn.recovery)) {
+    view_.AddLogLine(line);
+  }
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
     // Nothing was started: no outcome to show, nothing recorded.
@@ -509,6 +513,8 @@ void MainWindow::Start() {
   startThread_ =
       std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings, mistakes] {
         std::vector<std::string> lines;
+        std::vector<record::RunningAttempt> stillRunning;
+        std::string recordPath;
         std::string lot;
         try {
           const record::RecordLocation location = programming::LocateRecord(programFolder);
@@ -522,23 +528,28 @@ void MainWindow::Start() {
             lines.push_back(std::string(programming::kSettingsMalformed) + value);
           }
           lines.insert(lines.end(), mistakes.begin(), mistakes.end());
-          if (const std::string record = location.recordPath(); !record.empty()) {
-            const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
-            for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
+          recordPath = location.recordPath();
+          if (!recordPath.empty()) {
+            const record::Recovery recovery = record::RecoverUnfinishedAttempts(recordPath);
+            for (std::string& line : record::RecoveryLines(recovery)) {
               lines.push_back(std::move(line));
             }
-            lot = LastLotInRecord(record);
+            stillRunning = recovery.stillRunning;
+            lot = LastLotInRecord(recordPath);
           }
         } catch (const std::exception& error) {
           lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-        mailbox->Post([lines, lot](MainWindow& window) {
+        mailbox->Post([lines, stillRunning, recordPath, lot](MainWindow& window) {
           for (const std::string& line : lines) {
             window.view_.AddLogLine(line);
           }
           if (window.lastLot_.empty()) {  // A device scanned meanwhile is newer.
             window.lastLot_ = lot;
           }
+          window.toFollow_.insert(window.toFollow_.end(), stillRunning.begin(), stillRunning.end());
+          window.followRecordPath_ = recordPath;
+          window.FollowPreviousBurn();
         });
       });
 }
@@ -563,6 +574,77 @@ void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
   if (!detail.empty()) {
     view_.ShowSettingsWarning(std::string(kSettingsNeedMending), detail);
   }
+}
+
+void MainWindow::BecomeIdle() {
+  activity_ = Activity::kIdle;
+  if (!toFollow_.empty()) {
+    // After what the work that ended still shows.
+    mailbox_->Post([](MainWindow& window) { window.FollowPreviousBurn(); });
+  }
+}
+
+void MainWindow::FollowPreviousBurn() {
+  if (activity_ != Activity::kIdle || toFollow_.empty()) {
+    return;  // Once the window is idle again.
+  }
+  const record::RunningAttempt attempt = toFollow_.front();
+  toFollow_.erase(toFollow_.begin());
+  // As a burn of its own that has outlived its wait: amber, the commands off, no closing.
+  activity_ = Activity::kBurning;
+  burnStarted_ = std::chrono::steady_clock::now() -
+                 std::chrono::seconds(programming::SecondsSinceStart(attempt.last));
+  view_.ShowBurnStarted(platform::FileNameOf(attempt.last.hexPath));
+  view_.ShowBurnStillRunning(std::string(record::kPreviousBurnStillRuns));
+  using Followed = std::pair<programming::FollowedBurn, std::optional<record::DayCounts>>;
+  RunInBackground<Followed>(
+      [attempt, recordPath = followRecordPath_] {
+        Followed followed;
+        followed.first = programming::FollowToItsEnd(recordPath, attempt);
+        try {
+          followed.second = record::CountDay(recordPath, record::Today());
+        } catch (...) {
+          // The counts are a help; the end must reach the window whatever they do.
+        }
+        return followed;
+      },
+      [](MainWindow& window, Followed followed) {
+        window.FinishFollowedBurn(std::move(followed.first), followed.second);
+      });
+}
+
+void MainWindow::FinishFollowedBurn(programming::FollowedBurn followed,
+                                    std::optional<record::DayCounts> today) {
+  BecomeIdle();
+  if (!followed.followed) {
+    view_.ShowBurnNotStarted();  // Another program took it over: it tells the end.
+    return;
+  }
+  for (const std::string& line : record::RecoveryLines(followed.recovery)) {
+    view_.AddLogLine(line);
+  }
+  const record::BurnRecord& end = followed.end;
+  const programming::DeviceSerial device = DeviceOf(end.serial, end.gtin, end.lot);
+  const std::string deviceSuffix = DeviceSuffix(end.serial, end.gtin, end.lot);
+  if (followed.succeeded()) {
+    view_.AddLogLine(std::string(programming::kBurnFinished) + end.hexPath + deviceSuffix);
+  } else if (end.outcome == record::kOutcomeUnfinished) {
+    view_.AddLogLine(std::string(record::kEndNotSeenNote) + deviceSuffix);
+  } else if (end.exitCode) {
+    view_.AddLogLine(std::string(programming::kBurnFailed) + deviceSuffix);
+    view_.AddLogLine(std::string(programming::kReason) + programming::ToolReturned(*end.exitCode));
+  }
+  view_.ShowBurnEnded(
+      followed.succeeded(), platform::FileNameOf(end.hexPath),
+      platform::FileNameOf(end.parameterFile), "",
+      today ? TodayCountsText(today->succeeded, today->failed) : "",
+      device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace));
+  if (!followed.recorded()) {
+    Tell(std::string(record::kRecordFailed) + followRecordPath_ + "\n" + followed.recovery.error +
+             std::string(kRecordFailedAdvice),
+         "", MessageIcon::kWarning);
+  }
+  ReadyForNextScan();
 }
 
 bool MainWindow::MayClose() {
@@ -610,7 +692,7 @@ void MainWindow::ImportParameterText() {
         return done;
       },
       [](MainWindow& window, ImportDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
         for (const Rejected& rejection : done.rejections) {
@@ -680,7 +762,7 @@ void MainWindow::ReviewParameters() {
         return done;
       },
       [](MainWindow& window, ReviewDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         if (!done.review) {
           window.Tell(done.error, "", MessageIcon::kWarning);
@@ -752,7 +834,7 @@ void MainWindow::MakeProductionReport() {
         return done;
       },
       [](MainWindow& window, ReportDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
         if (!done.error.empty()) {

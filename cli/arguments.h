@@ -30,6 +30,9 @@ struct CommandSpec {
   std::vector<std::string_view> arguments;  // Each is required, in this order.
   std::vector<OptionSpec> options;
   int (*run)(const Arguments&);
+  // Reads the record and its journals as they lie: what ended programs left behind is not put
+  // into the record before it runs, as it is before every other command.
+  bool leavesRecordAlone = false;
 };
 
 class Arguments {

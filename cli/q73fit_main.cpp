@@ -37,7 +37,7 @@ void RecordWhatWasLeftUnfinished() {
     return;
   }
   const q73::record::Recovery recovery = q73::record::RecoverUnfinishedAttempts(recordPath);
-  for (const std::string& line : q73::record::RecoveryLines(recovery.recovered, recovery.error)) {
+  for (const std::string& line : q73::record::RecoveryLines(recovery)) {
     WriteError(line + "\n");
   }
 }
@@ -68,7 +68,9 @@ int RunCommand(const std::vector<std::string>& words) {
     if (!parsed.error.empty()) {
       return UsageError(parsed.error, UsageLine(command));
     }
-    RecordWhatWasLeftUnfinished();
+    if (!command.leavesRecordAlone) {
+      RecordWhatWasLeftUnfinished();
+    }
     return command.run(parsed.arguments);
   }
   return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));

@@ -22,6 +22,7 @@
 #include "platform/process_runner.h"
 #include "programming/flash_tool.h"
 #include "record/record_format.h"
+#include "record/record_journal.h"
 
 namespace q73::programming {
 
@@ -58,8 +59,10 @@ struct RecordedBurn {
   // When the record could not go where Q73_Fit.ini says: why, and it went to recordPath.
   std::string recordProblem;
   std::string imageError;  // When the burnt bytes could not be kept in images/: why.
-  // Attempts that an ended program had left unrecorded, now in the record.
-  std::vector<record::BurnRecord> recovered;
+  // Attempts that an ended program had left unrecorded, now in the record (or why not).
+  record::Recovery recovery;
+  // What was mended in the record before the attempt's last line went in (a torn line cut).
+  std::vector<std::string> recordNotices;
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const { return !outcome.refused(); }
 };

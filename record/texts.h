@@ -27,6 +27,23 @@ inline std::string RecoveredAttemptText(const std::string& startTime, const std:
 inline constexpr std::string_view kRecoveryFailedText = "烧录记录:没有结束的烧录暂时补记不了:";
 // q73fit history: an attempt whose tool still runs.
 inline constexpr std::string_view kUnderWayNote = "烧录正在进行";
+// At start: a program ended during a burn, and its tool still runs. The window shows this in
+// amber and follows the tool to its end; the log adds which attempt and which process.
+inline constexpr std::string_view kPreviousBurnStillRuns = "上次的烧录仍在进行,请不要取下设备";
+inline std::string PreviousBurnStillRunsText(const std::string& startTime,
+                                             const std::string& hexPath, long long process) {
+  return std::string(kPreviousBurnStillRuns) + ":" + startTime + " " + hexPath +
+         "(flashloader.exe 进程号 " + std::to_string(process) + ")";
+}
+// The 备注 of such an attempt's end, followed by a later start: its exit code was seen.
+inline constexpr std::string_view kFollowedEndNote =
+    "烧录时程序结束了,工具仍在运行;重新启动的程序等到了工具结束";
+// The same where the system does not tell its exit code (Linux): the end was not seen.
+inline constexpr std::string_view kEndNotSeenNote =
+    "烧录时程序结束了,工具仍在运行;重新启动的程序等到了工具结束,但看不到它的退出码,"
+    "不知道烧录是否成功";
+// In a journal: the line that names the tool's process (its id and start).
+inline constexpr std::string_view kJournalToolProcess = "工具进程";
 
 // The record's columns, as its header and q73fit history name them.
 inline constexpr std::string_view kColumnStartTime = "开始时间";
@@ -72,20 +89,32 @@ inline std::string ChainIntactText(size_t lines, std::string_view lastChain) {
 inline std::string UnchainedLinesText(size_t lines) {
   return ";另有 " + std::to_string(lines) + " 行是旧版本写的,没有链";
 }
-inline std::string UnreadableLinesText(size_t lines) {
-  std::string text(1, ';');
-  text += std::to_string(lines);
-  text += kLinesSkippedEnd;
-  return text;
-}
 inline std::string ChainBrokenText(size_t line, std::string_view why) {
-  return "第 " + std::to_string(line) + " 行的链不对:" + std::string(why);
+  return "第 " + std::to_string(line) + " 行不对:" + std::string(why);
 }
 inline constexpr std::string_view kChainDoesNotFollow =
     "它与前面的行接不上,这一行或它前面的行被改动、插入或删除过";
 inline constexpr std::string_view kChainMissingAfterChained =
     "这一行没有链,却写在带链的行之后,可能是后来插入的";
 inline constexpr std::string_view kChainNotAChain = "链这一栏不是 64 位十六进制数";
+inline constexpr std::string_view kChainMissingUnderNewHeader =
+    "这一行没有链,可是记录不是旧版本开始写的(前面没有旧版本的表头),可能是后来插入的";
+inline constexpr std::string_view kLineUnreadable =
+    "这一行读不出,不是一行完整的记录(断电或磁盘已满时写了一半,或者被改动过)";
+inline constexpr std::string_view kBlankLine = "这一行是空的,记录里不会有空行";
+inline constexpr std::string_view kLineNotEnded =
+    "最后一行没有写完(没有行尾),下次烧录时会删去,那次烧录会从它的日志补记";
+inline constexpr std::string_view kNoHeader = "第一行不是表头";
+inline constexpr std::string_view kHeaderOutOfPlace = "表头只能在开头";
+// q73fit verify-record: an attempt whose journal waits to go into the record, and one under way.
+inline std::string JournalWaitingText(const std::string& startTime, const std::string& hexPath,
+                                      const std::string& journal) {
+  return "有一次烧录还在日志里,没有进烧录记录:" + startTime + " " + hexPath + "(" + journal +
+         ");下次启动 Q73_Fit 或 q73fit 时会补记进去";
+}
+inline std::string UnderWayText(const std::string& startTime, const std::string& hexPath) {
+  return "有一次烧录正在进行,还没有进烧录记录:" + startTime + " " + hexPath;
+}
 inline std::string HeadMissingText(std::string_view head) {
   return "记下的链 " + std::string(head) + " 不在记录里:它之后的行(或它所在的行)被删掉了";
 }
@@ -111,6 +140,17 @@ inline constexpr std::string_view kRecordFolderNotWritable = "记录文件夹写
 // The attempt's end could not be recorded: it waits in its journal; this, then the journal.
 inline constexpr std::string_view kEndKeptInJournal =
     "这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:";
+
+// Before an append: the file's last line had no end (a power cut, a full disk, a program
+// killed half-way) and was not whole, so it was cut off; its attempt is still in its journal.
+inline std::string TornLineCutText(const std::string& path, unsigned long long bytes) {
+  return "烧录记录:" + path + " 的最后一行没有写完(可能是断电、磁盘已满或程序被终止),已删去这 " +
+         std::to_string(bytes) + " 个字节;那次烧录仍在它的日志里,会补记进去";
+}
+// The same, when it could not be cut off: this, the path, then why.
+inline std::string TornLineKeptText(const std::string& path, const std::string& why) {
+  return "烧录记录:" + path + " 的最后一行没有写完,也删不掉(" + why + "),新的行接在它后面";
+}
 
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";

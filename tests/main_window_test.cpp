@@ -16,6 +16,7 @@
 #include "conversion/parameter_import.h"
 #include "platform/machine_lock.h"
 #include "platform/paths.h"
+#include "platform/process_watch.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
@@ -24,6 +25,7 @@
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "record/report_html.h"
+#include "record/texts.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -113,7 +115,8 @@ class FakeRunner : public platform::ProcessRunner {
       }
       return script_.end;
     }
-    long long id() const override { return 1; }
+    // No process has this id (Linux counts to 2^22, Windows ids are multiples of 4).
+    long long id() const override { return 0x3FFFFFFF; }
     std::string LastOutputLine() override { return script_.output; }
 
    private:
@@ -385,6 +388,74 @@ TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
     EXPECT_EQ(records->back().exitCode, c.exitCode);
     EXPECT_GE(records->back().durationMs, 1000);
   }
+}
+
+// A window ended (killed) while its tool wrote the device: the next start does not close the
+// attempt while the tool runs; it shows it in amber, keeps the commands off and the window
+// open, follows the tool to its end and records that.
+TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStart) {
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  environment.Set("FLASHSIM_RUN_MS", "1500");
+  platform::SystemProcessRunner real;
+  platform::StartResult tool =
+      real.Start({Dir() + "flashloader.exe", "    program " + hexFile + " -v  ", "", "", nullptr});
+  ASSERT_TRUE(tool.process);
+  const long long id = tool.process->id();
+  record::BurnRecord attempt;
+  attempt.startTime = platform::LocalIsoTime(std::chrono::system_clock::now());
+  attempt.outcome = "未结束";
+  attempt.hexPath = hexFile;
+  attempt.computer = platform::ComputerName();
+  {
+    record::AttemptJournal journal = record::AttemptJournal::Begin(record, attempt);
+    ASSERT_TRUE(journal.NoteTool(id, platform::ProcessStart(id)));
+    journal.Leave();  // As the killed window left it.
+  }
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("still"); }));
+  EXPECT_EQ(view.progressArea, "still running: 上次的烧录仍在进行,请不要取下设备");
+  EXPECT_EQ(Log().back(), "上次的烧录仍在进行,请不要取下设备:" + attempt.startTime + " " + hexFile +
+                              "(flashloader.exe 进程号 " + std::to_string(id) + ")");
+  EXPECT_FALSE(view.commandsEnabled);
+  EXPECT_FALSE(window.MayClose());
+  EXPECT_FALSE(test::Exists(record));  // Not closed while the tool runs.
+  view.messages.clear();
+
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(tool.process->Wait(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(window.MayClose());
+  const auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+#ifdef _WIN32
+  const char* outcome = "成功";
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  EXPECT_EQ(Log().back(), "完成烧录:" + hexFile);
+#else
+  const char* outcome = "未结束";  // Only a parent learns its child's exit code here.
+  EXPECT_EQ(view.progressArea, "failed a.hex");
+  EXPECT_EQ(Log().back(), std::string(record::kEndNotSeenNote));
+#endif
+  EXPECT_EQ(records->at(0).outcome, outcome);
+  EXPECT_EQ(Log()[Log().size() - 2], "烧录记录:补记了一次没有结束的烧录:" + attempt.startTime +
+                                         " " + hexFile + "(" + outcome + ")");
+  EXPECT_TRUE(view.messages.empty());
+}
+
+// The record's last line torn by a power cut: the next burn cuts it off, and the log says so.
+TEST_F(MainWindowTest, TheLogSaysWhatWasCutFromTheRecord) {
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  Browse(hexFile);
+  BurnToTheEnd();
+  test::WriteBytes(record, test::ReadBytes(record) + "2026-12-15T09:30:05+08:00,12");
+  Log().clear();
+  BurnToTheEnd();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, "完成烧录:" + hexFile,
+                                             "烧录记录:" + record +
+                                                 " 的最后一行没有写完(可能是断电、磁盘已满或程序被"
+                                                 "终止),已删去这 28 个字节;那次烧录仍在它的日志里,"
+                                                 "会补记进去"}));
+  EXPECT_EQ(ReadRecords(record)->size(), 2u);
 }
 
 TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {

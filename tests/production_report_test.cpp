@@ -143,9 +143,9 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
   test::WriteBytes(Record("LINE-1"), bytes);
   ProductionReport report = Report({.lot = "LOT-A"});
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0],
-            Record("LINE-1") +
-                ":第 3 行的链不对:它与前面的行接不上,这一行或它前面的行被改动、插入或删除过");
+  EXPECT_EQ(
+      report.problems[0],
+      Record("LINE-1") + ":第 3 行不对:它与前面的行接不上,这一行或它前面的行被改动、插入或删除过");
   EXPECT_NE(ReportHtml(report).find("烧录记录没有通过检查"), std::string::npos);
 
   // A journal left behind: an attempt the record does not hold yet.

@@ -144,7 +144,7 @@ grep -q "^烧录记录没有通过检查" "$work/err" || fail "the changed recor
 text=$(pdf_text "$work/bad.html")
 grep -qF "生产记录报告(烧录记录没有通过检查)" <<<"$text" || fail "the title does not say the record did not verify"
 grep -qF "烧录记录没有通过检查:" <<<"$text" || fail "the red top is not printed"
-grep -qF "burns-LINE-1.csv:第3行的链不对" <<<"$(tr -d ' \n' <<<"$text")" ||
+grep -qF "burns-LINE-1.csv:第3行不对" <<<"$(tr -d ' \n' <<<"$text")" ||
   fail "the broken line is not named"
 grep -q 'class="alarm"' "$work/bad.html" || fail "no red top in the HTML"
 browser --screenshot="$shots/report-not-verified.png" --window-size=1280,900 "file://$work/bad.html"

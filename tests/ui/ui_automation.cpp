@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/killed_window.h"
 #include "tests/ui/report_run.h"
 #include "tests/ui/third_run.h"
 #include "tests/ui/ui_support.h"
@@ -549,6 +550,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Summary();
   }
+  const bool killedBurn = argc == 3 && std::wstring(argv[1]) == L"--kill-during-a-burn";
+  const bool followed = argc == 3 && std::wstring(argv[1]) == L"--follow-after-restart";
+  if (killedBurn || followed) {
+    HWND main = nullptr;
+    WaitUntil([&] { return (main = FindWindowW(L"#32770", kCaption)) != nullptr; }, 30000);
+    Check(main != nullptr, L"the main window appears with its caption");
+    if (main != nullptr) {
+      (killedBurn ? KillDuringABurn : FollowAfterRestart)(main, argv[2]);
+    }
+    return Summary();
+  }
   const bool lateBurn = argc == 3 && std::wstring(argv[1]) == L"--late-burn";
   const bool settingsMistakes = argc == 3 && std::wstring(argv[1]) == L"--settings-mistakes";
   const bool serialAndTool = argc == 4 && std::wstring(argv[1]) == L"--serial-and-tool";
@@ -556,7 +568,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf(
         "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
         "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256 | "
-        "--report STATION_FOLDER | --opened PATH\n");
+        "--report STATION_FOLDER | --opened PATH | --kill-during-a-burn STATION_FOLDER | "
+        "--follow-after-restart STATION_FOLDER\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";

@@ -136,12 +136,26 @@ wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --report "$(winepath -w "$station")" || status=1
 ended "the report run" || status=1
+
+# A sixth run: the window ended during a burn whose tool takes 15 seconds, and started again
+# while the tool still writes; a record folder of its own.
+printf 'record_folder=%s\r\nserial=off\r\n' "$(winepath -w "$station")\records-killed" >"$station/Q73_Fit.ini"
+FLASHSIM_RUN_MS=15000 wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --kill-during-a-burn "$(winepath -w "$station")" || status=1
+wait "$app_pid" 2>/dev/null
+app_pid=""
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --follow-after-restart "$(winepath -w "$station")" || status=1
+ended "the followed burn" || status=1
 kill "$shooter_pid" 2>/dev/null
 
 # The chain of every record the window wrote, by its definition: each line's last column is
 # the SHA-256 of the previous line's chain (64 zeros before the first), a line end, and the
 # line up to the comma before its chain.
-for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv; do
+for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv \
+  "$station"/records-killed/burns-*.csv; do
   case $record in *.pending.csv) continue ;; esac
   python3 "$here/../check_record_chain.py" --ends-with-line-end "$record" ||
     { echo "FAIL  the chain of $record"; status=1; }

@@ -88,6 +88,8 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
   Array(
       "problems", report.problems, [&](const std::string& p) { AppendJsonString(p, json); }, json);
   Array(
+      "under_way", report.underWay, [&](const std::string& p) { AppendJsonString(p, json); }, json);
+  Array(
       "records", report.records,
       [&](const record::RecordSnapshot& record) {
         json += '{';

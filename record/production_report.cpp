@@ -293,10 +293,15 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   Collector collector(report);
   // Attempts under way or left behind, on any station: the record is not whole while they
   // wait, and each counts in place of the lines its attempt has so far.
-  report.waiting = JournalledAttempts(RecordPath(folder), /*allComputers=*/true);
-  std::stable_sort(
-      report.waiting.begin(), report.waiting.end(),
-      [](const BurnRecord& a, const BurnRecord& b) { return SecondsOf(a) < SecondsOf(b); });
+  const std::vector<WaitingJournal> journals =
+      WaitingJournals(RecordPath(folder), /*allComputers=*/true);
+  for (const WaitingJournal& journal : journals) {
+    const BurnRecord& attempt = journal.attempt;
+    (journal.underWay ? report.underWay : report.problems)
+        .push_back(
+            WaitingAttemptText(attempt.computer, attempt.startTime, attempt.hexPath, attempt.note));
+    report.waiting.push_back(attempt);
+  }
   const std::function<bool(std::string_view)> wanted = LineFilter(choice);
   // Each station's record read and checked on a thread of its own, as many at once as the
   // computer has cores: ten stations' years cost what the slowest file costs.
@@ -346,8 +351,6 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
     report.records.push_back(std::move(snapshot));
   }
   for (const BurnRecord& attempt : report.waiting) {
-    report.problems.push_back(
-        WaitingAttemptText(attempt.computer, attempt.startTime, attempt.hexPath, attempt.note));
     if (choice.Takes(attempt)) {
       collector.Add(attempt);
     }

@@ -87,8 +87,12 @@ struct ProductionReport {
   std::vector<RecordSnapshot> records;  // Every station's record read, in the folder's order.
   // Attempts that journals hold and the records do not: the record is not whole.
   std::vector<BurnRecord> waiting;
-  // What keeps the record from verifying, one line each, for the top in red.
+  // What keeps the record from verifying, one line each, for the top in red: a broken chain, a
+  // file that cannot be read, an attempt left behind in its journal.
   std::vector<std::string> problems;
+  // Attempts under way meanwhile (their program or tool still runs), one line each: told, and
+  // counted as not finished, but no reason to doubt the record.
+  std::vector<std::string> underWay;
 
   AttemptCounts total;
   size_t devicesBurnt = 0;           // Distinct GTIN + serial burnt successfully.

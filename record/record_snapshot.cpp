@@ -1,47 +1,29 @@
 #include "record/record_snapshot.h"
 
 #include <optional>
-#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
+#include "record/line_reader.h"
 #include "record/record_file.h"
 
 namespace q73::record {
 
 namespace {
 
-constexpr size_t kBlock = 1024 * 1024;
-
 // Calls visit with each line (without its line end) that ends within the first size bytes of
 // the file; a last line without its end is one being written, and is left. False when a read
 // failed.
 bool ForEachLineWithin(const platform::UniqueHandle& file, std::uint64_t size,
                        const std::function<void(std::string_view)>& visit) {
-  std::string buffer;
-  std::uint64_t read = 0;
-  std::vector<char> block(kBlock);
-  while (read < size) {
-    const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kBlock, size - read));
-    const std::ptrdiff_t got = platform::ReadSome(file, block.data(), want);
-    if (got <= 0) {
-      return false;  // The file was cut meanwhile, or could not be read.
+  ForwardLines lines(file, 0, size);
+  while (const std::optional<FileLine> line = lines.Next()) {
+    if (line->ended) {
+      visit(line->text);
     }
-    read += static_cast<std::uint64_t>(got);
-    buffer.append(block.data(), static_cast<size_t>(got));
-    size_t start = 0;
-    for (size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
-      std::string_view line(buffer.data() + start, end - start);
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-      }
-      visit(line);
-      start = end + 1;
-    }
-    buffer.erase(0, start);
   }
-  return true;
+  return !lines.failed();
 }
 
 }  // namespace

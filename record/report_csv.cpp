@@ -78,6 +78,9 @@ std::string ReportCsv(const ProductionReport& report) {
   for (const std::string& problem : report.problems) {
     csv.Line({kCsvProblem, problem});
   }
+  for (const std::string& attempt : report.underWay) {
+    csv.Line({kCsvUnderWay, attempt});
+  }
   csv.End();
 
   csv.Line({kReportRecords});

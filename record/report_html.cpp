@@ -140,6 +140,7 @@ td.n { text-align: right; white-space: nowrap; }
 .alarm { border: 3px solid #c00; color: #c00; padding: 6px 10px; margin: 8px 0; }
 .alarm h2 { color: #c00; border: 0; margin: 0 0 4px; }
 .ok { color: #060; font-weight: 600; }
+.underway { color: #8a5a00; font-weight: 600; }
 .failed { color: #c00; }
 .note { font-size: 8.5pt; color: #333; }
 .signoff td { height: 16mm; }
@@ -323,6 +324,10 @@ void Head(Html& html, const ProductionReport& report) {
   } else {
     html << "<p class=\"ok\">";
     html.Text(kReportVerified) << "</p>";
+  }
+  for (const std::string& attempt : report.underWay) {
+    html << "<p class=\"underway\">";
+    html.Text(attempt) << "</p>";
   }
   html << "<table class=\"facts\">";
   std::string stations;

@@ -97,8 +97,12 @@ inline constexpr std::string_view kChainDoesNotFollow =
 inline constexpr std::string_view kChainMissingAfterChained =
     "这一行没有链,却写在带链的行之后,可能是后来插入的";
 inline constexpr std::string_view kChainNotAChain = "链这一栏不是 64 位十六进制数";
+// A line without a chain under the newest header, before any chained line: either inserted
+// later, or an older version's line in a record whose older header an earlier version dropped
+// when it renewed the header. The record cannot tell which, so it does not pass; it says both.
 inline constexpr std::string_view kChainMissingUnderNewHeader =
-    "这一行没有链,可是记录不是旧版本开始写的(前面没有旧版本的表头),可能是后来插入的";
+    "这一行没有链,写在新表头下(前面没有旧版本的表头):可能是后来插入的;"
+    "也可能是旧版本写的、而记录的表头被更早的本程序换掉了。无法分辨,所以不算完好";
 inline constexpr std::string_view kLineUnreadable =
     "这一行读不出,不是一行完整的记录(断电或磁盘已满时写了一半,或者被改动过)";
 inline constexpr std::string_view kBlankLine = "这一行是空的,记录里不会有空行";
@@ -284,6 +288,7 @@ inline constexpr std::string_view kCsvVerified = "记录检查";
 inline constexpr std::string_view kCsvPassed = "通过";
 inline constexpr std::string_view kCsvFailed = "没有通过";
 inline constexpr std::string_view kCsvProblem = "问题";
+inline constexpr std::string_view kCsvUnderWay = "正在进行";
 inline constexpr std::string_view kCsvGroup = "分组";
 inline constexpr std::string_view kCsvDay = "日期";
 inline constexpr std::string_view kCsvLastChain = "最后一环";

@@ -155,8 +155,15 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
   {
     AttemptJournal journal = AttemptJournal::Begin(Record("LINE-3"), waiting);
     ASSERT_TRUE(journal.ok());
+    // While its program runs, the attempt is under way: told, counted, and no doubt.
+    report = Report({.lot = "LOT-A"});
+    EXPECT_TRUE(report.Verified()) << report.problems[0];
+    ASSERT_EQ(report.underWay.size(), 1u);
+    EXPECT_NE(report.underWay[0].find("烧录正在进行"), std::string::npos) << report.underWay[0];
+    EXPECT_NE(ReportHtml(report).find("class=\"underway\""), std::string::npos);
   }
   report = Report({.lot = "LOT-A"});
+  EXPECT_TRUE(report.underWay.empty());
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_EQ(report.problems[0].rfind("烧录日志里有一次还没有记入烧录记录的烧录:工位 LINE-3,", 0),
             0u)

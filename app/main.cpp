@@ -11,7 +11,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!q73::app::ClaimSingleInstance()) {
     return 0;  // The running window has come to the front instead.
   }
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
   InitCommonControlsEx(&controls);
   // Restart support only: the restart manager may restart the program after an update.
   RegisterApplicationRestart(nullptr, 0);

@@ -13,19 +13,33 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "programming/burn_checks.h"
 #include "programming/flash_tool.h"
+#include "programming/followed_burn.h"
 #include "programming/recorded_burn.h"
 #include "record/device_history.h"
+#include "record/production_report.h"
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "record/record_location.h"
+#include "record/report_html.h"
 #include "record/texts.h"
 
 namespace q73::app {
 
 namespace {
+
+// The names of the parameter files a record's 参数文件 holds: "a.txt、b.txt".
+std::string ParameterFileNames(const std::string& parameterFiles) {
+  std::string names;
+  for (const std::string& file : conversion::ParameterFilesIn(parameterFiles)) {
+    names +=
+        (names.empty() ? "" : std::string(conversion::kNameSeparator)) + platform::FileNameOf(file);
+  }
+  return names;
+}
 
 // Burn clears a log that holds more than this many lines before it adds its own.
 constexpr int kLogLinesBeforeClear = 10;
@@ -62,6 +76,25 @@ struct ImportDone {
   conversion::ImportResult result;
   std::vector<Rejected> rejections;
 };
+
+// What a report on the worker thread brings back.
+struct ReportDone {
+  std::string error;  // No report: why.
+  std::string path;
+  std::vector<std::string> problems;  // The record did not verify: what.
+};
+
+// The lot of this station's last burn that names one, from the record's tail; how far back it
+// looks is bounded, so a record without lots costs little.
+std::string LastLotInRecord(const std::string& recordPath) {
+  std::string lot;
+  size_t looked = 0;
+  record::ForEachRecordBackward(recordPath, [&](const record::BurnRecord& burn) {
+    lot = burn.lot;
+    return lot.empty() && ++looked < 1000;
+  });
+  return lot;
+}
 
 // What a review on the worker thread brings back.
 struct ReviewDone {
@@ -142,7 +175,7 @@ void MainWindow::RunInBackground(std::function<Result()> work,
         done(window, std::move(*result));
         return;
       }
-      window.activity_ = Activity::kIdle;
+      window.BecomeIdle();
       window.view_.ShowWorking(false);
       window.Tell(std::string(kErrorOccurred) + ":" + failedInside, "", MessageIcon::kError);
     });
@@ -242,6 +275,9 @@ programming::SerialReading MainWindow::ShowSerialReading() {
       reading.device ? programming::DescribeDevice(*reading.device, kNoBreakSpace) : reading.error,
       !reading.error.empty());
   lastRead_ = SerialRead{text, reading.device};
+  if (reading.device && !reading.device->lot.empty()) {
+    lastLot_ = reading.device->lot;
+  }
   return reading;
 }
 
@@ -315,7 +351,7 @@ void MainWindow::Burn() {
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         window.BurnChecked(check, device);
       });
@@ -375,11 +411,9 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
       });
 }
 
-void MainWindow::LogRecordState(const programming::RecordedBurn& burn, bool withRecovery) {
-  if (withRecovery) {
-    for (const std::string& line : record::RecoveryLines(burn.recovered, burn.recoveryError)) {
-      view_.AddLogLine(line);
-    }
+void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {
+  for (const std::string& line : burn.recordNotices) {
+    view_.AddLogLine(line);
   }
   if (!burn.recordProblem.empty()) {
     view_.AddLogLine(std::string(record::kRecordWentElsewhere) + burn.recordPath + "(" +
@@ -399,17 +433,20 @@ void MainWindow::LogRecordState(const programming::RecordedBurn& burn, bool with
 void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
   const std::string line = programming::StillRunningLine(sofar.outcome.wait);
   view_.AddLogLine(line);
-  LogRecordState(sofar, /*withRecovery=*/false);  // Told with the end.
+  LogRecordState(sofar);
   view_.ShowBurnStillRunning(line);
 }
 
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<record::DayCounts> today) {
-  activity_ = Activity::kIdle;
+  BecomeIdle();
+  for (const std::string& line : record::RecoveryLines(burn.recovery)) {
+    view_.AddLogLine(line);
+  }
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
     // Nothing was started: no outcome to show, nothing recorded.
-    LogRecordState(burn, /*withRecovery=*/true);
+    LogRecordState(burn);
     view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
     view_.ShowBurnNotStarted();
     Tell(outcome.detail, "", MessageIcon::kWarning);
@@ -423,7 +460,7 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
-  LogRecordState(burn, /*withRecovery=*/true);
+  LogRecordState(burn);
   if (!burn.imageError.empty()) {
     view_.AddLogLine(burn.imageError);
   }
@@ -431,20 +468,15 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   std::string recordNote;
   if (!burn.recorded) {
     recordNote = std::string(record::kRecordFailed) + burn.recordPath;
-  } else if (!burn.recoveryError.empty()) {
-    recordNote = std::string(record::kRecoveryFailedText) + burn.recoveryError;
+  } else if (!burn.recovery.error.empty()) {
+    recordNote = std::string(record::kRecoveryFailedText) + burn.recovery.error;
   } else if (!burn.recordProblem.empty()) {
     recordNote = std::string(record::kRecordWentElsewhere) + burn.recordPath;
-  }
-  std::string parameterFiles;
-  for (const std::string& file : conversion::ParameterFilesIn(burn.record.parameterFile)) {
-    parameterFiles += (parameterFiles.empty() ? "" : std::string(conversion::kNameSeparator)) +
-                      platform::FileNameOf(file);
   }
   const std::string deviceText =
       device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace);
   view_.ShowBurnEnded(outcome.succeeded(), burn.fullyRecorded(), platform::FileNameOf(hexPath),
-                      parameterFiles, recordNote,
+                      ParameterFileNames(burn.record.parameterFile), recordNote,
                       today ? TodayCountsText(today->succeeded, today->failed) : "", deviceText);
   // The field named the device: the next device, once this one is burnt and its line is in the
   // record; else the same one stays for another try. The last stays in sight.
@@ -498,6 +530,9 @@ void MainWindow::Start() {
   startThread_ =
       std::thread([mailbox = mailbox_, programFolder = facts_.programFolder, settings, mistakes] {
         std::vector<std::string> lines;
+        std::vector<record::RunningAttempt> stillRunning;
+        std::string recordPath;
+        std::string lot;
         try {
           const record::RecordLocation location = programming::LocateRecord(programFolder);
           lines.push_back(record::RecordLocationLine(location));
@@ -510,19 +545,28 @@ void MainWindow::Start() {
             lines.push_back(std::string(programming::kSettingsMalformed) + value);
           }
           lines.insert(lines.end(), mistakes.begin(), mistakes.end());
-          if (const std::string record = location.recordPath(); !record.empty()) {
-            const record::Recovery recovery = record::RecoverUnfinishedAttempts(record);
-            for (std::string& line : record::RecoveryLines(recovery.recovered, recovery.error)) {
+          recordPath = location.recordPath();
+          if (!recordPath.empty()) {
+            const record::Recovery recovery = record::RecoverUnfinishedAttempts(recordPath);
+            for (std::string& line : record::RecoveryLines(recovery)) {
               lines.push_back(std::move(line));
             }
+            stillRunning = recovery.stillRunning;
+            lot = LastLotInRecord(recordPath);
           }
         } catch (const std::exception& error) {
           lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-        mailbox->Post([lines](MainWindow& window) {
+        mailbox->Post([lines, stillRunning, recordPath, lot](MainWindow& window) {
           for (const std::string& line : lines) {
             window.view_.AddLogLine(line);
           }
+          if (window.lastLot_.empty()) {  // A device scanned meanwhile is newer.
+            window.lastLot_ = lot;
+          }
+          window.toFollow_.insert(window.toFollow_.end(), stillRunning.begin(), stillRunning.end());
+          window.followRecordPath_ = recordPath;
+          window.FollowPreviousBurn();
         });
       });
 }
@@ -547,6 +591,80 @@ void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
   if (!detail.empty()) {
     view_.ShowSettingsWarning(std::string(kSettingsNeedMending), detail);
   }
+}
+
+void MainWindow::BecomeIdle() {
+  activity_ = Activity::kIdle;
+  if (!toFollow_.empty()) {
+    // After what the work that ended still shows.
+    mailbox_->Post([](MainWindow& window) { window.FollowPreviousBurn(); });
+  }
+}
+
+void MainWindow::FollowPreviousBurn() {
+  if (activity_ != Activity::kIdle || toFollow_.empty()) {
+    return;  // Once the window is idle again.
+  }
+  const record::RunningAttempt attempt = toFollow_.front();
+  toFollow_.erase(toFollow_.begin());
+  // As a burn of its own that has outlived its wait: amber, the commands off, no closing.
+  activity_ = Activity::kBurning;
+  burnStarted_ = std::chrono::steady_clock::now() -
+                 std::chrono::seconds(programming::SecondsSinceStart(attempt.last));
+  view_.ShowBurnStarted(platform::FileNameOf(attempt.last.hexPath));
+  view_.ShowBurnStillRunning(std::string(record::kPreviousBurnStillRuns));
+  using Followed = std::pair<programming::FollowedBurn, std::optional<record::DayCounts>>;
+  RunInBackground<Followed>(
+      [attempt, recordPath = followRecordPath_] {
+        Followed followed;
+        followed.first = programming::FollowToItsEnd(recordPath, attempt);
+        try {
+          followed.second = record::CountDay(recordPath, record::Today());
+        } catch (...) {
+          // The counts are a help; the end must reach the window whatever they do.
+        }
+        return followed;
+      },
+      [](MainWindow& window, Followed followed) {
+        window.FinishFollowedBurn(std::move(followed.first), followed.second);
+      });
+}
+
+void MainWindow::FinishFollowedBurn(programming::FollowedBurn followed,
+                                    std::optional<record::DayCounts> today) {
+  BecomeIdle();
+  if (!followed.followed) {
+    view_.ShowBurnNotStarted();  // Another program took it over: it tells the end.
+    return;
+  }
+  for (const std::string& line : record::RecoveryLines(followed.recovery)) {
+    view_.AddLogLine(line);
+  }
+  const record::BurnRecord& end = followed.end;
+  const programming::DeviceSerial device = DeviceOf(end.serial, end.gtin, end.lot);
+  const std::string deviceSuffix = DeviceSuffix(end.serial, end.gtin, end.lot);
+  if (followed.succeeded()) {
+    view_.AddLogLine(std::string(programming::kBurnFinished) + end.hexPath + deviceSuffix);
+  } else if (end.outcome == record::kOutcomeUnfinished) {
+    view_.AddLogLine(std::string(record::kEndNotSeenNote) + deviceSuffix);
+  } else if (end.exitCode) {
+    view_.AddLogLine(std::string(programming::kBurnFailed) + deviceSuffix);
+    view_.AddLogLine(std::string(programming::kReason) + programming::ToolReturned(*end.exitCode));
+  }
+  // As any burn's: what the tool did, and in the colour of a failure when its end is not in the
+  // record.
+  view_.ShowBurnEnded(
+      record::IsSuccess(end), followed.recorded(), platform::FileNameOf(end.hexPath),
+      ParameterFileNames(end.parameterFile),
+      followed.recorded() ? "" : std::string(record::kRecordFailed) + followRecordPath_,
+      today ? TodayCountsText(today->succeeded, today->failed) : "",
+      device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace));
+  if (!followed.recorded()) {
+    Tell(std::string(record::kRecordFailed) + followRecordPath_ + "\n" + followed.recovery.error +
+             std::string(kRecordFailedAdvice),
+         "", MessageIcon::kWarning);
+  }
+  ReadyForNextScan();
 }
 
 bool MainWindow::MayClose() {
@@ -594,7 +712,7 @@ void MainWindow::ImportParameterText() {
         return done;
       },
       [](MainWindow& window, ImportDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         MainWindowView& view = window.view_;
         view.ShowWorking(false);
         for (const Rejected& rejection : done.rejections) {
@@ -668,7 +786,7 @@ void MainWindow::ReviewParameters() {
         return done;
       },
       [](MainWindow& window, ReviewDone done) {
-        window.activity_ = Activity::kIdle;
+        window.BecomeIdle();
         window.view_.ShowWorking(false);
         if (!done.review) {
           window.Tell(done.error, "", MessageIcon::kWarning);
@@ -676,6 +794,99 @@ void MainWindow::ReviewParameters() {
         }
         window.view_.ShowReview(*done.review);
         window.ReadyForNextScan();
+      });
+}
+
+}  // namespace q73::app
+
+namespace q73::app {
+
+void MainWindow::MakeProductionReport() {
+  if (activity_ != Activity::kIdle) {
+    return;
+  }
+  const std::optional<ReportRequest> request =
+      view_.AskForReport(InitialReportRequest(lastLot_, record::Today()));
+  if (!request) {
+    return;
+  }
+  if (const std::string problem = ReportRequestProblem(*request); !problem.empty()) {
+    view_.ShowMessage(problem, "", MessageIcon::kWarning);
+    return;
+  }
+  const record::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  activity_ = Activity::kWorking;
+  view_.ShowWorking(true);
+  // Every station's record may be years long and lie on a network folder: off this thread.
+  RunInBackground<ReportDone>(
+      [choice, programFolder = facts_.programFolder] {
+        ReportDone done;
+        const record::RecordLocation location = programming::LocateRecord(programFolder);
+        if (location.folder.empty()) {
+          done.error = std::string(record::kNoUserDataFolder);
+          return done;
+        }
+        const record::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
+                                        platform::UserName(), platform::ComputerName(),
+                                        std::string(kProgramVersion)};
+        const record::ProductionReport report =
+            record::MakeProductionReport(location.folder, choice, maker);
+        if (report.records.empty() && report.waiting.empty()) {
+          done.error = std::string(record::kNoRecordYet) + location.recordPath();
+          return done;
+        }
+        if (report.Empty()) {
+          done.error = std::string(kReportNothingChosen) + record::ChoiceText(choice);
+          done.problems = report.problems;
+          return done;
+        }
+        const std::optional<std::string> documents = platform::DocumentsFolder();
+        if (!documents) {
+          done.error = std::string(kNoDocumentsFolder);
+          return done;
+        }
+        platform::CreateFolders(*documents);
+        const std::string path =
+            record::UnusedPath(*documents, record::ReportFileName(choice, ".html"));
+        std::string error;
+        if (!record::WriteReportFile(path, record::ReportHtml(report), error)) {
+          done.error = std::string(kReportNotWritten) + path + "\n" + error;
+          return done;
+        }
+        done.path = path;
+        done.problems = report.problems;
+        return done;
+      },
+      [](MainWindow& window, ReportDone done) {
+        window.BecomeIdle();
+        MainWindowView& view = window.view_;
+        view.ShowWorking(false);
+        if (!done.error.empty()) {
+          view.AddLogLine(done.error.substr(0, done.error.find('\n')));
+          std::string text = done.error;
+          if (!done.problems.empty()) {
+            text += "\n\n" + std::string(record::kReportNotVerified);
+          }
+          for (const std::string& problem : done.problems) {
+            text += "\n" + problem;
+          }
+          view.ShowMessage(text, "", MessageIcon::kWarning);
+          return;
+        }
+        view.AddLogLine(std::string(kReportLogLine) + done.path);
+        if (!done.problems.empty()) {
+          // Said before the browser shows it, and in the log for the day's evidence.
+          std::string text(record::kReportNotVerified);
+          view.AddLogLine(text);
+          for (const std::string& problem : done.problems) {
+            view.AddLogLine(problem);
+            text += "\n" + problem;
+          }
+          view.ShowMessage(text, "", MessageIcon::kWarning);
+        }
+        if (!view.OpenWithSystem(done.path)) {
+          view.ShowMessage(std::string(kReportCannotOpen) + done.path, "", MessageIcon::kWarning);
+        }
       });
 }
 

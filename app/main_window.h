@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window_view.h"
 #include "app/parameter_review.h"
@@ -28,9 +29,11 @@
 namespace q73::programming {
 struct RecordedBurn;
 struct BurnCheck;
+struct FollowedBurn;
 }  // namespace q73::programming
 namespace q73::record {
 struct DayCounts;
+struct RunningAttempt;
 }  // namespace q73::record
 
 namespace q73::app {
@@ -71,14 +74,20 @@ class MainWindow {
   // Whether the window may close now: not while flashloader.exe runs, and the user is told
   // why.
   bool MayClose();
-  // Whether a burn is under way, from the start until its tool has ended.
+  // Whether a burn is under way, from the start until its tool has ended, or the tool of a
+  // burn whose program ended before it is followed to its end.
   bool burning() const { return activity_ == Activity::kBurning; }
   // Opens a copy of this computer's burn record with the system's program for CSV files.
   void OpenBurnRecord();
   // Shows what the selected HEX file holds for the six memories.
   void ReviewParameters();
+  // Asks for a lot and a period, writes the production report of every station's record as
+  // HTML into the documents folder off the window's thread, logs where, and opens it with
+  // the system's browser.
+  void MakeProductionReport();
   // Once the window shows: the serial-number row as Q73_Fit.ini wants it, and the log tells
-  // where the burn record goes and which flashloader.exe may run.
+  // where the burn record goes and which flashloader.exe may run. A burn whose program ended
+  // while its tool went on is followed to the tool's end, in amber, and its end recorded.
   void Start();
 
  private:
@@ -109,8 +118,12 @@ class MainWindow {
                    std::optional<programming::DeviceSerial> device);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<record::DayCounts> today);
-  // What became of the attempt's line; with the attempts recovered before it, once per burn.
-  void LogRecordState(const programming::RecordedBurn& burn, bool withRecovery);
+  // The work has ended: commands may run again, and a burn left to follow is followed.
+  void BecomeIdle();
+  void FollowPreviousBurn();
+  void FinishFollowedBurn(programming::FollowedBurn followed,
+                          std::optional<record::DayCounts> today);
+  void LogRecordState(const programming::RecordedBurn& burn);
   std::string TemplatePath() const;
 
   MainWindowView& view_;
@@ -130,8 +143,14 @@ class MainWindow {
   std::optional<SerialRead> lastRead_;
   bool newSerialText_ = true;  // The next character typed starts a new text.
   bool keysLost_ = false;      // Characters came while work went on.
+  // The lot of the last device scanned, or of this station's last burn with one: what the
+  // report's dialog proposes.
+  std::string lastLot_;
   Activity activity_ = Activity::kIdle;
   std::chrono::steady_clock::time_point burnStarted_;
+  // Burns whose program ended while their tool ran on, to follow once the window is idle.
+  std::vector<record::RunningAttempt> toFollow_;
+  std::string followRecordPath_;
   std::thread startThread_;
   std::thread worker_;
 };

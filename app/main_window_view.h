@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/parameter_review.h"
+#include "app/report_request.h"
 
 namespace q73::app {
 
@@ -81,6 +82,10 @@ class MainWindowView {
 
   // A modal look at what a HEX file holds for the six memories.
   virtual void ShowReview(const ParameterReview& review) = 0;
+
+  // The modal dialog of 文件 > 生产记录报告..., opened with initial; what the user chose, or
+  // nothing when cancelled. It takes only what ReportRequestProblem accepts.
+  virtual std::optional<ReportRequest> AskForReport(const ReportRequest& initial) = 0;
 
   // Opens a file with the system's program for its type; false if that failed.
   virtual bool OpenWithSystem(const std::string& path) = 0;

@@ -132,4 +132,26 @@ inline constexpr std::string_view kParameterProposedName = "Q72parameters.txt";
 inline constexpr std::string_view kParameterFilterLabel = "文件 (*.txt)";
 inline constexpr std::string_view kParameterFilterPattern = "*.txt";
 
+// 文件 > 生产记录报告...: the dialog, what it refuses, and what the log says after.
+inline constexpr std::string_view kReportDialogCaption = "生产记录报告";
+inline constexpr std::string_view kReportLotLabel = "批号:";
+inline constexpr std::string_view kReportFromLabel = "从:";
+inline constexpr std::string_view kReportToLabel = "到:";
+inline constexpr std::string_view kReportAllStations = "所有工位";
+inline constexpr std::string_view kReportDialogHint =
+    "批号留空:期间内的所有批号。日期是各工位记下的当地日期,含首尾两天。报告写到文档文件夹,"
+    "再用浏览器打开。";
+inline constexpr std::string_view kReportMake = "生成报告";
+inline constexpr std::string_view kReportCancel = "取消";
+inline constexpr std::string_view kReportDateUnreadable = "日期读不出,请重新选择。";
+inline constexpr std::string_view kReportPeriodBackwards =
+    "开始的日期在结束的日期之后,请重新选择。";
+inline constexpr std::string_view kReportLogLine = "生产记录报告:";
+inline constexpr std::string_view kReportNothingChosen = "没有写报告:所选的范围里没有烧录:";
+inline constexpr std::string_view kReportCannotOpen = "报告已写好,但打不开:";
+inline constexpr std::string_view kReportNotWritten = "报告写不进去:";
+inline constexpr std::string_view kNoDocumentsFolder = "系统没有给出用户的文档文件夹,报告写不了";
+// The program as the report names it.
+inline constexpr std::string_view kProgramVersion = "Q73_Fit 1.0.0.1";
+
 }  // namespace q73::app

@@ -8,6 +8,7 @@
 
 #include "app/about_box.h"
 #include "app/centred_icon.h"
+#include "app/report_dialog.h"
 #include "app/resource.h"
 #include "app/review_dialog.h"
 #include "app/single_instance.h"
@@ -347,6 +348,9 @@ void Win32MainWindow::OnCommand(int id, int code) {
     case ID_REVIEW_PARAMETERS:
       logic_.ReviewParameters();
       break;
+    case ID_PRODUCTION_REPORT:
+      logic_.MakeProductionReport();
+      break;
     case ID_APP_EXIT:
       Close();
       break;
@@ -530,6 +534,10 @@ void Win32MainWindow::ShowReview(const ParameterReview& review) {
   ShowParameterReview(instance_, window_, review);
 }
 
+std::optional<ReportRequest> Win32MainWindow::AskForReport(const ReportRequest& initial) {
+  return AskForReportOnScreen(instance_, window_, initial);
+}
+
 void Win32MainWindow::ShowMessage(const std::string& text, const std::string& caption,
                                   MessageIcon icon) {
   UINT type = MB_OK;
@@ -585,7 +593,8 @@ void Win32MainWindow::SetBusy(bool busy) {
   if (serialEdit_ != nullptr) {
     EnableWindow(serialEdit_, !busy);  // The burn's device is the one it was started for.
   }
-  for (const UINT command : {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS}) {
+  for (const UINT command :
+       {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS, ID_PRODUCTION_REPORT}) {
     EnableMenuItem(GetMenu(window_), command, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
   }
   if (!busy && (focusBeforeBurn_ == burn || GetFocus() == nullptr)) {

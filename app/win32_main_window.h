@@ -45,6 +45,7 @@ class Win32MainWindow final : public MainWindowView {
                      const std::string& todayCounts, const std::string& device) override;
   void ShowSettingsWarning(const std::string& headline, const std::string& detail) override;
   void ShowReview(const ParameterReview& review) override;
+  std::optional<ReportRequest> AskForReport(const ReportRequest& initial) override;
   void ShowBurnNotStarted() override;
   bool OpenWithSystem(const std::string& path) override;
   void HideBurnOutcome() override;

@@ -15,6 +15,7 @@
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_format.h"
+#include "record/record_journal.h"
 
 namespace {
 
@@ -119,8 +120,73 @@ void BM_DeviceLastBurn(benchmark::State& state) {
   }
 }
 
+// A record whose end a full disk left as a long run of NULs without a line end: today's lines
+// read back from the end (what q73fit history --today reads), and the append of an attempt
+// that a journal holds, which first cuts the run off. Both stay linear in the run's length.
+std::string RecordEndingInNuls(const std::string& name, size_t mebibytes) {
+  const fs::path folder = fs::temp_directory_path() / ("q73-bench-nuls-" + name);
+  fs::create_directories(folder);
+  BurnRecord burn;
+  burn.hexPath = "C:\\fit\\dst_q73_parameters.hex";
+  burn.computer = "LINE-3";
+  burn.outcome = "成功";
+  burn.exitCode = 0u;
+  std::string text = RecordHeader();
+  std::string chain(kChainStart);
+  for (int i = 0; i < 100; ++i) {
+    burn.startTime = q73::platform::LocalIsoTime(std::chrono::system_clock::now() -
+                                                 std::chrono::minutes(100 - i));
+    const std::string body = RecordLineBody(burn);
+    chain = ChainAfter(chain, body);
+    text += ChainedLine(body, chain);
+  }
+  text += std::string(mebibytes << 20, '\0');
+  const std::string path = RecordPath(folder.string() + "/");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void BM_TodayBehindNuls(benchmark::State& state) {
+  const std::string record =
+      RecordEndingInNuls("today-" + std::to_string(state.range(0)), state.range(0));
+  const std::string today = Today();
+  for (auto _ : state) {
+    size_t count = 0;
+    const BackwardRead read = ForEachRecordBackward(record, [&](const BurnRecord& burn) {
+      count += burn.startTime.starts_with(today);
+      return true;
+    });
+    if (read.readFailed || count == 0) {
+      state.SkipWithError("today's lines were not read");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(record)));
+}
+
+void BM_RecoveryAppendAfterNuls(benchmark::State& state) {
+  const std::string name = "recovery-" + std::to_string(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string record = RecordEndingInNuls(name, state.range(0));
+    BurnRecord attempt;
+    attempt.startTime = q73::platform::LocalIsoTime(std::chrono::system_clock::now());
+    attempt.hexPath = "C:\\fit\\dst_q73_parameters.hex";
+    attempt.computer = q73::platform::ComputerName();
+    attempt.outcome = "未结束";
+    AttemptJournal journal = AttemptJournal::Begin(record, attempt);
+    journal.Leave();
+    state.ResumeTiming();
+    const Recovery recovery = RecoverUnfinishedAttempts(record);
+    if (recovery.recovered.size() != 1 || recovery.notices.size() != 1) {
+      state.SkipWithError("the attempt did not go in after the NULs were cut");
+    }
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_TodayBehindNuls)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryAppendAfterNuls)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TodaysCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceLastBurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeRecord)->Unit(benchmark::kMillisecond)->Iterations(3);

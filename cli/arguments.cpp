@@ -35,6 +35,11 @@ std::optional<std::string> Arguments::Value(std::string_view option) const {
   return found->second;
 }
 
+std::vector<std::string> Arguments::Values(std::string_view option) const {
+  const auto found = repeated_.find(std::string(option));
+  return found == repeated_.end() ? std::vector<std::string>() : found->second;
+}
+
 ParsedCommandLine ParseArguments(const CommandSpec& command,
                                  const std::vector<std::string>& words) {
   ParsedCommandLine parsed;
@@ -62,7 +67,7 @@ ParsedCommandLine ParseArguments(const CommandSpec& command,
     const OptionSpec* option = FindOption(command, name);
     if (option == nullptr) {
       parsed.error = std::string(kUnknownOption) + name;
-    } else if (parsed.arguments.values_.count(name) > 0) {
+    } else if (parsed.arguments.values_.count(name) > 0 && !option->repeatable) {
       parsed.error = OptionTwiceText(name);
     } else if (option->value.empty()) {
       if (equals != std::string::npos) {
@@ -70,10 +75,10 @@ ParsedCommandLine ParseArguments(const CommandSpec& command,
       } else {
         parsed.arguments.values_[name] = "";
       }
-    } else if (equals != std::string::npos) {
-      parsed.arguments.values_[name] = word.substr(equals + 1);
-    } else if (i + 1 < words.size()) {
-      parsed.arguments.values_[name] = words[++i];
+    } else if (equals != std::string::npos || i + 1 < words.size()) {
+      const std::string value = equals != std::string::npos ? word.substr(equals + 1) : words[++i];
+      parsed.arguments.values_.emplace(name, value);
+      parsed.arguments.repeated_[name].push_back(value);
     } else {
       parsed.error = OptionNeedsValueText(name, option->value);
     }

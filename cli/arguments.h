@@ -21,6 +21,7 @@ struct OptionSpec {
   std::string_view name;   // "--json"
   std::string_view value;  // What it takes, as help shows it ("TEXT"); empty for a flag.
   std::string_view help;
+  bool repeatable = false;  // May be given more than once; Values() has each.
 };
 
 struct CommandSpec {
@@ -29,6 +30,9 @@ struct CommandSpec {
   std::vector<std::string_view> arguments;  // Each is required, in this order.
   std::vector<OptionSpec> options;
   int (*run)(const Arguments&);
+  // Reads the record and its journals as they lie: what ended programs left behind is not put
+  // into the record before it runs, as it is before every other command.
+  bool leavesRecordAlone = false;
 };
 
 class Arguments {
@@ -37,11 +41,14 @@ class Arguments {
   const std::string& operator[](size_t i) const { return arguments_[i]; }
   bool Has(std::string_view option) const { return values_.count(std::string(option)) > 0; }
   std::optional<std::string> Value(std::string_view option) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> Values(std::string_view option) const;
 
  private:
   friend ParsedCommandLine ParseArguments(const CommandSpec&, const std::vector<std::string>&);
   std::vector<std::string> arguments_;
-  std::map<std::string, std::string> values_;  // A flag's value is empty.
+  std::map<std::string, std::string> values_;  // A flag's value is empty; the first one given.
+  std::map<std::string, std::vector<std::string>> repeated_;
 };
 
 struct ParsedCommandLine {

@@ -45,6 +45,9 @@ int ExitCodeOf(const programming::BurnOutcome& outcome) {
 
 // Where the attempt's line went, when not simply into the record the settings name.
 void ReportRecord(const programming::RecordedBurn& burn) {
+  for (const std::string& notice : burn.recordNotices) {
+    WriteError(notice + "\n");
+  }
   if (!burn.recordProblem.empty()) {
     WriteError(std::string(record::kRecordWentElsewhere) + burn.recordPath + "(" +
                burn.recordProblem + ")\n");
@@ -133,6 +136,9 @@ int RunBurn(const Arguments& arguments) {
   }
   events.stillRunning = [&](const programming::RecordedBurn& sofar) {
     clearSeconds();
+    for (const std::string& notice : sofar.recordNotices) {
+      WriteError(notice + "\n");
+    }
     WriteError(programming::StillRunningLine(sofar.outcome.wait) + std::string(kWaitingForTheEnd) +
                "\n");
   };
@@ -143,7 +149,7 @@ int RunBurn(const Arguments& arguments) {
   holdOff.reset();
   clearSeconds();
   const programming::BurnOutcome& outcome = burn.outcome;
-  for (const std::string& line : record::RecoveryLines(burn.recovered, burn.recoveryError)) {
+  for (const std::string& line : record::RecoveryLines(burn.recovery)) {
     WriteError(line + "\n");
   }
   // No success, nor any other outcome, stands for a burn whose evidence is not all there.

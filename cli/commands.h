@@ -25,6 +25,10 @@ int RunVerifyRecord(const Arguments& arguments);
 int RunDevice(const Arguments& arguments);
 // What a serial-number text reads as (serial, GTIN, lot, dates), or why not: 0 or 1.
 int RunSerial(const Arguments& arguments);
+// The production report of a lot or a period over every station's record: 0, or 1 when there
+// is no record, nothing was chosen, or the record did not verify (the report is written then,
+// with that at its top).
+int RunReport(const Arguments& arguments);
 // A file's SHA-256 in the form tool_sha256 in Q73_Fit.ini takes.
 int RunToolHash(const Arguments& arguments);
 

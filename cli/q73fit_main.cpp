@@ -38,7 +38,7 @@ bool RecordWhatWasLeftUnfinished() {
     return true;
   }
   const q73::record::Recovery recovery = q73::record::RecoverUnfinishedAttempts(recordPath);
-  for (const std::string& line : q73::record::RecoveryLines(recovery.recovered, recovery.error)) {
+  for (const std::string& line : q73::record::RecoveryLines(recovery)) {
     WriteError(line + "\n");
   }
   return recovery.error.empty();
@@ -70,9 +70,10 @@ int RunCommand(const std::vector<std::string>& words) {
     if (!parsed.error.empty()) {
       return UsageError(parsed.error, UsageLine(command));
     }
-    const bool recorded = RecordWhatWasLeftUnfinished();
+    // Whatever the command did, the record misses what it should hold when an attempt left
+    // unrecorded could not go in.
+    const bool recorded = command.leavesRecordAlone || RecordWhatWasLeftUnfinished();
     const int exitCode = command.run(parsed.arguments);
-    // Whatever the command did, the record misses what it should hold.
     return recorded || exitCode == kExitUsage ? exitCode : kExitNotRecorded;
   }
   return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));

@@ -91,4 +91,22 @@ inline constexpr std::string_view kVersion = "q73fit 1.0.0.1";
 inline constexpr std::string_view kBurnGoesOn =
     "\nflashloader.exe 正在写入助听器:q73fit 等它结束、记下结果后才退出。请不要取下设备。\n";
 
+// q73fit report.
+inline std::string NotADateText(std::string_view option, std::string_view value) {
+  return std::string(option) + " 不是日期:" + std::string(value) +
+         "(要写成 YYYY-MM-DD,例如 2026-12-15)";
+}
+inline constexpr std::string_view kFromAfterTo = "--from 的日期在 --to 之后";
+inline std::string EmptyValueText(std::string_view option) {
+  return "选项 " + std::string(option) + " 的值是空的";
+}
+inline std::string NothingChosenText(std::string_view choice) {
+  return "所选的范围里没有烧录(" + std::string(choice) + "),没有写报告";
+}
+inline constexpr std::string_view kReportWritten = "生产记录报告:";
+inline constexpr std::string_view kReportCsvWritten = "生产记录报告(CSV):";
+inline constexpr std::string_view kReportNotWritten = "报告写不进去:";
+inline constexpr std::string_view kNoDocumentsFolder =
+    "系统没有给出用户的文档文件夹,请用 --html 指定报告文件";
+
 }  // namespace q73::cli

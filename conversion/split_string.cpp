@@ -8,4 +8,12 @@ std::vector<std::string_view> SplitString(std::string_view text, std::string_vie
   return pieces;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") + 1 - begin);
+}
+
 }  // namespace q73::conversion

@@ -1,4 +1,5 @@
-// Splitting a text at a separator into its non-empty pieces, in order.
+// Splitting a text at a separator into its non-empty pieces, in order, and taking off the
+// blanks around a piece.
 //
 // "a,,b" split at "," gives a and b; ",,," and "" give nothing; "abc" gives abc. After a
 // match the search goes on behind the whole separator, so "aXYbXY" at "XY" gives a and b.
@@ -33,5 +34,8 @@ void ForEachPiece(std::string_view text, std::string_view separator, Visit visit
 
 // The pieces as views into text.
 std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator);
+
+// text without the blanks, tabs, CRs and LFs before and after it.
+std::string_view Trimmed(std::string_view text);
 
 }  // namespace q73::conversion

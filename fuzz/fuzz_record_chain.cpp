@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(check.brokenLine <= raw.size());
     FUZZ_CHECK(check.lastChain.empty() == (check.chained == 0));
     FUZZ_CHECK(!check.headFound);
-    FUZZ_CHECK(check.chained + check.unchained + check.unreadable <= raw.size());
+    FUZZ_CHECK(check.chained + check.unchained <= raw.size());
   }
 
   // The same lines as records, chained as the record writes them.
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const size_t count = chains.size();
   const std::string& head = chains[pick % count];
   const ChainCheck intact = Check(written, head);
-  FUZZ_CHECK(intact.intact() && intact.chained == count && intact.unreadable == 0);
+  FUZZ_CHECK(intact.intact() && intact.chained == count && intact.unchained == 0);
   FUZZ_CHECK(intact.lastChain == chains.back() && intact.headFound);
 
   // One record changed or removed: record i is the file's line i + 2 (the header is line 1).

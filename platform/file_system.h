@@ -43,6 +43,9 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> StampOf(const std::string& path);
+// The same of a file that is open: on Windows as the file stands now, while no handle that
+// wrote to it is still open (the system may set the time again when such a handle closes).
+std::optional<FileStamp> StampOf(const UniqueHandle& file);
 
 // The names of the files (not folders) in folder, in no particular order.
 std::vector<std::string> FilesIn(const std::string& folder);

@@ -121,6 +121,16 @@ std::optional<FileStamp> StampOf(const std::string& path) {
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
+std::optional<FileStamp> StampOf(const UniqueHandle& file) {
+  struct stat info {};
+  if (!file || fstat(file.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{
+      static_cast<std::uint64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   DIR* directory = opendir(folder.c_str());

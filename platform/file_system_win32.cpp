@@ -109,6 +109,17 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                        data.ftLastWriteTime.dwLowDateTime)};
 }
 
+std::optional<FileStamp> StampOf(const UniqueHandle& file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) {
+    return std::nullopt;
+  }
+  return FileStamp{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   static_cast<std::int64_t>(
+                       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                       info.ftLastWriteTime.dwLowDateTime)};
+}
+
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::string pattern = folder;

@@ -23,11 +23,39 @@ std::optional<std::string> LockedFile::ReadAt(std::uint64_t offset, size_t size)
 }
 
 bool LockedFile::Append(std::string_view bytes) {
-  return file_ && (WriteAll(file_, bytes.data(), bytes.size()) || Fail());
+  if (!file_) {
+    return false;
+  }
+  const std::optional<std::uint64_t> before = Size();
+  if (!before) {
+    return Failed();
+  }
+  if (WriteAtEnd(bytes)) {
+    return true;
+  }
+  Failed();
+  const unsigned long cause = error_;
+  Truncate(*before);
+  error_ = cause;  // Why the append failed, not whether the cut did.
+  return false;
 }
 
 bool LockedFile::Flush() {
-  return file_ && (FlushToDisk(file_) || Fail());
+  return file_ && (FlushToDisk(file_) || Failed());
+}
+
+bool LockedFile::AppendFlushed(std::string_view bytes) {
+  const std::optional<std::uint64_t> before = Size();
+  if (!before || !Append(bytes)) {
+    return false;
+  }
+  if (Flush()) {
+    return true;
+  }
+  const unsigned long cause = error_;
+  Truncate(*before);
+  error_ = cause;
+  return false;
 }
 
 }  // namespace q73::platform

@@ -1,7 +1,8 @@
 // A file that several processes append to: opened for reading and appending, made when
 // missing, and held under an exclusive lock of ours until the object ends. What is in the
-// file is never rewritten. Readers are not locked out: the lock is a mark beyond any real
-// end of file, not a lock on the bytes.
+// file is never rewritten; only what an append of ours left half-way, or a line at the end
+// that a power cut tore, is cut off again. Readers are not locked out: the lock is a mark
+// beyond any real end of file, not a lock on the bytes.
 //
 //   LockedFile record = LockedFile::Open(path);
 //   if (!record.ok()) ... record.heldElsewhere(): another program keeps it from us
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/unique_handle.h"
 
 namespace q73::platform {
@@ -39,6 +41,8 @@ class LockedFile {
   bool lockedElsewhere() const { return lockedElsewhere_; }
   // The OS error code of the last failure.
   unsigned long error() const { return error_; }
+  // The open file, for reading it.
+  const UniqueHandle& handle() const { return file_; }
 
   std::optional<std::uint64_t> Size();
   // The last byte of the file, or nothing when it is empty or cannot be read.
@@ -47,13 +51,28 @@ class LockedFile {
   std::optional<std::string> ReadAt(std::uint64_t offset, size_t size);
   // The whole file, or nothing when it cannot be read.
   std::optional<std::string> ReadAll();
+  // All of bytes at the end, or none: a write that stops half-way (a full disk) is cut back to
+  // the size the file had before. The file stays open and locked after a failure.
   bool Append(std::string_view bytes);
   // Until this returns true, what was appended may still be lost with the power.
   bool Flush();
+  // Appends bytes and flushes them to disk; when either fails, the file is cut back to the
+  // size it had before, so that nothing of them stays.
+  bool AppendFlushed(std::string_view bytes);
+  // Cuts the file back to size bytes and flushes that to disk.
+  bool Truncate(std::uint64_t size);
+  // Its size and time of change as our last append left them (on Windows every append goes
+  // through a handle of its own that is closed at once, so that no later close changes them).
+  std::optional<FileStamp> Stamp() const { return StampOf(file_); }
 
  private:
   LockedFile() = default;
+  // The file is closed and the lock let go: it was never ours.
   bool Fail();
+  // The last operation failed; the file stays ours.
+  bool Failed();
+  // All of bytes written at the end, or false.
+  bool WriteAtEnd(std::string_view bytes);
   // One attempt: the file opened and locked, whatever it is now.
   static LockedFile OpenOnce(const std::string& path, IfMissing ifMissing, IfLocked ifLocked);
 

@@ -36,6 +36,27 @@ bool LockedFile::Fail() {
   return false;
 }
 
+bool LockedFile::Failed() {
+  error_ = static_cast<unsigned long>(errno);
+  return false;
+}
+
+bool LockedFile::WriteAtEnd(std::string_view bytes) {
+  return WriteAll(file_, bytes.data(), bytes.size()) || Failed();
+}
+
+bool LockedFile::Truncate(std::uint64_t size) {
+  if (!file_) {
+    return false;
+  }
+  while (ftruncate(file_.get(), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) {
+      return Failed();
+    }
+  }
+  return Flush();
+}
+
 std::optional<std::uint64_t> LockedFile::Size() {
   struct stat info {};
   if (!file_ || fstat(file_.get(), &info) != 0) {

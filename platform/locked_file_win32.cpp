@@ -57,6 +57,37 @@ bool LockedFile::Fail() {
   return false;
 }
 
+bool LockedFile::Failed() {
+  error_ = GetLastError();
+  return false;
+}
+
+bool LockedFile::WriteAtEnd(std::string_view bytes) {
+  // Through a handle of its own, closed at once: the file's time of change is set for good
+  // when the handle that changed it closes, and is then what Stamp() tells.
+  const UniqueHandle appender(ReOpenFile(file_.get(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         0));
+  return (appender && WriteAll(appender, bytes.data(), bytes.size())) || Failed();
+}
+
+bool LockedFile::Truncate(std::uint64_t size) {
+  if (!file_) {
+    return false;
+  }
+  // Our handle may only append; setting the end needs write access, on the same file.
+  const UniqueHandle writable(ReOpenFile(
+      file_.get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!writable ||
+      !SetFileInformationByHandle(writable.get(), FileEndOfFileInfo, &end, sizeof end) ||
+      !FlushFileBuffers(writable.get())) {
+    return Failed();
+  }
+  return true;
+}
+
 std::optional<std::uint64_t> LockedFile::Size() {
   LARGE_INTEGER size{};
   if (!file_ || !GetFileSizeEx(file_.get(), &size)) {

@@ -54,6 +54,11 @@ std::optional<std::string> EnvironmentVariable(const std::string& name);
 // ~/.local/share elsewhere; ending with a separator. Nothing if the system cannot tell.
 std::optional<std::string> UserDataHome();
 
+// The user's documents folder, ending with a separator: Documents on Windows (as the user
+// moved it), $XDG_DOCUMENTS_DIR or ~/Documents elsewhere, or the home folder when there is no
+// such folder. Nothing if the system cannot tell.
+std::optional<std::string> DocumentsFolder();
+
 // The folder for temporary files (%TEMP%, $TMPDIR or /tmp), ending with a separator.
 std::string TemporaryFolder();
 

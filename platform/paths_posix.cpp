@@ -86,6 +86,21 @@ std::optional<std::string> UserDataHome() {
   return home;
 }
 
+std::optional<std::string> DocumentsFolder() {
+  const std::optional<std::string> home = EnvironmentVariable("HOME");
+  std::optional<std::string> folder = EnvironmentVariable("XDG_DOCUMENTS_DIR");
+  if (!folder || !IsAbsolutePath(*folder) || !IsDirectory(*folder)) {
+    if (!home || !IsAbsolutePath(*home)) {
+      return std::nullopt;
+    }
+    folder = IsDirectory(*home + "/Documents") ? *home + "/Documents" : *home;
+  }
+  if (folder->back() != '/') {
+    folder->push_back('/');
+  }
+  return folder;
+}
+
 unsigned long LastSystemError() {
   return static_cast<unsigned long>(errno);
 }

@@ -90,6 +90,16 @@ std::optional<std::string> UserDataHome() {
   return home;
 }
 
+std::optional<std::string> DocumentsFolder() {
+  wchar_t* folder = nullptr;
+  std::optional<std::string> documents;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder))) {
+    documents = Narrow(folder) + "\\";
+  }
+  CoTaskMemFree(folder);
+  return documents;
+}
+
 unsigned long LastSystemError() {
   return GetLastError();
 }

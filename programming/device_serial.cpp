@@ -5,11 +5,14 @@
 #include <chrono>
 #include <optional>
 
+#include "conversion/split_string.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
 
 namespace {
+
+using conversion::Trimmed;
 
 constexpr size_t kLongestPlainSerial = 40;
 // GS1's limit for a lot (10) and a serial (21).
@@ -110,14 +113,6 @@ size_t CharacterCount(std::string_view text) {
 
 bool IsControl(unsigned char code) {
   return code < 0x20 || code == 0x7F;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(begin, text.find_last_not_of(" \t\r\n") + 1 - begin);
 }
 
 // The length of the separator that text starts with, or 0.

@@ -85,6 +85,9 @@ BurnOutcome BurnHexFile(platform::ProcessRunner& runner, const FlashToolSearch& 
     return outcome;
   }
   platform::RunningProcess& process = *start.process;
+  if (watch.toolStarted) {
+    watch.toolStarted(process.id());
+  }
   // In steps of at most a second on a fixed schedule, so that whoever waits can see the time
   // pass. A step takes its time even when the wait returns early without an end (a wait that
   // fails), and a sleep that wakes early sleeps on, so nothing spins.

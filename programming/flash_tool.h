@@ -79,6 +79,8 @@ struct BurnOutcome {
 
 // What the one who waits for a burn hears while the tool runs.
 struct BurnWatch {
+  // Once, as soon as the tool has started, with its process id.
+  std::function<void(long long processId)> toolStarted;
   // About once a second, with the seconds since the tool started.
   std::function<void(int seconds)> tick;
   // Once, when the wait has run out and the tool still runs; the burn then waits on.

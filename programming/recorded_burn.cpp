@@ -8,6 +8,7 @@
 #include "conversion/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/process_watch.h"
 #include "platform/sealed_program.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
@@ -52,6 +53,7 @@ void Record(RecordedBurn& burn, record::AttemptJournal* journal) {
   burn.pending = appended.pending;
   burn.recordError = appended.error;
   burn.record.chain = appended.chain;
+  burn.recordNotices = appended.notices;
 }
 
 // Something unforeseen in our own program ended the attempt: a failed burn that says what.
@@ -153,11 +155,9 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   const Clock::time_point started = Clock::now();
   const std::string recordFolder = StartRecord(burn, request, start);
   if (!burn.recordPath.empty()) {
-    // Attempts an ended program left behind go in before this one.
-    record::Recovery recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
-    // One that cannot go in now stays in its journal for the next start or burn.
-    burn.recovered = std::move(recovery.recovered);
-    burn.recoveryError = std::move(recovery.error);
+    // Attempts an ended program left behind go in before this one; one that cannot go in now
+    // stays in its journal for the next start or burn.
+    burn.recovery = record::RecoverUnfinishedAttempts(burn.recordPath);
   }
   // The bytes the tool reads: it gets the file only after this, and nobody can change it.
   burn.record.sha256 = platform::Sha256Of(hexFile).value_or("");
@@ -221,6 +221,10 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
   // From here the attempt is in its journal: whatever goes wrong ends in its line.
   try {
     BurnWatch watch;
+    // Should this program end before the tool, a later start can tell that it still writes.
+    watch.toolStarted = [&journal](long long processId) {
+      journal.NoteTool(processId, platform::ProcessStart(processId));
+    };
     watch.tick = events.tick;
     watch.stillRunning = [&](const BurnOutcome& sofar) {
       Describe(burn, sofar, started);

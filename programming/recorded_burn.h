@@ -22,6 +22,7 @@
 #include "platform/process_runner.h"
 #include "programming/flash_tool.h"
 #include "record/record_format.h"
+#include "record/record_journal.h"
 
 namespace q73::programming {
 
@@ -58,15 +59,15 @@ struct RecordedBurn {
   // When the record could not go where Q73_Fit.ini says: why, and it went to recordPath.
   std::string recordProblem;
   std::string imageError;  // When the burnt bytes could not be kept in images/: why.
-  // Attempts that an ended program had left unrecorded, now in the record.
-  std::vector<record::BurnRecord> recovered;
-  // When such an attempt could not go into the record: why; it waits in its journal.
-  std::string recoveryError;
+  // Attempts that an ended program had left unrecorded, now in the record (or why not).
+  record::Recovery recovery;
+  // What was mended in the record before the attempt's last line went in (a torn line cut).
+  std::vector<std::string> recordNotices;
   // Whether a line was meant for the record: a burn refused before its start has none.
   bool recordable() const { return !outcome.refused(); }
   // Whether every line that belongs in the record is there: this attempt's, when it has one,
   // and those of the attempts left unrecorded before it. Without them no burn is a success.
-  bool fullyRecorded() const { return (!recordable() || recorded) && recoveryError.empty(); }
+  bool fullyRecorded() const { return (!recordable() || recorded) && recovery.error.empty(); }
 };
 
 struct BurnEvents {

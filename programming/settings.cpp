@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "conversion/split_string.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
@@ -14,17 +15,10 @@ namespace q73::programming {
 
 namespace {
 
+using conversion::Trimmed;
+
 // A settings file is small; anything past this is no settings file.
 constexpr size_t kLargestSettingsFile = 1024 * 1024;
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) {
-    return {};
-  }
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end + 1 - begin);
-}
 
 std::string Unquoted(std::string_view value) {
   value = Trimmed(value);

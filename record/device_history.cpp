@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "conversion/line_file.h"
+#include "platform/file_system.h"
 #include "record/burnt_images.h"
+#include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/serial_index.h"
 
@@ -45,9 +46,13 @@ std::vector<BurnRecord> LastSuccessfulBurns(const std::string& folder, std::stri
       take(record);
     }
     // Lines waiting beside a record are few and newer than its own.
+    const platform::UniqueHandle pending = platform::OpenForReading(PendingPath(recordPath));
+    if (!pending) {
+      continue;
+    }
     BurnRecord record;
-    conversion::ForEachLine(PendingPath(recordPath), [&](std::string_view line) {
-      if (ReadRecordLine(line, record) == LineKind::kRecord && IsSuccess(record)) {
+    ForEachLineForward(pending, 0, [&](const FileLine& line) {
+      if (ReadRecordLine(line.text, record) == LineKind::kRecord && IsSuccess(record)) {
         take(record);
       }
       return true;

@@ -1,41 +1,67 @@
 #include "record/record_chain.h"
 
 #include "conversion/line_file.h"
+#include "conversion/texts.h"
+#include "platform/file_system.h"
 #include "platform/sha256.h"
+#include "platform/system_error.h"
+#include "record/line_reader.h"
 #include "record/record_format.h"
 #include "record/texts.h"
 
 namespace q73::record {
 
-bool ChainChecker::AddLine(std::string_view line) {
+bool ChainChecker::Broken(std::string_view why) {
+  check_.why = why;
+  check_.brokenLine = number_;
+  return false;
+}
+
+bool ChainChecker::AddLine(std::string_view line, bool ended) {
   ++number_;
+  if (!ended) {
+    return Broken(kLineNotEnded);
+  }
   BurnRecord record;
-  switch (ReadRecordLine(line, record)) {
-    case LineKind::kHeader:
+  const LineKind kind = ReadRecordLine(line, record);
+  if (kind == LineKind::kHeader) {
+    // First, or second after the newer header that replaced an older one.
+    const bool older = HeaderColumns(line).value_or(0) <= kLastUnchainedColumnCount;
+    if (number_ == 1 || (number_ == 2 && older && !olderHeader_)) {
+      olderHeader_ = olderHeader_ || older;
+      return true;
+    }
+    return Broken(kHeaderOutOfPlace);
+  }
+  if (number_ == 1) {
+    return Broken(kNoHeader);
+  }
+  switch (kind) {
+    case LineKind::kHeader:  // Told above.
+      break;
     case LineKind::kBlank:
-      return true;
+      return Broken(kBlankLine);
     case LineKind::kUnreadable:
-      ++check_.unreadable;
-      return true;
+      return Broken(kLineUnreadable);
     case LineKind::kRecord:
       break;
   }
   const std::optional<std::string_view> body = LineBody(line);
   if (!body) {
     if (check_.chained > 0) {
-      check_.why = kChainMissingAfterChained;
-    } else {
-      ++check_.unchained;
-      return true;
+      return Broken(kChainMissingAfterChained);
     }
-  } else if (!platform::IsSha256Text(record.chain)) {
-    check_.why = kChainNotAChain;
-  } else if (ChainAfter(previous_, *body) != record.chain) {
-    check_.why = kChainDoesNotFollow;
+    if (!olderHeader_) {
+      return Broken(kChainMissingUnderNewHeader);
+    }
+    ++check_.unchained;
+    return true;
   }
-  if (!check_.why.empty()) {
-    check_.brokenLine = number_;
-    return false;
+  if (!platform::IsSha256Text(record.chain)) {
+    return Broken(kChainNotAChain);
+  }
+  if (ChainAfter(previous_, *body) != record.chain) {
+    return Broken(kChainDoesNotFollow);
   }
   previous_ = record.chain;
   check_.lastChain = record.chain;
@@ -46,14 +72,50 @@ bool ChainChecker::AddLine(std::string_view line) {
 
 ChainCheck CheckRecordChain(const std::string& recordPath, std::string_view head) {
   ChainChecker checker(head);
-  const conversion::FileResult read = conversion::ForEachLine(
-      recordPath, [&](std::string_view line) { return checker.AddLine(line); });
+  const platform::UniqueHandle file = platform::OpenForReading(recordPath);
+  if (!file) {
+    ChainCheck check;
+    check.why = conversion::FileFailure(conversion::kOpenFileFailed, recordPath,
+                                        platform::LastSystemError())
+                    .error;
+    return check;
+  }
+  const LinesRead read = ForEachLineForward(
+      file, 0, [&](const FileLine& line) { return checker.AddLine(line.text, line.ended); });
   ChainCheck check = checker.check();
-  check.opened = read.ok;
-  if (!read.ok) {
-    check.why = read.error;
+  check.opened = read != LinesRead::kReadFailed;
+  if (!check.opened) {
+    check.why = conversion::FileFailure(conversion::kReadFileFailed, recordPath,
+                                        platform::LastSystemError())
+                    .error;
   }
   return check;
+}
+
+std::optional<std::string> ChainBefore(BackwardLines& lines) {
+  BurnRecord record;
+  while (const std::optional<FileLine> line = lines.Next()) {
+    switch (ReadRecordLine(line->text, record)) {
+      case LineKind::kBlank:
+      case LineKind::kUnreadable:
+        continue;
+      case LineKind::kHeader:
+        return std::string(kChainStart);
+      case LineKind::kRecord:
+        return record.chain.empty() ? std::string(kChainStart) : record.chain;
+    }
+  }
+  if (lines.failed()) {
+    return std::nullopt;
+  }
+  return std::string(kChainStart);
+}
+
+bool ChainFollows(std::string_view line, std::string_view previous) {
+  BurnRecord record;
+  const std::optional<std::string_view> body = LineBody(line);
+  return body && ReadRecordLine(line, record) == LineKind::kRecord &&
+         platform::IsSha256Text(record.chain) && ChainAfter(previous, *body) == record.chain;
 }
 
 std::string ChainCheckText(const ChainCheck& check) {
@@ -66,9 +128,6 @@ std::string ChainCheckText(const ChainCheck& check) {
   std::string text = ChainIntactText(check.chained, check.lastChain);
   if (check.unchained > 0) {
     text += UnchainedLinesText(check.unchained);
-  }
-  if (check.unreadable > 0) {
-    text += UnreadableLinesText(check.unreadable);
   }
   return text;
 }

@@ -9,16 +9,20 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "record/line_reader.h"
+#include "record/record_chain.h"
 #include "record/serial_index.h"
+#include "record/texts.h"
 
 namespace q73::record {
 
 namespace {
 
-// What an append begins with: the header in an empty file, else the end of a line that a
-// power cut tore, when there is one.
+// What an append begins with: the header in an empty file, else the end of a last line that
+// could not be cut off (see RepairTail), when there is one.
 std::string LineStart(platform::LockedFile& file) {
   if (file.Size().value_or(0) == 0) {
     return RecordHeader();
@@ -34,112 +38,89 @@ constexpr size_t kBlock = 64 * 1024;
 // program that ended half-way began: far enough for any one attempt, never the whole record.
 constexpr size_t kMostRecentLines = 10000;
 
-using ReadAtFunction = std::function<std::ptrdiff_t(std::uint64_t, char*, size_t)>;
-
-// Calls visit with each line of a file of size bytes, from the last to the first, until it
-// returns false; false then. Nothing when a read failed.
-std::optional<bool> ForEachLineBackward(std::uint64_t size, const ReadAtFunction& readAt,
-                                        const std::function<bool(std::string_view)>& visit) {
-  std::uint64_t offset = size;
-  std::string tail;  // The start of the file's last lines not yet given, after a block.
-  std::vector<char> block(kBlock);
-  bool first = true;
-  while (offset > 0) {
-    const size_t length = static_cast<size_t>(std::min<std::uint64_t>(offset, kBlock));
-    offset -= length;
-    if (readAt(offset, block.data(), length) != static_cast<std::ptrdiff_t>(length)) {
-      return std::nullopt;
-    }
-    tail.insert(0, block.data(), length);
-    if (first && !tail.empty() && tail.back() == '\n') {
-      tail.pop_back();  // The last line end ends the last line; no empty line follows it.
-    }
-    first = false;
-    for (size_t end = tail.rfind('\n'); end != std::string::npos; end = tail.rfind('\n')) {
-      if (!visit(std::string_view(tail).substr(end + 1))) {
-        return false;
-      }
-      tail.resize(end);
-    }
-  }
-  return tail.empty() || visit(tail);
+// The chain the next line appended continues.
+std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
+  BackwardLines lines(file);
+  return ChainBefore(lines);
 }
 
-ReadAtFunction ReaderOf(platform::LockedFile& file) {
-  return [&file](std::uint64_t offset, char* buffer, size_t size) -> std::ptrdiff_t {
-    const std::optional<std::string> bytes = file.ReadAt(offset, size);
-    if (!bytes) {
-      return -1;
-    }
-    bytes->copy(buffer, bytes->size());
-    return static_cast<std::ptrdiff_t>(bytes->size());
-  };
-}
-
-// The chain the next line continues: that of the last readable line when it has one; the
-// start of a chain after the header or a line of an older version. Lines that cannot be read
-// (torn by a power cut) and blank lines are passed over.
-std::optional<std::string> LastChain(platform::LockedFile& file) {
-  std::string chain(kChainStart);
-  const std::optional<std::uint64_t> size = file.Size();
-  if (!size) {
-    return std::nullopt;
-  }
+// Whether a line as written is whole: in the record, a line whose chain follows the chain
+// before it (previous); in a pending file, a line with every column and an empty chain.
+bool IsWholeLine(std::string_view text, const std::optional<std::string>& previous) {
   BurnRecord record;
-  const std::optional<bool> read =
-      ForEachLineBackward(*size, ReaderOf(file), [&](std::string_view line) {
-        switch (ReadRecordLine(line, record)) {
-          case LineKind::kBlank:
-          case LineKind::kUnreadable:
-            return true;
-          case LineKind::kHeader:
-            return false;
-          case LineKind::kRecord:
-            if (!record.chain.empty()) {  // Only a line with a body has one.
-              chain = record.chain;
-            }
-            return false;
-        }
-        return false;
-      });
-  if (!read) {
-    return std::nullopt;
+  const std::optional<std::string_view> body = LineBody(text);
+  if (!body || ReadRecordLine(text, record) != LineKind::kRecord) {
+    return false;
   }
-  return chain;
+  if (previous) {
+    return ChainFollows(text, *previous);
+  }
+  const std::optional<std::vector<std::string>> fields = SplitCsvLine(*body);
+  return record.chain.empty() && fields && fields->size() + 1 == kRecordColumnCount;
 }
 
-// The bodies of a file's last lines, back to the first one that started before since.
-std::optional<std::vector<std::string>> RecentBodies(std::uint64_t size,
-                                                     const ReadAtFunction& readAt,
-                                                     long long since) {
+// The bodies of the whole lines at a file's end, back to the first one that started before
+// since. In the record only lines whose chain follows the line before them count: a line torn
+// and ended later by an older version holds only a part of what was meant.
+std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle& file,
+                                                   long long since, bool chained) {
   std::vector<std::string> bodies;
-  BurnRecord record;
-  const std::optional<bool> read = ForEachLineBackward(size, readAt, [&](std::string_view line) {
-    if (ReadRecordLine(line, record) != LineKind::kRecord) {
-      return bodies.size() < kMostRecentLines;
+  std::optional<std::pair<std::string, std::string>> later;  // A body and its chain, unchecked.
+  auto settle = [&](std::string_view previous) {
+    if (later && ChainAfter(previous, later->first) == later->second) {
+      bodies.push_back(std::move(later->first));
     }
-    const std::optional<std::string_view> body = LineBody(line);
-    bodies.emplace_back(body ? *body : line);
-    return StartSeconds(record.startTime).value_or(0) >= since && bodies.size() < kMostRecentLines;
-  });
-  if (!read) {
+    later.reset();
+  };
+  BackwardLines lines(file);
+  BurnRecord record;
+  size_t read = 0;
+  bool far = false;  // Far enough back: only the line before the last one read is wanted.
+  while (const std::optional<FileLine> line = lines.Next()) {
+    const LineKind kind = ReadRecordLine(line->text, record);
+    if (kind == LineKind::kBlank || kind == LineKind::kUnreadable) {
+      continue;
+    }
+    const std::optional<std::string_view> body = LineBody(line->text);
+    settle(kind == LineKind::kRecord && !record.chain.empty() ? std::string_view(record.chain)
+                                                              : kChainStart);
+    if (far || kind == LineKind::kHeader) {
+      break;
+    }
+    if (!chained) {
+      if (line->ended) {
+        bodies.emplace_back(body ? *body : line->text);
+      }
+    } else if (body && line->ended && platform::IsSha256Text(record.chain)) {
+      later.emplace(*body, record.chain);
+    }
+    far = StartSeconds(record.startTime).value_or(0) < since || ++read >= kMostRecentLines;
+  }
+  if (lines.failed()) {
     return std::nullopt;
   }
+  settle(kChainStart);
   return bodies;
 }
 
 // What the lines of a pending file (or one set aside) are in the record: their bodies, to be
 // chained there. Lines of an older version are whole bodies; a line that cannot be read stays
-// as it is, unchained; the header and blank lines go.
-std::vector<WaitingLine> WaitingLines(std::string_view text) {
+// as it is, unchained; the header and blank lines go, and so does a last line that a write
+// left without its end (torn bytes counts them).
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
+                                      std::uint64_t* torn = nullptr) {
   std::vector<WaitingLine> lines;
   BurnRecord record;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLineForward(file, 0, [&](const FileLine& read) {
+    std::string_view line = read.text;
     while (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
+    }
+    if (!read.ended && !IsWholeLine(line, std::nullopt)) {
+      if (torn != nullptr) {
+        *torn = read.text.size();
+      }
+      return true;
     }
     switch (ReadRecordLine(line, record)) {
       case LineKind::kHeader:
@@ -154,7 +135,8 @@ std::vector<WaitingLine> WaitingLines(std::string_view text) {
         break;
       }
     }
-  }
+    return true;
+  });
   return lines;
 }
 
@@ -213,7 +195,12 @@ RecordWriter RecordWriter::Open(const std::string& recordPath) {
     return writer;
   }
   writer.record_ = std::make_unique<platform::LockedFile>(std::move(record));
-  if (!writer.RenewHeader() || !writer.FinishMoveAside()) {
+  if (!writer.RenewHeader()) {
+    writer.record_.reset();
+    return writer;
+  }
+  writer.RepairTail(*writer.record_, recordPath, /*chained=*/true);
+  if (!writer.FinishMoveAside()) {
     writer.record_.reset();
     return writer;
   }
@@ -242,6 +229,30 @@ void RecordWriter::OpenPending() {
     return;
   }
   pending_ = std::make_unique<platform::LockedFile>(std::move(pending));
+  RepairTail(*pending_, PendingPath(recordPath_), /*chained=*/false);
+}
+
+void RecordWriter::RepairTail(platform::LockedFile& file, const std::string& path, bool chained) {
+  BackwardLines lines(file.handle());
+  std::optional<FileLine> last = lines.Next();
+  if (!last || last->ended) {
+    return;
+  }
+  const std::string text(last->text);
+  const std::uint64_t start = last->start;
+  const std::optional<std::string> previous = chained ? ChainBefore(lines) : std::nullopt;
+  if ((!chained || previous) && IsWholeLine(text, previous)) {
+    // Only its line end is missing: nothing of it is lost by ending it.
+    file.AppendFlushed(text.ends_with('\r') ? "\n" : "\r\n");
+    return;
+  }
+  const std::uint64_t size = file.Size().value_or(start);
+  if (file.Truncate(start)) {
+    notices_.push_back(TornLineCutText(path, size - start));
+  } else {
+    // The next append ends it first (LineStart); the record goes on after it.
+    notices_.push_back(TornLineKeptText(path, Fail(file)));
+  }
 }
 
 bool RecordWriter::RenewHeader() {
@@ -250,29 +261,28 @@ bool RecordWriter::RenewHeader() {
     error_ = Fail(*record_);
     return false;
   }
-  if (*size == 0) {
-    return true;  // The header comes with the first line.
+  ForwardLines lines(record_->handle());
+  const std::optional<FileLine> first = lines.Next();
+  if (!first || !first->ended) {
+    return true;  // Empty, or a header torn: the header comes with the first line.
   }
-  const std::optional<std::string> start = record_->ReadAt(0, 4096);
-  if (!start) {
-    error_ = Fail(*record_);
-    return false;
-  }
-  const size_t firstEnd = start->find('\n');
-  BurnRecord ignored;
-  const std::string_view first = std::string_view(*start).substr(0, firstEnd);
-  const std::optional<std::vector<std::string>> names =
-      SplitCsvLine(first.substr(first.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0));
-  if (firstEnd == std::string::npos || ReadRecordLine(first, ignored) != LineKind::kHeader ||
-      !names || names->size() >= kRecordColumnCount) {
+  const std::optional<size_t> columns = HeaderColumns(first->text);
+  if (!columns || *columns >= kRecordColumnCount) {
     return true;
   }
   // A record begun by an older version: its header names fewer columns than its new lines
-  // hold. It is written anew whole, under the lock, and put in place in one step.
+  // hold. It is written anew whole, under the lock, and put in place in one step: the new
+  // header first, then the older one, which shows that the lines without a chain after it
+  // were written by that version.
+  std::string_view older = first->text;
+  if (older.starts_with(kByteOrderMark)) {
+    older.remove_prefix(kByteOrderMark.size());
+  }
+  const std::string start = RecordHeader() + std::string(older) + "\n";
+  const std::uint64_t rest = first->start + first->text.size() + 1;
   platform::AtomicFileWriter renewed;
-  const std::string header = RecordHeader();
-  bool ok = renewed.Create(recordPath_) && renewed.Write(header.data(), header.size());
-  for (std::uint64_t offset = firstEnd + 1; ok && offset < *size;) {
+  bool ok = renewed.Create(recordPath_) && renewed.Write(start.data(), start.size());
+  for (std::uint64_t offset = rest; ok && offset < *size;) {
     const std::optional<std::string> block = record_->ReadAt(offset, kBlock);
     ok = block && !block->empty() && renewed.Write(block->data(), block->size());
     offset += block ? block->size() : 0;
@@ -298,8 +308,11 @@ bool RecordWriter::FinishMoveAside() {
   if (!file) {
     return true;
   }
-  const std::string text = platform::ReadUpTo(file, SIZE_MAX);
-  std::vector<WaitingLine> lines = WaitingLines(text);
+  std::uint64_t torn = 0;
+  std::vector<WaitingLine> lines = WaitingLines(file, &torn);
+  if (torn > 0) {
+    notices_.push_back(TornLineCutText(aside, torn));
+  }
   // A move that a program began and did not finish may have put some of them in already.
   long long since = 0;
   for (const WaitingLine& line : lines) {
@@ -309,9 +322,8 @@ bool RecordWriter::FinishMoveAside() {
       break;
     }
   }
-  const std::optional<std::uint64_t> size = record_->Size();
   const std::optional<std::vector<std::string>> recent =
-      size ? RecentBodies(*size, ReaderOf(*record_), since) : std::nullopt;
+      HeldBodies(record_->handle(), since, /*chained=*/true);
   if (!recent) {
     error_ = Fail(*record_);
     return false;
@@ -330,12 +342,13 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
   if (lines.empty()) {
     return true;
   }
-  std::optional<std::string> chain = LastChain(*record_);
+  std::optional<std::string> chain = LastChain(record_->handle());
   if (!chain) {
     error_ = Fail(*record_);
     return false;
   }
-  const std::uint64_t sizeBefore = record_->Size().value_or(0);
+  const std::optional<platform::FileStamp> before = record_->Stamp();
+  const std::uint64_t sizeBefore = before ? before->size : 0;
   std::string bytes = LineStart(*record_);
   std::vector<SerialEntry> successes;
   BurnRecord record;
@@ -352,12 +365,12 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     }
     bytes += chained;
   }
-  if (!record_->Append(bytes) || !record_->Flush()) {
-    error_ = Fail(*record_);
+  if (!record_->AppendFlushed(bytes)) {
+    error_ = Fail(*record_);  // Cut back: nothing of the lines is in the record.
     return false;
   }
   lastChain_ = *chain;
-  NoteAppendedLines(*record_, recordPath_, sizeBefore, successes, sizeBefore + bytes.size());
+  NoteAppendedLines(*record_, recordPath_, before, successes, sizeBefore + bytes.size());
   return true;
 }
 
@@ -366,9 +379,8 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     if (file == nullptr) {
       continue;
     }
-    const std::optional<std::uint64_t> size = file->Size();
     const std::optional<std::vector<std::string>> recent =
-        size ? RecentBodies(*size, ReaderOf(*file), since) : std::nullopt;
+        HeldBodies(file->handle(), since, /*chained=*/file == record_.get());
     if (recent && std::find(recent->begin(), recent->end(), body) != recent->end()) {
       return true;
     }
@@ -377,7 +389,7 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     // Lines that waited beside the record while it was held.
     const platform::UniqueHandle file = platform::OpenForReading(PendingPath(recordPath_));
     if (file) {
-      for (const WaitingLine& line : WaitingLines(platform::ReadUpTo(file, SIZE_MAX))) {
+      for (const WaitingLine& line : WaitingLines(file)) {
         if (line.text == body) {
           return true;
         }
@@ -403,7 +415,7 @@ bool RecordWriter::Append(const std::vector<std::string>& bodies) {
   for (const std::string& body : bodies) {
     bytes += ChainedLine(body, "");
   }
-  if (!pending_->Append(bytes) || !pending_->Flush()) {
+  if (!pending_->AppendFlushed(bytes)) {
     error_ = Fail(*pending_);
     return false;
   }
@@ -417,50 +429,21 @@ AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& r
   result.pending = writer.pending();
   result.error = writer.error();
   result.chain = writer.lastChain();
+  result.notices = writer.notices();
   return result;
 }
 
-// A file's lines, first to last, read in blocks.
+// A file's lines, first to last.
 class RecordReader::Lines {
  public:
-  explicit Lines(const std::string& path) : file_(platform::OpenForReading(path)) {}
+  explicit Lines(const std::string& path) : file_(platform::OpenForReading(path)), lines_(file_) {}
   bool opened() const { return static_cast<bool>(file_); }
-  bool failed() const { return failed_; }
-
-  // The next line without its line end; false at the end.
-  bool Next(std::string& line) {
-    for (;;) {
-      const size_t end = buffer_.find('\n', position_);
-      if (end != std::string::npos) {
-        line.assign(buffer_, position_, end - position_);
-        position_ = end + 1;
-        return true;
-      }
-      buffer_.erase(0, position_);
-      position_ = 0;
-      if (atEnd_) {
-        if (buffer_.empty()) {
-          return false;
-        }
-        line.swap(buffer_);
-        buffer_.clear();
-        return true;
-      }
-      const size_t had = buffer_.size();
-      buffer_.resize(had + kBlock);
-      const std::ptrdiff_t count = platform::ReadSome(file_, buffer_.data() + had, kBlock);
-      buffer_.resize(had + static_cast<size_t>(count > 0 ? count : 0));
-      atEnd_ = count <= 0;
-      failed_ = failed_ || count < 0;
-    }
-  }
+  bool failed() const { return file_ && lines_.failed(); }
+  std::optional<FileLine> Next() { return file_ ? lines_.Next() : std::nullopt; }
 
  private:
   platform::UniqueHandle file_;
-  std::string buffer_;
-  size_t position_ = 0;
-  bool atEnd_ = false;
-  bool failed_ = false;
+  ForwardLines lines_;
 };
 
 RecordReader::RecordReader(const std::string& recordPath)
@@ -473,20 +456,20 @@ RecordReader::RecordReader(const std::string& recordPath)
 RecordReader::~RecordReader() = default;
 
 std::optional<BurnRecord> RecordReader::NextLine() {
-  std::string line;
   BurnRecord record;
   while (current_ < 2) {
     if (!lines_) {
       lines_ = std::make_unique<Lines>(paths_[current_]);
     }
-    if (!lines_->opened() || !lines_->Next(line)) {
+    const std::optional<FileLine> line = lines_->Next();
+    if (!line) {
       readFailed_ = readFailed_ || lines_->failed() ||
                     (!lines_->opened() && platform::IsExistingFile(paths_[current_]));
       lines_.reset();
       ++current_;
       continue;
     }
-    switch (ReadRecordLine(line, record)) {
+    switch (ReadRecordLine(line->text, record)) {
       case LineKind::kRecord:
         return record;
       case LineKind::kUnreadable:
@@ -523,24 +506,23 @@ namespace {
 // Calls visit with each line of path from the last to the first, until it returns false.
 // False from visit is passed on.
 bool ForEachLineOfFileBackward(const std::string& path, BackwardRead& read,
-                               const std::function<bool(std::string_view)>& visit) {
+                               const std::function<bool(const FileLine&)>& visit) {
   const platform::UniqueHandle file = platform::OpenForReading(path);
   if (!file) {
     read.readFailed = read.readFailed || platform::IsExistingFile(path);
     return true;
   }
   read.opened = true;
-  const std::optional<bool> result = ForEachLineBackward(
-      platform::FileSize(file).value_or(0),
-      [&file](std::uint64_t offset, char* buffer, size_t size) {
-        return platform::ReadAt(file, offset, buffer, size);
-      },
-      visit);
-  if (!result) {
-    read.readFailed = true;
-    return true;
+  switch (ForEachLineBackward(file, visit)) {
+    case LinesRead::kStopped:
+      return false;
+    case LinesRead::kReadFailed:
+      read.readFailed = true;
+      return true;
+    case LinesRead::kToTheEnd:
+      break;
   }
-  return *result;
+  return true;
 }
 
 }  // namespace
@@ -550,8 +532,12 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
   BackwardRead read;
   std::optional<BurnRecord> later;  // Given already; a time-out line of its attempt goes.
   BurnRecord record;
-  auto visitLine = [&](std::string_view line) {
-    switch (ReadRecordLine(line, record)) {
+  auto visitLine = [&](const FileLine& line) {
+    if (line.overlong) {
+      ++read.skipped;  // Too long to be a record.
+      return true;
+    }
+    switch (ReadRecordLine(line.text, record)) {
       case LineKind::kUnreadable:
         ++read.skipped;
         return true;
@@ -580,12 +566,11 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
     if (!file) {
       continue;
     }
-    const std::string text = platform::ReadUpTo(file, SIZE_MAX);
     if (bytes.empty()) {
-      bytes = text;
+      bytes = platform::ReadUpTo(file, SIZE_MAX);
     } else {
       // The pending lines without their header.
-      for (const WaitingLine& line : WaitingLines(text)) {
+      for (const WaitingLine& line : WaitingLines(file)) {
         bytes += line.chain ? ChainedLine(line.text, "") : line.text + "\r\n";
       }
     }

@@ -6,9 +6,11 @@
 // the next append that can open the record moves those lines in first, in order, chaining
 // them as they go in. Readers read the pending lines after the record's.
 //
-// A line that cannot be read (torn by a full disk or a power cut, say) is skipped; nothing
-// after it is lost, since every record is one physical line and an append first ends a line
-// left unfinished.
+// Nothing torn stays: an append that fails half-way (a full disk) is cut back to where the
+// file ended before it, and a last line that a power cut or a killed program left without its
+// end is cut off before the next append (its attempt is still in its journal), unless only its
+// line end is missing. A line that cannot be read (torn by an older version) is skipped by
+// the readers; nothing after it is lost, since every record is one physical line.
 #pragma once
 
 #include <functional>
@@ -58,9 +60,11 @@ class RecordWriter {
   const std::string& error() const { return error_; }
   // The chain of the last line appended to the record; empty when none was.
   const std::string& lastChain() const { return lastChain_; }
+  // What was mended before lines could go in (a torn last line cut off), for the log.
+  const std::vector<std::string>& notices() const { return notices_; }
 
-  // Whether a line with this body is in the record or its pending file, among the lines since
-  // a start time (seconds since 1970, UTC).
+  // Whether a whole line with this body is in the record (its chain following the line before
+  // it) or its pending file, among the lines since a start time (seconds since 1970, UTC).
   bool Holds(std::string_view body, long long since);
   // Appends the lines (their bodies), flushed to disk.
   bool Append(const std::vector<std::string>& bodies);
@@ -69,6 +73,7 @@ class RecordWriter {
   explicit RecordWriter(std::string recordPath);
   void OpenPending();
   bool RenewHeader();
+  void RepairTail(platform::LockedFile& file, const std::string& path, bool chained);
   bool FinishMoveAside();
   bool AppendToRecord(const std::vector<WaitingLine>& lines);
 
@@ -77,6 +82,7 @@ class RecordWriter {
   std::unique_ptr<platform::LockedFile> pending_;
   std::string error_;
   std::string lastChain_;
+  std::vector<std::string> notices_;
 };
 
 struct AppendResult {
@@ -84,6 +90,7 @@ struct AppendResult {
   bool pending = false;  // Kept in the pending file: the record is held by another program.
   std::string error;     // When not ok: the system's reason.
   std::string chain;     // The line's chain in the record; empty while it waits.
+  std::vector<std::string> notices;  // What was mended first, for the log.
 };
 // Appends a record; the file and its folder are made when missing.
 AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record);

@@ -1,8 +1,7 @@
 #include "record/record_format.h"
 
-#include <charconv>
-
 #include "platform/sha256.h"
+#include "record/decimal.h"
 #include "record/texts.h"
 
 namespace q73::record {
@@ -15,21 +14,12 @@ RecordColumn TextColumn(std::string_view name, std::string_view jsonName) {
           [](BurnRecord& r, std::string value) { r.*field = std::move(value); }};
 }
 
-std::optional<long long> Number(std::string_view text) {
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Only digits: a time's parts carry no sign.
 std::optional<long long> Digits(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
-  return Number(text);
+  return DecimalNumber<long long>(text);
 }
 
 // What a spreadsheet would start a formula with, and our own mark.
@@ -75,17 +65,18 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
   static const std::array<RecordColumn, kRecordColumnCount> columns = {
       TextColumn<&BurnRecord::startTime>(kColumnStartTime, "start_time"),
-      RecordColumn{
-          kColumnDuration, "duration_ms", true,
-          [](const BurnRecord& r) { return std::to_string(r.durationMs); },
-          [](BurnRecord& r, std::string value) { r.durationMs = Number(value).value_or(0); }},
+      RecordColumn{kColumnDuration, "duration_ms", true,
+                   [](const BurnRecord& r) { return std::to_string(r.durationMs); },
+                   [](BurnRecord& r, std::string value) {
+                     r.durationMs = DecimalNumber<long long>(value).value_or(0);
+                   }},
       TextColumn<&BurnRecord::outcome>(kColumnOutcome, "outcome"),
       RecordColumn{kColumnExitCode, "exit_code", true,
                    [](const BurnRecord& r) {
                      return r.exitCode ? std::to_string(*r.exitCode) : std::string();
                    },
                    [](BurnRecord& r, std::string value) {
-                     const auto number = Number(value);
+                     const auto number = DecimalNumber<long long>(value);
                      r.exitCode = number && *number >= 0 && *number <= 0xFFFFFFFFLL
                                       ? std::optional(static_cast<std::uint32_t>(*number))
                                       : std::nullopt;
@@ -170,6 +161,10 @@ std::string ChainAfter(std::string_view previous, std::string_view body) {
   return platform::Sha256OfBytes(covered).value_or("");
 }
 
+std::string CsvField(std::string_view text, bool numeric) {
+  return Field(std::string(text), numeric);
+}
+
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
   fields.reserve(kRecordColumnCount);
@@ -230,10 +225,24 @@ std::optional<std::string_view> LineBody(std::string_view line) {
   return line.substr(0, line.rfind(','));  // The chain holds no comma and is never quoted.
 }
 
+std::optional<size_t> HeaderColumns(std::string_view line) {
+  const std::optional<std::vector<std::string>> names = SplitCsvLine(Bare(line));
+  if (!names || names->empty() || (*names)[0] != RecordColumns()[0].name) {
+    return std::nullopt;
+  }
+  return names->size();
+}
+
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
   line = Bare(line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     return LineKind::kBlank;
+  }
+  // Neither the header nor a time first: no record, however long (a run of NULs a full disk
+  // left), and not split into fields for nothing.
+  if (const std::string_view first = line.substr(0, line.find(','));
+      !first.starts_with('"') && first != RecordColumns()[0].name && !StartSeconds(first)) {
+    return LineKind::kUnreadable;
   }
   std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
   if (!fields || fields->size() < kOldestRecordColumnCount) {

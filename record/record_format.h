@@ -95,6 +95,14 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record);
 // For a line of the newest form (more columns than the unchained ones): the line up to the
 // comma before its chain, which is what the chain covers; nothing for an older line.
 std::optional<std::string_view> LineBody(std::string_view line);
+// For a header line: how many columns it names; nothing for any other line. A header of a
+// version before the chain names at most kLastUnchainedColumnCount.
+std::optional<size_t> HeaderColumns(std::string_view line);
+
+// A field as the record writes it: line ends as blanks, a text that a spreadsheet would take
+// for a formula behind an apostrophe (unless numeric), quoted when it holds a comma or a quote.
+// For other CSV files that should read as the record does.
+std::string CsvField(std::string_view text, bool numeric);
 
 // The fields of one CSV line, or nothing when a quoted field does not end on it.
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line);

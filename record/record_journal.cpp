@@ -1,11 +1,16 @@
 #include "record/record_journal.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/process_watch.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "record/decimal.h"
+#include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/texts.h"
 
@@ -15,33 +20,98 @@ namespace {
 
 constexpr std::string_view kJournalExtension = ".csv";
 
-// The lines of a journal, in order; nothing when it cannot be read.
-std::optional<std::vector<BurnRecord>> ReadJournal(const std::string& path) {
+struct ToolProcess {
+  long long id = 0;
+  std::string start;
+};
+
+struct JournalContent {
+  std::vector<BurnRecord> lines;  // The attempt's start, then each line meant for the record.
+  std::optional<ToolProcess> tool;
+};
+
+// What a journal holds; nothing when it cannot be read.
+std::optional<JournalContent> ReadJournal(const std::string& path) {
   const platform::UniqueHandle file = platform::OpenForReading(path);
   if (!file) {
     return std::nullopt;
   }
-  std::vector<BurnRecord> lines;
-  const std::string bytes = platform::ReadUpTo(file, 1024 * 1024);
-  std::string_view text = bytes;
+  JournalContent content;
   BurnRecord record;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (ReadRecordLine(text.substr(0, end), record) == LineKind::kRecord) {
-      lines.push_back(record);
+  // A line that a write left without its end (a full disk) says less than it meant: not read.
+  const LinesRead read = ForEachLineForward(file, 0, [&](const FileLine& line) {
+    if (!line.ended) {
+      return true;
     }
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (ReadRecordLine(line.text, record) == LineKind::kRecord) {
+      content.lines.push_back(record);
+      return true;
+    }
+    // 工具进程,<id>,<start>
+    const std::optional<std::vector<std::string>> fields = SplitCsvLine(line.text);
+    if (fields && fields->size() >= 3 && (*fields)[0] == kJournalToolProcess) {
+      const std::optional<long long> id = DecimalNumber<long long>((*fields)[1]);
+      std::string start = (*fields)[2];
+      while (!start.empty() && start.back() == '\r') {
+        start.pop_back();
+      }
+      if (id && !start.empty()) {
+        content.tool = ToolProcess{*id, std::move(start)};
+      }
+    }
+    return true;
+  });
+  if (read == LinesRead::kReadFailed) {
+    return std::nullopt;
   }
-  return lines;
+  return content;
 }
 
-// This computer's journals start with its name.
-std::string JournalPrefix() {
-  return platform::ComputerName() + "-";
+// The computer a journal's name names: what comes before its start, its process and its
+// count, each after a hyphen; nothing for a name of another form.
+std::optional<std::string_view> JournalComputer(std::string_view name) {
+  if (!name.ends_with(kJournalExtension)) {
+    return std::nullopt;
+  }
+  name.remove_suffix(kJournalExtension.size());
+  for (int part = 0; part < 3; ++part) {
+    const size_t hyphen = name.rfind('-');
+    if (hyphen == std::string_view::npos || hyphen + 1 == name.size() ||
+        name.find_first_not_of("0123456789", hyphen + 1) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    name = name.substr(0, hyphen);
+  }
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  return name;
 }
 
-bool IsJournal(const std::string& name) {
-  return name.ends_with(kJournalExtension);
+// The journals in the record's folder, of this computer or of every one, in the order their
+// attempts started (by the first line's time, with its offset); the name decides a tie.
+std::vector<std::string> JournalsInOrder(const std::string& recordPath, bool allComputers) {
+  const std::string folder = JournalFolder(recordPath);
+  const std::string computer = platform::ComputerName();
+  std::vector<std::pair<long long, std::string>> journals;
+  for (const std::string& name : platform::FilesIn(folder)) {
+    const std::optional<std::string_view> of = JournalComputer(name);
+    if (!of || (!allComputers && *of != computer)) {
+      continue;
+    }
+    long long start = 0;
+    if (const std::optional<JournalContent> content = ReadJournal(folder + name);
+        content && !content->lines.empty()) {
+      start = StartSeconds(content->lines.front().startTime).value_or(0);
+    }
+    journals.emplace_back(start, folder + name);
+  }
+  std::sort(journals.begin(), journals.end());
+  std::vector<std::string> paths;
+  for (auto& journal : journals) {
+    paths.push_back(std::move(journal.second));
+  }
+  return paths;
 }
 
 // The line of an attempt that never ended, from the last line it meant to record.
@@ -53,16 +123,62 @@ BurnRecord UnfinishedLine(BurnRecord last, std::string_view note = kUnfinishedNo
   return last;
 }
 
+// Whether a journal holds the attempt's end: a line meant for the record after its start
+// that is not its time-out line.
+bool EndIsKnown(const JournalContent& content) {
+  return content.lines.size() > 1 && !IsTimeOut(content.lines.back());
+}
+
+// Whether the tool the journal names still runs: then the attempt is not over.
+bool ToolStillRuns(const JournalContent& content) {
+  return content.tool && !EndIsKnown(content) &&
+         platform::ProcessStart(content.tool->id) == content.tool->start;
+}
+
+// Each line the journal meant to record that the record does not hold yet, then its end (when
+// given) into the record; then the journal goes. False, with why in recovery, when the record
+// cannot be written: the journal stays.
+bool CloseAttempt(const std::string& recordPath, const std::string& journalPath,
+                  const JournalContent& content, const std::optional<BurnRecord>& end,
+                  Recovery& recovery) {
+  // Its first line is only its start.
+  std::vector<BurnRecord> meant(content.lines.begin() + 1, content.lines.end());
+  if (end) {
+    meant.push_back(*end);
+  }
+  RecordWriter writer = RecordWriter::Open(recordPath);
+  const long long since = StartSeconds(content.lines.front().startTime).value_or(0);
+  std::vector<std::string> bodies;
+  for (const BurnRecord& line : meant) {
+    std::string body = RecordLineBody(line);
+    if (!writer.ok() || !writer.Holds(body, since)) {
+      bodies.push_back(std::move(body));
+    }
+  }
+  const bool appended = writer.ok() && writer.Append(bodies);
+  recovery.notices.insert(recovery.notices.end(), writer.notices().begin(), writer.notices().end());
+  if (!appended) {
+    recovery.error = recordPath + "(" + writer.error() + ")";
+    return false;
+  }
+  platform::RemoveFile(journalPath);
+  recovery.recovered.push_back(meant.back());
+  return true;
+}
+
 }  // namespace
 
-std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
-                                       const std::string& error) {
-  std::vector<std::string> lines;
-  for (const BurnRecord& attempt : recovered) {
+std::vector<std::string> RecoveryLines(const Recovery& recovery) {
+  std::vector<std::string> lines = recovery.notices;
+  for (const BurnRecord& attempt : recovery.recovered) {
     lines.push_back(RecoveredAttemptText(attempt.startTime, attempt.hexPath, attempt.outcome));
   }
-  if (!error.empty()) {
-    lines.push_back(std::string(kRecoveryFailedText) + error);
+  for (const RunningAttempt& attempt : recovery.stillRunning) {
+    lines.push_back(PreviousBurnStillRunsText(attempt.last.startTime, attempt.last.hexPath,
+                                              attempt.toolProcess));
+  }
+  if (!recovery.error.empty()) {
+    lines.push_back(std::string(kRecoveryFailedText) + recovery.error);
   }
   return lines;
 }
@@ -93,11 +209,11 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
       stamp += c;
     }
   }
-  journal.path_ = folder + JournalPrefix() + stamp + "-" +
+  journal.path_ = folder + platform::ComputerName() + "-" + stamp + "-" +
                   std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(++attempts) +
                   std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.Append(ChainedLine(RecordLineBody(attempt), "")) || !file.Flush()) {
+  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(attempt), ""))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -106,8 +222,27 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
   return journal;
 }
 
+AttemptJournal AttemptJournal::Adopt(const std::string& path) {
+  AttemptJournal journal;
+  journal.path_ = path;
+  platform::LockedFile file = platform::LockedFile::Open(
+      path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
+  if (!file.ok()) {
+    journal.error_ = path + "(" + platform::SystemErrorText(file.error()) + ")";
+    return journal;
+  }
+  journal.file_ = std::make_unique<platform::LockedFile>(std::move(file));
+  return journal;
+}
+
+bool AttemptJournal::NoteTool(long long processId, const std::string& start) {
+  return file_ && !start.empty() &&
+         file_->AppendFlushed(std::string(kJournalToolProcess) + "," + std::to_string(processId) +
+                              "," + start + "\r\n");
+}
+
 bool AttemptJournal::Expect(const BurnRecord& line) {
-  return file_ && file_->Append(ChainedLine(RecordLineBody(line), "")) && file_->Flush();
+  return file_ && file_->AppendFlushed(ChainedLine(RecordLineBody(line), ""));
 }
 
 void AttemptJournal::Finish() {
@@ -124,12 +259,7 @@ void AttemptJournal::Leave() {
 
 Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
   Recovery recovery;
-  const std::string folder = JournalFolder(recordPath);
-  for (const std::string& name : platform::FilesIn(folder)) {
-    if (!name.starts_with(JournalPrefix()) || !IsJournal(name)) {
-      continue;
-    }
-    const std::string path = folder + name;
+  for (const std::string& path : JournalsInOrder(recordPath, /*allComputers=*/false)) {
     // Locked: its program runs, and records the attempt itself.
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
@@ -140,64 +270,93 @@ Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
       }
       continue;
     }
-    const std::optional<std::vector<BurnRecord>> lines = ReadJournal(path);
-    if (!lines) {
+    const std::optional<JournalContent> content = ReadJournal(path);
+    if (!content) {
       recovery.error = path + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
       continue;
     }
-    if (lines->empty()) {
+    if (content->lines.empty()) {
       platform::RemoveFile(path);
       continue;
     }
-    // Each line it meant to record (its first is only its start), then, when none of them is
-    // the attempt's end, the line that says it never ended.
-    std::vector<BurnRecord> meant(lines->begin() + 1, lines->end());
-    const BurnRecord& last = lines->back();
-    if (lines->size() == 1 || IsTimeOut(last)) {
-      meant.push_back(UnfinishedLine(last));
+    if (ToolStillRuns(*content)) {
+      // The device is still being written: the attempt is not over.
+      recovery.stillRunning.push_back(
+          {path, content->lines.back(), content->tool->id, content->tool->start});
+      continue;
     }
-    RecordWriter writer = RecordWriter::Open(recordPath);
-    const long long since = StartSeconds(lines->front().startTime).value_or(0);
-    std::vector<std::string> bodies;
-    for (const BurnRecord& line : meant) {
-      std::string body = RecordLineBody(line);
-      if (!writer.ok() || !writer.Holds(body, since)) {
-        bodies.push_back(std::move(body));
-      }
-    }
-    if (!writer.ok() || !writer.Append(bodies)) {
-      recovery.error = recordPath + "(" + writer.error() + ")";
+    // When none of its lines is the attempt's end, the line that says it never ended.
+    const std::optional<BurnRecord> end =
+        EndIsKnown(*content) ? std::nullopt
+                             : std::optional<BurnRecord>(UnfinishedLine(content->lines.back()));
+    if (!CloseAttempt(recordPath, path, *content, end, recovery)) {
       break;  // The record cannot be written now: every journal stays for next time.
     }
-    platform::RemoveFile(path);
-    recovery.recovered.push_back(meant.back());
   }
   return recovery;
 }
 
-std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers) {
-  std::vector<BurnRecord> attempts;
-  const std::string folder = JournalFolder(recordPath);
-  for (const std::string& name : platform::FilesIn(folder)) {
-    if (!IsJournal(name) || (!allComputers && !name.starts_with(JournalPrefix()))) {
-      continue;
-    }
-    const std::string path = folder + name;
-    const std::optional<std::vector<BurnRecord>> lines = ReadJournal(path);
-    if (!lines || lines->empty()) {
+Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& journal,
+                              std::optional<std::uint32_t> exitCode) {
+  Recovery recovery;
+  const std::optional<JournalContent> content = ReadJournal(journal.path());
+  if (!content || content->lines.empty()) {
+    recovery.error =
+        journal.path() + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
+    return recovery;
+  }
+  BurnRecord end = content->lines.back();
+  end.chain.clear();
+  if (const std::optional<long long> started = StartSeconds(end.startTime)) {
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    end.durationMs = std::max(0LL, now - *started) * 1000;
+  }
+  if (exitCode) {
+    end.outcome = *exitCode == 0 ? kOutcomeSucceeded : kOutcomeFailed;
+    end.exitCode = exitCode;
+    AddToNote(end, kFollowedEndNote);
+  } else {
+    end = UnfinishedLine(std::move(end), kEndNotSeenNote);
+  }
+  if (!journal.Expect(end)) {
+    recovery.error =
+        journal.path() + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
+  }
+  if (CloseAttempt(recordPath, journal.path(), *content, end, recovery)) {
+    journal.Finish();
+  } else {
+    journal.Leave();
+  }
+  return recovery;
+}
+
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers) {
+  std::vector<WaitingJournal> waiting;
+  for (const std::string& path : JournalsInOrder(recordPath, allComputers)) {
+    const std::optional<JournalContent> content = ReadJournal(path);
+    if (!content || content->lines.empty()) {
       continue;
     }
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
-    BurnRecord last = lines->back();
-    if (held.lockedElsewhere()) {
-      last = UnfinishedLine(last, kUnderWayNote);
-    } else if (!IsTimeOut(last) && lines->size() > 1) {
-      // Its end is known, only not in the record yet.
-    } else {
-      last = UnfinishedLine(last);
-    }
-    attempts.push_back(std::move(last));
+    WaitingJournal journal{path, content->lines.back(),
+                           held.lockedElsewhere() || ToolStillRuns(*content)};
+    if (journal.underWay) {
+      journal.attempt = UnfinishedLine(journal.attempt, kUnderWayNote);
+    } else if (!EndIsKnown(*content)) {
+      journal.attempt = UnfinishedLine(journal.attempt);
+    }  // Else its end is known, only not in the record yet.
+    waiting.push_back(std::move(journal));
+  }
+  return waiting;
+}
+
+std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers) {
+  std::vector<BurnRecord> attempts;
+  for (WaitingJournal& journal : WaitingJournals(recordPath, allComputers)) {
+    attempts.push_back(std::move(journal.attempt));
   }
   return attempts;
 }

@@ -1,18 +1,23 @@
 // No attempt without a line: before the tool starts, an attempt is written into a small
-// journal beside the record, where it outlives our process. The lines the attempt then puts
-// into the record (its time-out line, its end) are noted there first. When its end is in the
-// record, its journal goes.
+// journal beside the record, where it outlives our process. Once the tool has started, its
+// process (id and start) is noted there; the lines the attempt then puts into the record (its
+// time-out line, its end) are noted there first. When its end is in the record, its journal
+// goes.
 //
 // A journal left behind by a program that ended during a burn (killed, a power cut) is found
-// by the next start of the window or of q73fit, or by the next burn: the lines it meant to
-// record go in, each once, and an attempt whose end never came gets a line of its own with the
-// outcome 未结束. While its program runs, a journal is locked, so nobody takes it for left
-// behind.
+// by the next start of the window or of q73fit, or by the next burn, in the order the attempts
+// started: the lines it meant to record go in, each once, and an attempt whose end never came
+// gets a line of its own with the outcome 未结束. While its program runs, a journal is locked,
+// so nobody takes it for left behind; while its tool still runs, it is not closed either: the
+// window follows the tool to its end and records that.
 //
-//   journal/<computer>-<start>-<process id>.csv in the record's folder, in the record's format:
-//   the attempt as it stands when the tool starts, then each line meant for the record.
+//   journal/<computer>-<start>-<process id>-<n>.csv in the record's folder, in the record's
+//   format: the attempt as it stands when the tool starts, the tool's process, then each line
+//   meant for the record. The computer is told by the three parts after it, so that vm-2's
+//   journals are never taken for vm's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +36,9 @@ class AttemptJournal {
   // Writes the attempt as it stands (its start), flushed to disk, and holds it until the end.
   // Nothing is open when that fails; error says why.
   static AttemptJournal Begin(const std::string& recordPath, const BurnRecord& attempt);
+  // Takes over the journal that a program left behind while its tool ran on, to record the
+  // tool's end; nothing is open when another program holds it.
+  static AttemptJournal Adopt(const std::string& path);
   AttemptJournal() = default;  // None.
   AttemptJournal(AttemptJournal&&) noexcept;
   AttemptJournal& operator=(AttemptJournal&&) noexcept;
@@ -40,6 +48,9 @@ class AttemptJournal {
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 
+  // Notes the tool's process once it has started (start as platform::ProcessStart tells it),
+  // so that a start after our end can tell whether the tool still writes the device.
+  bool NoteTool(long long processId, const std::string& start);
   // Notes a line about to go into the record.
   bool Expect(const BurnRecord& line);
   // The attempt's end is in the record: the journal goes.
@@ -53,20 +64,48 @@ class AttemptJournal {
   std::string error_;
 };
 
+// An attempt whose program ended while its tool went on running: it is not closed until the
+// tool has ended.
+struct RunningAttempt {
+  std::string journalPath;
+  BurnRecord last;  // The last line it meant to record: its start, or its time-out line.
+  long long toolProcess = 0;
+  std::string toolStart;
+};
+
 struct Recovery {
   // The attempts whose lines went into the record now, each as its last line reads.
   std::vector<BurnRecord> recovered;
   std::string error;  // When a journal could not be dealt with: why; it stays for next time.
+  std::vector<std::string> notices;  // What was mended in the record first.
+  // Left open: their tools still run.
+  std::vector<RunningAttempt> stillRunning;
 };
-// Moves what this computer's journals left behind by ended programs hold into the record.
+// Moves what this computer's journals left behind by ended programs hold into the record, in
+// the order the attempts started; those whose tool still runs stay open.
 Recovery RecoverUnfinishedAttempts(const std::string& recordPath);
-// What the log and stderr say of it: a line for each attempt moved in, and why not, when not.
-std::vector<std::string> RecoveryLines(const std::vector<BurnRecord>& recovered,
-                                       const std::string& error = {});
+// What the log and stderr say of it: what was mended, a line for each attempt moved in, each
+// whose tool still runs, and why not, when not.
+std::vector<std::string> RecoveryLines(const Recovery& recovery);
 
-// The attempts that journals in the record's folder hold and the record does not (yet): those
-// under way, and those their program left behind; of this computer or, with allComputers, of
-// every one. Each as its last line reads, its outcome 未结束.
+// Closes an adopted journal once its tool has ended: the lines it meant to record, then its
+// end, as the tool's exit code tells it, or 未结束 with the note that the end was not seen.
+Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& journal,
+                              std::optional<std::uint32_t> exitCode);
+
+// An attempt that a journal holds and the record does not (yet).
+struct WaitingJournal {
+  std::string path;
+  // As its last line reads; its outcome 未结束 unless the journal holds its end.
+  BurnRecord attempt;
+  bool underWay = false;  // Its program or its tool still runs.
+};
+// The journals in the record's folder, of this computer or, with allComputers, of every one,
+// in the order their attempts started. Read only: nothing is written or moved.
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers);
+
+// The attempts that journals hold: those under way, and those their program left behind. Each
+// as its last line reads, its outcome 未结束.
 std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
 
 }  // namespace q73::record

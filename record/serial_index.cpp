@@ -1,13 +1,15 @@
 #include "record/serial_index.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
+#include "record/decimal.h"
+#include "record/line_reader.h"
+#include "record/record_chain.h"
 
 namespace q73::record {
 
@@ -30,13 +32,74 @@ std::string RecentPath(const std::string& recordPath) {
   return IndexFolder(recordPath) + platform::FileStem(recordPath) + ".recent";
 }
 
-std::optional<std::uint64_t> Number(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+// The record's size and time of change as the index's writer left it: a record changed by
+// anything else (an edit, a line that kept its length) no longer matches.
+std::string StampPath(const std::string& recordPath) {
+  return IndexFolder(recordPath) + platform::FileStem(recordPath) + ".stamp";
+}
+
+constexpr std::string_view kStampMark = "q73fit-stamp 1";
+
+void WriteStamp(const std::string& recordPath, const platform::LockedFile& record) {
+  const std::optional<platform::FileStamp> stamp = record.Stamp();
+  platform::AtomicFileWriter file;
+  const std::string text = stamp ? std::string(kStampMark) + " " + std::to_string(stamp->size) +
+                                       " " + std::to_string(stamp->modified) + "\n"
+                                 : "";
+  if (!stamp || !file.Create(StampPath(recordPath)) || !file.Write(text.data(), text.size()) ||
+      !file.Commit(platform::AtomicFileWriter::Replacing::kOverLocks)) {
+    platform::RemoveFile(StampPath(recordPath));  // Without one, the index is made again.
+  }
+}
+
+std::optional<platform::FileStamp> ReadStamp(const std::string& recordPath) {
+  const platform::UniqueHandle file = platform::OpenForReading(StampPath(recordPath));
+  const std::string text = file ? platform::ReadUpTo(file, 256) : "";
+  // "q73fit-stamp 1 <size> <time>"
+  if (!text.starts_with(kStampMark) || !text.ends_with('\n')) {
     return std::nullopt;
   }
-  return value;
+  const std::string_view rest =
+      std::string_view(text).substr(kStampMark.size() + 1, text.size() - kStampMark.size() - 2);
+  const size_t blank = rest.find(' ');
+  const std::optional<std::uint64_t> size = DecimalNumber<std::uint64_t>(rest.substr(0, blank));
+  const std::optional<std::int64_t> modified =
+      blank == std::string_view::npos ? std::nullopt
+                                      : DecimalNumber<std::int64_t>(rest.substr(blank + 1));
+  if (!size || !modified) {
+    return std::nullopt;
+  }
+  return platform::FileStamp{*size, *modified};
+}
+
+// Whether the line that starts at offset is whole and carries a chain that follows the line
+// before it. A line of a version before the chain cannot tell; it passes.
+bool LineHolds(const platform::UniqueHandle& record, std::uint64_t offset, std::string_view text,
+               bool ended) {
+  if (!ended) {
+    return false;
+  }
+  if (!LineBody(text)) {
+    return true;
+  }
+  BackwardLines before(record, offset);
+  const std::optional<std::string> previous = ChainBefore(before);
+  return previous && ChainFollows(text, *previous);
+}
+
+// Whether the last line the index covers (it ends at covered) is still whole and chained: an
+// edit of the lines the index holds shows there first, where the last burns are.
+bool CoveredEndHolds(const platform::UniqueHandle& record, std::uint64_t covered) {
+  if (covered == 0) {
+    return true;
+  }
+  BackwardLines lines(record, covered);
+  const std::optional<FileLine> last = lines.Next();
+  if (!last) {
+    return false;
+  }
+  const std::string text(last->text);
+  return !last->overlong && LineHolds(record, last->start, text, last->ended);
 }
 
 // A device's key: its serial number, a blank, its GTIN. A serial number holds no blank or
@@ -60,42 +123,24 @@ bool Indexable(std::string_view serial, std::string_view gtin) {
          plain(gtin);
 }
 
-using ReadAtFunction = std::function<std::optional<std::string>(std::uint64_t, size_t)>;
-
-std::optional<std::string> Fingerprint(const ReadAtFunction& readAt, std::uint64_t covered) {
+std::optional<std::string> Fingerprint(const platform::UniqueHandle& record,
+                                       std::uint64_t covered) {
   const std::optional<std::string> start =
-      readAt(0, static_cast<size_t>(std::min(covered, kFingerprintBytes)));
+      platform::ReadBytesAt(record, 0, static_cast<size_t>(std::min(covered, kFingerprintBytes)));
   if (!start) {
     return std::nullopt;
   }
   return std::to_string(start->size()) + ":" + platform::Sha256OfBytes(*start).value_or("");
 }
 
-// Calls visit with each line of the record from offset to size, with where it starts.
-bool ForEachLineFrom(const ReadAtFunction& readAt, std::uint64_t offset, std::uint64_t size,
-                     const std::function<void(std::uint64_t, std::string_view)>& visit) {
-  std::string buffer;
-  std::uint64_t bufferStart = offset;
-  while (offset < size) {
-    const std::optional<std::string> block =
-        readAt(offset, static_cast<size_t>(std::min<std::uint64_t>(kBlock, size - offset)));
-    if (!block || block->empty()) {
-      return false;
-    }
-    offset += block->size();
-    buffer += *block;
-    size_t start = 0;
-    for (size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
-      visit(bufferStart + start, std::string_view(buffer).substr(start, end - start));
-      start = end + 1;
-    }
-    buffer.erase(0, start);
-    bufferStart += start;
+// Calls visit with each line of a file from offset to size.
+bool ForEachLineFrom(const platform::UniqueHandle& file, std::uint64_t offset, std::uint64_t size,
+                     const std::function<void(const FileLine&)>& visit) {
+  ForwardLines lines(file, offset, size);
+  while (const std::optional<FileLine> line = lines.Next()) {
+    visit(*line);
   }
-  if (!buffer.empty()) {
-    visit(bufferStart, buffer);
-  }
-  return true;
+  return !lines.failed();
 }
 
 // A successful line of a device: its key; nothing for any other line.
@@ -136,7 +181,7 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   }
   const std::string_view rest = first.substr(kSortedMark.size() + 1, end - kSortedMark.size() - 1);
   const size_t blank = rest.find(' ');
-  const std::optional<std::uint64_t> covered = Number(rest.substr(0, blank));
+  const std::optional<std::uint64_t> covered = DecimalNumber<std::uint64_t>(rest.substr(0, blank));
   if (!covered || blank == std::string_view::npos) {
     return std::nullopt;
   }
@@ -145,18 +190,19 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   state.sortedBody = end + 1;
   // "<covered>\t<offset>\t<key>", one per append; a torn last line is left out.
   const platform::UniqueHandle recent = platform::OpenForReading(RecentPath(recordPath));
-  const std::string lines = recent ? platform::ReadUpTo(recent, 64 * kMostRecent * 8) : "";
-  std::string_view text = lines;
-  while (!text.empty()) {
-    const size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string_view::npos) {
+  if (!recent) {
+    return state;
+  }
+  ForwardLines lines(recent);
+  while (const std::optional<FileLine> read = lines.Next()) {
+    if (!read->ended) {
       break;
     }
-    const std::string_view line = text.substr(0, lineEnd);
-    text.remove_prefix(lineEnd + 1);
+    const std::string_view line = read->text;
     const size_t first = line.find('\t');
     const size_t second = line.find('\t', first + 1);
-    const std::optional<std::uint64_t> through = Number(line.substr(0, first));
+    const std::optional<std::uint64_t> through =
+        DecimalNumber<std::uint64_t>(line.substr(0, first));
     if (first == std::string_view::npos || second == std::string_view::npos || !through) {
       return std::nullopt;  // Damaged: made again.
     }
@@ -164,10 +210,13 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
     ++state.recentLines;
     const std::string_view key = line.substr(second + 1);
     if (const std::optional<std::uint64_t> offset =
-            Number(line.substr(first + 1, second - first - 1));
+            DecimalNumber<std::uint64_t>(line.substr(first + 1, second - first - 1));
         offset && !key.empty()) {
       state.recent[std::string(key)] = *offset;
     }
+  }
+  if (lines.failed()) {
+    return std::nullopt;
   }
   return state;
 }
@@ -207,84 +256,56 @@ Offsets FindSorted(const std::string& recordPath, const IndexState& state,
     }
   }
   // From lo on, the entries of prefix, until a key past them.
-  std::string lines;
-  for (std::uint64_t at = lo; at < state.sortedSize;) {
-    const std::string block = readAt(at, kBlock);
-    if (block.empty()) {
+  ForwardLines lines(sorted, lo, state.sortedSize);
+  while (const std::optional<FileLine> read = lines.Next()) {
+    const std::string_view line = read->text;
+    const size_t tab = line.find('\t');
+    const std::string_view key = line.substr(0, tab);
+    if (key.starts_with(prefix) && tab != std::string_view::npos) {
+      if (const std::optional<std::uint64_t> offset =
+              DecimalNumber<std::uint64_t>(line.substr(tab + 1))) {
+        found.emplace(key, *offset);
+      }
+    } else if (key > prefix) {
       break;
     }
-    at += block.size();
-    lines += block;
-    size_t start = 0;
-    for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
-      const std::string_view line = std::string_view(lines).substr(start, end - start);
-      start = end + 1;
-      const size_t tab = line.find('\t');
-      const std::string_view key = line.substr(0, tab);
-      if (key.starts_with(prefix) && tab != std::string_view::npos) {
-        if (const std::optional<std::uint64_t> offset = Number(line.substr(tab + 1))) {
-          found.emplace(key, *offset);
-        }
-      } else if (key > prefix) {
-        return found;
-      }
-    }
-    lines.erase(0, start);
   }
   return found;
 }
 
-// The successful line of the device of key that starts at offset; nothing when another line
-// is there.
-std::optional<BurnRecord> LineAt(const ReadAtFunction& readAt, std::uint64_t offset,
+// The successful line of the device of key that starts at offset, whole and chained to the
+// line before it; nothing when the line there is not that.
+std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint64_t offset,
                                  std::string_view key) {
-  const std::optional<std::string> bytes = readAt(offset, kBlock);
-  if (!bytes) {
+  ForwardLines lines(record, offset);
+  const std::optional<FileLine> line = lines.Next();
+  BurnRecord read;
+  if (!line || SuccessKey(line->text, read) != key ||
+      !LineHolds(record, offset, std::string(line->text), line->ended)) {
     return std::nullopt;
   }
-  BurnRecord record;
-  const std::optional<std::string> found =
-      SuccessKey(std::string_view(*bytes).substr(0, bytes->find('\n')), record);
-  if (!found || *found != key) {
-    return std::nullopt;
-  }
-  return record;
-}
-
-ReadAtFunction ReaderOf(const platform::UniqueHandle& file) {
-  return [&file](std::uint64_t offset, size_t size) {
-    return platform::ReadBytesAt(file, offset, size);
-  };
-}
-
-ReadAtFunction ReaderOf(platform::LockedFile& file) {
-  return [&file](std::uint64_t offset, size_t size) { return file.ReadAt(offset, size); };
+  return read;
 }
 
 enum class Found { kYes, kNo, kIndexUnusable };
 
 // The last successful line of each device of the serial number by the index; kIndexUnusable
-// when the index does not match the record.
-Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::uint64_t size,
+// when the index does not match the record: anything but our own appends changed the record
+// since (its stamp), the last line it covers no longer holds, or a line it leads to is not the
+// device's whole, chained, successful line.
+Found LookUp(const std::string& recordPath, const platform::UniqueHandle& file, std::uint64_t size,
              std::string_view serial, std::vector<BurnRecord>& records) {
   const std::optional<IndexState> state = ReadIndexState(recordPath);
-  if (!state || state->covered > size ||
-      Fingerprint(readAt, state->covered) != state->fingerprint) {
+  const std::optional<platform::FileStamp> stamp = ReadStamp(recordPath);
+  if (!state || state->covered != size || !stamp || stamp != platform::StampOf(file) ||
+      Fingerprint(file, state->covered) != state->fingerprint ||
+      !CoveredEndHolds(file, state->covered)) {
     return Found::kIndexUnusable;
   }
   const std::string prefix = KeysOf(serial);
-  // Lines added behind the index's back are newer than anything in it, and the recent
-  // appends newer than the sorted entries: the first place a device is found in wins.
+  // The recent appends are newer than the sorted entries: the first place a device is found
+  // in wins.
   Offsets offsets;
-  BurnRecord line;
-  if (!ForEachLineFrom(readAt, state->covered, size, [&](std::uint64_t at, std::string_view text) {
-        if (const std::optional<std::string> key = SuccessKey(text, line);
-            key && key->starts_with(prefix)) {
-          offsets[*key] = at;
-        }
-      })) {
-    return Found::kIndexUnusable;
-  }
   for (auto recent = state->recent.lower_bound(prefix);
        recent != state->recent.end() && recent->first.starts_with(prefix); ++recent) {
     offsets.emplace(recent->first, recent->second);
@@ -294,7 +315,7 @@ Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::u
   }
   records.clear();
   for (const auto& [key, offset] : offsets) {
-    std::optional<BurnRecord> record = LineAt(readAt, offset, key);
+    std::optional<BurnRecord> record = LineAt(file, offset, key);
     if (!record) {
       return Found::kIndexUnusable;
     }
@@ -305,13 +326,13 @@ Found LookUp(const std::string& recordPath, const ReadAtFunction& readAt, std::u
 
 // The record read from its start: the last successful line of each device of the serial
 // number.
-std::vector<BurnRecord> Scan(const ReadAtFunction& readAt, std::uint64_t size,
+std::vector<BurnRecord> Scan(const platform::UniqueHandle& file, std::uint64_t size,
                              std::string_view serial) {
   const std::string prefix = KeysOf(serial);
   std::map<std::string, BurnRecord, std::less<>> last;
   BurnRecord line;
-  ForEachLineFrom(readAt, 0, size, [&](std::uint64_t, std::string_view text) {
-    if (const std::optional<std::string> key = SuccessKey(text, line);
+  ForEachLineFrom(file, 0, size, [&](const FileLine& text) {
+    if (const std::optional<std::string> key = SuccessKey(text.text, line);
         key && key->starts_with(prefix)) {
       last[*key] = line;
     }
@@ -333,8 +354,8 @@ bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
   std::string text =
       std::string(kSortedMark) + " " + std::to_string(covered) + " " + fingerprint + "\n";
   bool ok = sorted.Create(SortedPath(recordPath));
-  for (const auto& [serial, offset] : entries) {
-    text += serial + "\t" + std::to_string(offset) + "\n";
+  for (const auto& [key, offset] : entries) {
+    text += key + "\t" + std::to_string(offset) + "\n";
     if (text.size() >= kBlock) {
       ok = ok && sorted.Write(text.data(), text.size());
       text.clear();
@@ -356,28 +377,28 @@ bool Merge(const std::string& recordPath, const IndexState& state) {
     return false;
   }
   std::vector<std::pair<std::string, std::uint64_t>> merged;
-  const ReadAtFunction readAt = ReaderOf(sorted);
-  ForEachLineFrom(readAt, state.sortedBody, state.sortedSize,
-                  [&](std::uint64_t, std::string_view line) {
-                    const size_t tab = line.find('\t');
-                    const std::optional<std::uint64_t> offset =
-                        tab == std::string_view::npos ? std::nullopt : Number(line.substr(tab + 1));
-                    if (!offset) {
-                      return;
-                    }
-                    const std::string_view key = line.substr(0, tab);
-                    // Newer entries that sort before this one go first.
-                    while (!entries.empty() && entries.begin()->first < key) {
-                      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-                      entries.erase(entries.begin());
-                    }
-                    if (!entries.empty() && entries.begin()->first == key) {
-                      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-                      entries.erase(entries.begin());
-                    } else {
-                      merged.emplace_back(key, *offset);
-                    }
-                  });
+  ForEachLineFrom(sorted, state.sortedBody, state.sortedSize, [&](const FileLine& read) {
+    const std::string_view line = read.text;
+    const size_t tab = line.find('\t');
+    const std::optional<std::uint64_t> offset =
+        tab == std::string_view::npos ? std::nullopt
+                                      : DecimalNumber<std::uint64_t>(line.substr(tab + 1));
+    if (!offset) {
+      return;
+    }
+    const std::string_view key = line.substr(0, tab);
+    // Newer entries that sort before this one go first.
+    while (!entries.empty() && entries.begin()->first < key) {
+      merged.emplace_back(entries.begin()->first, entries.begin()->second);
+      entries.erase(entries.begin());
+    }
+    if (!entries.empty() && entries.begin()->first == key) {
+      merged.emplace_back(entries.begin()->first, entries.begin()->second);
+      entries.erase(entries.begin());
+    } else {
+      merged.emplace_back(key, *offset);
+    }
+  });
   for (const auto& entry : entries) {
     merged.push_back(entry);
   }
@@ -395,12 +416,11 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
   if (!size) {
     return false;
   }
-  const ReadAtFunction readAt = ReaderOf(record);
   std::vector<std::pair<std::string, std::uint64_t>> entries;
   BurnRecord line;
-  if (!ForEachLineFrom(readAt, 0, *size, [&](std::uint64_t at, std::string_view text) {
-        if (std::optional<std::string> key = SuccessKey(text, line)) {
-          entries.emplace_back(std::move(*key), at);
+  if (!ForEachLineFrom(record.handle(), 0, *size, [&](const FileLine& text) {
+        if (std::optional<std::string> key = SuccessKey(text.text, line)) {
+          entries.emplace_back(std::move(*key), text.start);
         }
       })) {
     return false;
@@ -414,20 +434,25 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
       last.push_back(std::move(entries[i]));
     }
   }
-  const std::optional<std::string> fingerprint = Fingerprint(readAt, *size);
-  return fingerprint && WriteSorted(recordPath, *size, *fingerprint, last);
+  const std::optional<std::string> fingerprint = Fingerprint(record.handle(), *size);
+  if (!fingerprint || !WriteSorted(recordPath, *size, *fingerprint, last)) {
+    return false;
+  }
+  WriteStamp(recordPath, record);
+  return true;
 }
 
 void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPath,
-                       std::uint64_t sizeBefore, const std::vector<SerialEntry>& successes,
-                       std::uint64_t recordSize) {
+                       const std::optional<platform::FileStamp>& before,
+                       const std::vector<SerialEntry>& successes, std::uint64_t recordSize) {
   if (!platform::CreateFolders(IndexFolder(recordPath))) {
     return;  // No index where none can be kept: lookups read the record.
   }
   const std::optional<IndexState> state = ReadIndexState(recordPath);
-  // Missing, not this record's, or lines came before these that it never saw: made again.
-  if (!state || state->covered != sizeBefore ||
-      Fingerprint(ReaderOf(record), state->covered) != state->fingerprint) {
+  // Missing, not this record's, or the record changed before these lines in a way it never
+  // saw: made again.
+  if (!state || !before || state->covered != before->size || ReadStamp(recordPath) != before ||
+      Fingerprint(record.handle(), state->covered) != state->fingerprint) {
     RebuildSerialIndex(record, recordPath);
     return;
   }
@@ -443,13 +468,14 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   }
   platform::LockedFile recent = platform::LockedFile::Open(RecentPath(recordPath));
   if (!recent.ok() || !recent.Append(lines)) {
-    return;  // The index is behind; the next lookup or append catches up.
+    return;  // The index is behind: its stamp no longer matches, and it is made again.
   }
   if (state->recentLines + 1 > kMostRecent) {
     if (const std::optional<IndexState> now = ReadIndexState(recordPath)) {
       Merge(recordPath, *now);
     }
   }
+  WriteStamp(recordPath, record);
 }
 
 std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
@@ -459,9 +485,8 @@ std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
     return {};
   }
   const std::uint64_t size = platform::FileSize(file).value_or(0);
-  const ReadAtFunction readAt = ReaderOf(file);
   std::vector<BurnRecord> records;
-  if (LookUp(recordPath, readAt, size, serial, records) != Found::kIndexUnusable) {
+  if (LookUp(recordPath, file, size, serial, records) != Found::kIndexUnusable) {
     return records;
   }
   // Made again under the record's lock, then looked up in the record as it is now.
@@ -469,11 +494,11 @@ std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
       platform::LockedFile::Open(recordPath, platform::LockedFile::IfMissing::kFail);
   if (locked.ok() && RebuildSerialIndex(locked, recordPath)) {
     const std::uint64_t now = locked.Size().value_or(0);
-    if (LookUp(recordPath, ReaderOf(locked), now, serial, records) != Found::kIndexUnusable) {
+    if (LookUp(recordPath, locked.handle(), now, serial, records) != Found::kIndexUnusable) {
       return records;
     }
   }
-  return Scan(readAt, size, serial);
+  return Scan(file, size, serial);
 }
 
 }  // namespace q73::record

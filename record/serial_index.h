@@ -3,10 +3,14 @@
 // and GTIN, each with the place of its last successful line) and index/<record name>.recent
 // (what each append added since), kept in step under the record's lock by its writer.
 //
-// The record stays the truth. The index knows how much of the record it covers and the record's
-// first bytes when it was made: lines added behind its back (by an older version) are read from
-// the record's end, and an index that does not match its record (the record written anew, the
-// index damaged or deleted) is not used: it is made again from the record.
+// The record stays the truth, and the index is trusted with nothing it has not checked. It
+// knows how much of the record it covers, the record's first bytes, and the record's size and
+// time of change as its writer left them (index/<record name>.stamp): a record changed by
+// anything else (lines added by an older version, an edit that kept its length, the record
+// written anew), or an index damaged or deleted, is not used: the index is made again from the
+// record. Each time it is used, the last line it covers must still be whole and chained, and
+// the line it leads to must be the device's whole successful line, its chain following the line
+// before it; a record whose lines do not hold even so is read whole.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +35,12 @@ struct SerialEntry {
   std::uint64_t offset = 0;  // Where its line starts in the record.
 };
 
-// For the record's writer, which holds the record's lock: it has just appended lines from
-// sizeBefore to recordSize, these of them successful lines of a device.
+// For the record's writer, which holds the record's lock: it has just appended lines to the
+// record as it stood before (its stamp), reaching recordSize now, these of them successful
+// lines of a device.
 void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPath,
-                       std::uint64_t sizeBefore, const std::vector<SerialEntry>& successes,
-                       std::uint64_t recordSize);
+                       const std::optional<platform::FileStamp>& before,
+                       const std::vector<SerialEntry>& successes, std::uint64_t recordSize);
 
 // The last successful line of each device with that serial number in the record (not its
 // pending file): one for each GTIN it was burnt under, the lines without one a device of their

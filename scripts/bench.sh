@@ -143,6 +143,54 @@ for form in "" " --json"; do
   memory=$(peak_kb "$work/history/q73fit" history $form)
   row "history$form, peak memory (KB)" "$memory" "" "" "< 16384"
 done
+# A lot's production report: over the five-year record with a lot every ten days, and over ten
+# stations' records of a year with a lot a day; 5,000 devices each. The microbenchmarks make
+# both records.
+for records in 5y 10x1y; do
+  folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-$records-"$(date +%F)" 2>/dev/null || true)
+  if [ -z "$folder" ]; then
+    "$bin/q73_benchmarks" --benchmark_filter=LotReport >/dev/null
+    folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-$records-"$(date +%F)")
+  fi
+  mkdir -p "$work/report-$records"
+  cp "$bin/q73fit" "$work/report-$records/"
+  printf 'record_folder=%s\n' "$folder" >"$work/report-$records/Q73_Fit.ini"
+  lot=$([ "$records" = 5y ] && echo LOT00091 || echo LOT00182)
+  what=$([ "$records" = 5y ] && echo "five-year record" || echo "ten stations' years")
+  report="$work/report-$records/q73fit report --lot $lot --html $work/lot-$records.html"
+  seconds=$(median "$report")
+  row "report of a lot, $what (s)" "$seconds" "" "" "≤ 3"
+  memory=$(peak_kb $report)
+  row "report of a lot, $what, peak memory (KB)" "$memory" "" "" "≤ 131072"
+  row "report of a lot of 5,000 devices, HTML (KB)" "$(($(stat -c %s "$work/lot-$records.html") / 1024))" "" "" "< 5120"
+done
+# A record whose end a full disk left as a run of NULs without a line end: history --today as a
+# process, and in the microbenchmarks today's lines read back and a recovery's append (which
+# cuts the run off first). Each should cost about four times as much at 32 MiB as at 8.
+for mib in 8 32; do
+  mkdir -p "$work/nuls$mib/records"
+  cp "$bin/q73fit" "$work/nuls$mib/"
+  printf 'record_folder=%s\n' "$work/nuls$mib/records" >"$work/nuls$mib/Q73_Fit.ini"
+  python3 - "$work/nuls$mib/records/burns-$(hostname).csv" "$mib" <<'PY'
+import sys, datetime
+path, mib = sys.argv[1], int(sys.argv[2])
+header = "\ufeff开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,烧录工具,工具最后输出,备注,工具SHA-256,工具版本\r\n"
+now = datetime.datetime.now().astimezone().replace(microsecond=0).isoformat()
+with open(path, "wb") as f:
+    f.write(header.encode("utf-8"))
+    for i in range(100):
+        f.write(f"{now},1000,成功,0,C:\\a.hex,ab,,tech,LINE-3,C:\\f.exe,,,,\r\n".encode("utf-8"))
+    f.write(b"\0" * (mib << 20))
+PY
+  seconds=$(median "$work/nuls$mib/q73fit history --today >/dev/null")
+  row "history --today, $mib MiB of NULs at the end (s)" "$seconds" "" "" "linear"
+  for name in TodayBehindNuls RecoveryAppendAfterNuls; do
+    seconds=$("$bin/q73_benchmarks" --benchmark_filter="$name/$mib\$" --benchmark_format=json 2>/dev/null |
+      python3 -c "import json,sys;print('%.4f' % (json.load(sys.stdin)['benchmarks'][0]['real_time']/1000))")
+    what=$([ "$name" = TodayBehindNuls ] && echo "today's lines read back" || echo "a recovery's append")
+    row "$what, $mib MiB of NULs at the end (s)" "$seconds" "" "" "linear"
+  done
+done
 burn=$(median "$work/station/q73fit burn $work/o1.hex")
 direct=$(median "$work/station/flashloader.exe program $work/o1.hex -v")
 row "burn vs the simulator run directly" "$burn" "$direct" "$(ratio "$burn" "$direct")" "≤ 1.3"

@@ -247,17 +247,30 @@ expect_status 0 "history after a late end" "$q73fit_station" history --json
 python3 -c 'import json,sys; rows=[json.loads(l) for l in open(sys.argv[1])]; slow=[r for r in rows if r["hex_file"].endswith("slow.hex")]; assert len(slow)==1 and slow[0]["outcome"]=="成功", slow' "$work/out" ||
   fail "history counts the late attempt once, as its end: $(cat "$work/out")"
 
-# q73fit killed in the middle of a burn: the tool writes on and finishes its work, and the
-# attempt is in the record all the same, as 未结束, put there by the next start of q73fit.
+# q73fit killed in the middle of a burn: the tool writes on and finishes its work. While it
+# runs, a start does not close the attempt: it says so, history shows it under way, and no
+# burn starts. Once the tool has ended, the attempt is in the record all the same, as 未结束,
+# put there by the next start of q73fit.
 rm -f "$work/image.txt"
 cp "$work/out.hex" "$work/killed.hex"
-FLASHSIM_RUN_MS=3000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/killed.hex" >/dev/null 2>&1 &
+FLASHSIM_RUN_MS=4000 FLASHSIM_IMAGE=$work/image.txt "$q73fit_station" burn "$work/killed.hex" >/dev/null 2>&1 &
 burn_pid=$!
 sleep 1
 kill -9 "$burn_pid"
 wait "$burn_pid" 2>/dev/null
 ls "$XDG_DATA_HOME/q73fit/journal/"*.csv >/dev/null 2>&1 || fail "no journal of the killed burn's attempt"
-for _ in $(seq 50); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
+expect_status 0 "history while the killed burn's tool runs" "$q73fit_station" history --json
+grep -q "^上次的烧录仍在进行,请不要取下设备:.*killed.hex(flashloader.exe 进程号 [0-9]*)$" "$work/err" ||
+  fail "a start while the killed burn's tool runs says so: $(cat "$work/err")"
+python3 - "$work/out" <<'PY' || fail "history while the killed burn's tool runs: $(tail -n 2 "$work/out")"
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+killed = [r for r in rows if r["hex_file"].endswith("killed.hex")]
+assert len(killed) == 1 and killed[0]["outcome"] == "未结束" and "烧录正在进行" in killed[0]["note"], killed
+PY
+grep -q "killed.hex" "$record" && fail "the killed burn was closed while its tool ran"
+expect_status 5 "a burn while the killed burn's tool runs" "$q73fit_station" burn "$work/out.hex"
+for _ in $(seq 80); do [ -s "$work/image.txt" ] && break; sleep 0.1; done
 [ -s "$work/image.txt" ] || fail "the tool did not finish after q73fit was killed"
 expect_status 0 "history after a killed burn" "$q73fit_station" history --json
 grep -q "^烧录记录:补记了一次没有结束的烧录:.*killed.hex(未结束)" "$work/err" ||
@@ -290,6 +303,13 @@ for signals in INT "INT INT" HUP TERM; do
     fail "SIG$signals: the real end is not the record's last line: $(tail -n 1 "$record")"
 done
 
+# A last line that a write left half-way (a power cut, a full disk): the next burn cuts it off
+# before its own line goes in, and says so on stderr.
+tail -n 1 "$record" | head -c 40 >>"$record"
+expect_status 0 "a burn after a torn last line" "$q73fit_station" burn "$work/out.hex"
+grep -qxF "烧录记录:$record 的最后一行没有写完(可能是断电、磁盘已满或程序被终止),已删去这 40 个字节;那次烧录仍在它的日志里,会补记进去" "$work/err" ||
+  fail "the burn after a torn last line says what it cut: $(cat "$work/err")"
+
 # The chain: every line follows the one before it by the definition (checked here by this
 # script, not by q73fit), verify-record says so, and shows a changed field, a removed line and
 # a cut end.
@@ -302,16 +322,46 @@ grep -qx "$lines 行完好,最后一环 $last_chain" "$work/out" || fail "verify
 cp "$record" "$work/record.intact"
 sed -i -E '3s/^([^,]*),[0-9]+,/\1,987654321,/' "$record"
 expect_status 1 "verify-record after a field changed" "$q73fit_station" verify-record
-grep -q "^第 3 行的链不对:" "$work/err" || fail "a changed field: $(cat "$work/err")"
+grep -q "^第 3 行不对:它与前面的行接不上" "$work/err" || fail "a changed field: $(cat "$work/err")"
 cp "$work/record.intact" "$record" && sed -i '4d' "$record"
 expect_status 1 "verify-record after a line was removed" "$q73fit_station" verify-record
-grep -q "^第 4 行的链不对:" "$work/err" || fail "a removed line: $(cat "$work/err")"
+grep -q "^第 4 行不对:它与前面的行接不上" "$work/err" || fail "a removed line: $(cat "$work/err")"
 cp "$work/record.intact" "$record" && sed -i '$d' "$record"
 expect_status 0 "verify-record after the last line was cut, nothing noted" "$q73fit_station" verify-record
 expect_status 1 "verify-record --head after the last line was cut" "$q73fit_station" verify-record --head "$last_chain"
 grep -q "^记下的链 $last_chain 不在记录里" "$work/err" || fail "a cut end: $(cat "$work/err")"
 cp "$work/record.intact" "$record"
 expect_status 0 "verify-record --head" "$q73fit_station" verify-record --head "$last_chain"
+# Only whole chained lines pass: a junk line put in, a made-up line of an older form (no
+# chain) before the first chained line, the last line's time destroyed.
+altered() {  # what, expected stderr line start, python that changes the list of lines
+  cp "$work/record.intact" "$record"
+  python3 - "$record" "$3" <<'PY'
+import sys
+path, change = sys.argv[1:]
+lines = open(path, encoding="utf-8", newline="").read().splitlines(keepends=True)
+exec(change)
+open(path, "w", encoding="utf-8", newline="").write("".join(lines))
+PY
+  expect_status 1 "verify-record after $1" "$q73fit_station" verify-record
+  grep -q "^$2" "$work/err" || fail "verify-record after $1: $(cat "$work/err")"
+}
+altered "a junk line put in" "第 3 行不对:这一行读不出" 'lines.insert(2, "1 行读不出\r\n")'
+altered "a made-up line before the first chained line" "第 2 行不对:这一行没有链" \
+  'lines.insert(1, ",".join(lines[1].split(",")[:14]).replace("失败", "成功") + "\r\n")'
+altered "the last line's time destroyed" "第 $((lines + 1)) 行不对:这一行读不出" \
+  'lines[-1] = "#" * 25 + lines[-1][25:]'
+# It only reads: an attempt left in its journal is told and fails the check, and stays where
+# it is; the record is not touched.
+cp "$work/record.intact" "$record"
+journal=$(dirname "$record")/journal/$(hostname)-20261215093005-1-1.csv
+sed -n 2p "$record" | sed -E 's/,[0-9a-f]{64}\r?$/,\r/' >"$journal"
+expect_status 1 "verify-record with a journal waiting" "$q73fit_station" verify-record
+grep -q "^有一次烧录还在日志里,没有进烧录记录:.*($journal);" "$work/err" ||
+  fail "verify-record names the journal waiting: $(cat "$work/err")"
+[ -f "$journal" ] && cmp -s "$record" "$work/record.intact" ||
+  fail "verify-record changed the record or its journal"
+rm "$journal"
 
 # Every station: history --all merges each computer's record (and a pending file) in the
 # record folder in time order; a torn line is skipped and said so; a formula comes back as

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -160,6 +162,71 @@ TEST_F(DeviceHistoryTest, TheIndexIsMadeAgainOrCaughtUpWhateverBecameOfIt) {
   WriteStation(record, {Burn("2026-05-01T08:00:00+08:00", "SN1", "成功", "new1")});
   EXPECT_EQ(LastSha("SN1"), "new1");
   EXPECT_EQ(LastSha("SN2"), std::nullopt);
+}
+
+// An edit the index cannot see by the record's size or first bytes (a device's serial number
+// changed for another of the same length): the device's last burn is still the one the record
+// itself lists, as q73fit history reads it.
+TEST_F(DeviceHistoryTest, AnEditOfTheSameSizeIsNoticed) {
+  const std::string record = Station("LINE-1");
+  std::filesystem::create_directories(test::FsPath(Folder()));
+  for (int i = 0; i < 30; ++i) {
+    char time[32], serial[8], sha[16];
+    std::snprintf(time, sizeof time, "2026-03-%02dT08:00:00+08:00", i + 1);
+    std::snprintf(serial, sizeof serial, "SN%d", 10 + i % 11);
+    std::snprintf(sha, sizeof sha, "s%dxx", i);
+    WriteStation(record, {Burn(time, serial, "成功", sha)});
+  }
+  // What the record lists: each device's last successful line, read whole; the device looked
+  // up first, before any other look could have made the index again.
+  auto expectAsListed = [&](const char* what, const std::string& first) {
+    std::map<std::string, std::string> listed;
+    record::RecordReader reader(record);
+    while (const std::optional<record::BurnRecord> burn = reader.Next()) {
+      listed[burn->serial] = burn->sha256;
+    }
+    EXPECT_EQ(LastSha(first), listed[first]) << what << ": " << first;
+    for (const auto& [serial, sha] : listed) {
+      EXPECT_EQ(LastSha(serial), sha) << what << ": " << serial;
+    }
+  };
+  expectAsListed("as written", "SN10");
+  // Its own appends keep the index in step: their stamp is what the record shows afterwards,
+  // so that the index is not made again for them.
+  const std::string sorted = record::IndexFolder(record) + "burns-LINE-1.sorted";
+  const std::optional<platform::FileStamp> made = platform::StampOf(sorted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteStation(record, {Burn("2026-03-31T08:00:00+08:00", "SN10", "成功", "s30xx")});
+  EXPECT_EQ(LastSha("SN10"), "s30xx");
+  EXPECT_EQ(platform::StampOf(sorted), made) << "the index was made again after an append";
+  const std::string intact = test::ReadBytes(record);
+  const size_t last = intact.rfind("SN", intact.size() - 70);
+  const size_t middle = intact.find("SN", intact.find("s12xx"));
+  struct Case {
+    const char* what;
+    size_t at;                 // Where "SN1x" becomes "SN2x"... of the same length.
+    bool timeOfChangePutBack;  // As a careful editor would.
+  };
+  const Case cases[] = {
+      {"the last line's device", last, false},
+      {"a line's device in the middle", middle, false},
+      {"the last line's device, the time of change put back", last, true},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(record, intact);
+    expectAsListed(c.what, "SN10");  // The index is made again for the record as it was.
+    const auto before = std::filesystem::last_write_time(test::FsPath(record));
+    std::string edited = intact;
+    ASSERT_EQ(edited.substr(c.at, 3), "SN1") << c.what;
+    edited[c.at + 2] = '2';
+    const std::string device = edited.substr(c.at, 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WriteBytes(record, edited);
+    if (c.timeOfChangePutBack) {
+      std::filesystem::last_write_time(test::FsPath(record), before);
+    }
+    expectAsListed(c.what, device);
+  }
 }
 
 TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {

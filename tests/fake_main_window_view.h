@@ -32,6 +32,10 @@ class FakeMainWindowView : public app::MainWindowView {
   // The script: what the open dialog answers, in order; nothing = cancelled.
   std::deque<std::optional<std::string>> fileDialogAnswers;
   std::deque<bool> confirmAnswers;  // Empty: no.
+  // What the report's dialog answers: the fields as the user left them; nothing = cancelled.
+  // The dialog refuses (and keeps open) what ReportRequestProblem refuses, as the real one does.
+  std::deque<std::optional<app::ReportRequest>> reportAnswers;
+  std::vector<app::ReportRequest> reportDialogs;  // As each opened.
 
   // What the window showed.
   std::vector<std::string> log;
@@ -160,6 +164,19 @@ class FakeMainWindowView : public app::MainWindowView {
     settingsWarning = headline + " | " + detail;
   }
   void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }
+  std::optional<app::ReportRequest> AskForReport(const app::ReportRequest& initial) override {
+    reportDialogs.push_back(initial);
+    while (!reportAnswers.empty()) {
+      std::optional<app::ReportRequest> answer = reportAnswers.front();
+      reportAnswers.pop_front();
+      if (!answer || app::ReportRequestProblem(*answer).empty()) {
+        return answer;
+      }
+      messages.push_back(
+          {app::ReportRequestProblem(*answer), "生产记录报告", app::MessageIcon::kWarning});
+    }
+    return std::nullopt;
+  }
   void HideBurnOutcome() override { progressArea.clear(); }
   bool OpenWithSystem(const std::string& path) override {
     opened.push_back(path);

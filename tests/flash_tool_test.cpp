@@ -212,7 +212,8 @@ class ImpatientProcess : public platform::RunningProcess {
     return state_.ended ? std::optional<platform::ProcessEnd>(platform::ProcessEnd{})
                         : std::nullopt;
   }
-  long long id() const override { return 1; }
+  // No process has this id (Linux counts to 2^22, Windows ids are multiples of 4).
+  long long id() const override { return 0x3FFFFFFF; }
   std::string LastOutputLine() override { return {}; }
 
  private:

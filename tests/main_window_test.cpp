@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "conversion/parameter_import.h"
 #include "platform/machine_lock.h"
 #include "platform/paths.h"
+#include "platform/process_watch.h"
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
@@ -23,6 +25,8 @@
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
+#include "record/report_html.h"
+#include "record/texts.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
 
@@ -112,7 +116,8 @@ class FakeRunner : public platform::ProcessRunner {
       }
       return script_.end;
     }
-    long long id() const override { return 1; }
+    // No process has this id (Linux counts to 2^22, Windows ids are multiples of 4).
+    long long id() const override { return 0x3FFFFFFF; }
     std::string LastOutputLine() override { return script_.output; }
 
    private:
@@ -386,6 +391,74 @@ TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
   }
 }
 
+// A window ended (killed) while its tool wrote the device: the next start does not close the
+// attempt while the tool runs; it shows it in amber, keeps the commands off and the window
+// open, follows the tool to its end and records that.
+TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStart) {
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  environment.Set("FLASHSIM_RUN_MS", "1500");
+  platform::SystemProcessRunner real;
+  platform::StartResult tool =
+      real.Start({Dir() + "flashloader.exe", "    program " + hexFile + " -v  ", "", "", nullptr});
+  ASSERT_TRUE(tool.process);
+  const long long id = tool.process->id();
+  record::BurnRecord attempt;
+  attempt.startTime = platform::LocalIsoTime(std::chrono::system_clock::now());
+  attempt.outcome = "未结束";
+  attempt.hexPath = hexFile;
+  attempt.computer = platform::ComputerName();
+  {
+    record::AttemptJournal journal = record::AttemptJournal::Begin(record, attempt);
+    ASSERT_TRUE(journal.NoteTool(id, platform::ProcessStart(id)));
+    journal.Leave();  // As the killed window left it.
+  }
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("still"); }));
+  EXPECT_EQ(view.progressArea, "still running: 上次的烧录仍在进行,请不要取下设备");
+  EXPECT_EQ(Log().back(), "上次的烧录仍在进行,请不要取下设备:" + attempt.startTime + " " + hexFile +
+                              "(flashloader.exe 进程号 " + std::to_string(id) + ")");
+  EXPECT_FALSE(view.commandsEnabled);
+  EXPECT_FALSE(window.MayClose());
+  EXPECT_FALSE(test::Exists(record));  // Not closed while the tool runs.
+  view.messages.clear();
+
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(tool.process->Wait(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(window.MayClose());
+  const auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+#ifdef _WIN32
+  const char* outcome = "成功";
+  EXPECT_EQ(view.progressArea, "succeeded a.hex");
+  EXPECT_EQ(Log().back(), "完成烧录:" + hexFile);
+#else
+  const char* outcome = "未结束";  // Only a parent learns its child's exit code here.
+  EXPECT_EQ(view.progressArea, "failed a.hex");
+  EXPECT_EQ(Log().back(), std::string(record::kEndNotSeenNote));
+#endif
+  EXPECT_EQ(records->at(0).outcome, outcome);
+  EXPECT_EQ(Log()[Log().size() - 2], "烧录记录:补记了一次没有结束的烧录:" + attempt.startTime +
+                                         " " + hexFile + "(" + outcome + ")");
+  EXPECT_TRUE(view.messages.empty());
+}
+
+// The record's last line torn by a power cut: the next burn cuts it off, and the log says so.
+TEST_F(MainWindowTest, TheLogSaysWhatWasCutFromTheRecord) {
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  Browse(hexFile);
+  BurnToTheEnd();
+  test::WriteBytes(record, test::ReadBytes(record) + "2026-12-15T09:30:05+08:00,12");
+  Log().clear();
+  BurnToTheEnd();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, "完成烧录:" + hexFile,
+                                             "烧录记录:" + record +
+                                                 " 的最后一行没有写完(可能是断电、磁盘已满或程序被"
+                                                 "终止),已删去这 28 个字节;那次烧录仍在它的日志里,"
+                                                 "会补记进去"}));
+  EXPECT_EQ(ReadRecords(record)->size(), 2u);
+}
+
 TEST_F(MainWindowTest, ABurnIsRefusedWhileAnotherProgrammerRuns) {
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   Browse(hexFile);
@@ -590,15 +663,18 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
   EXPECT_EQ(view.progressArea, "succeeded not recorded a.hex");
   EXPECT_EQ(view.serialText, "SN77");
   EXPECT_EQ(view.serialParts.find("烧录成功"), std::string::npos) << view.serialParts;
-  EXPECT_EQ(Log()[2].rfind("烧录记录:没有结束的烧录暂时补记不了:", 0), 0u) << Log()[2];
-  EXPECT_EQ(Log()[3].rfind("烧录记录写入失败:" + record, 0), 0u) << Log()[3];
+  auto linesStarting = [&](const std::string& start) {
+    return std::count_if(Log().begin(), Log().end(),
+                         [&](const std::string& line) { return line.starts_with(start); });
+  };
+  EXPECT_EQ(linesStarting("烧录记录:没有结束的烧录暂时补记不了:"), 1);
+  EXPECT_EQ(linesStarting("烧录记录写入失败:" + record), 1);
   std::filesystem::remove(test::FsPath(record));
   Log().clear();
   BurnToTheEnd();
   EXPECT_EQ(view.progressArea, "succeeded a.hex");
   EXPECT_EQ(view.recordNote, "");
-  EXPECT_EQ(Log()[2].rfind("烧录记录:补记了一次没有结束的烧录:", 0), 0u) << Log()[2];
-  EXPECT_EQ(Log()[3].rfind("烧录记录:补记了一次没有结束的烧录:", 0), 0u) << Log()[3];
+  EXPECT_EQ(linesStarting("烧录记录:补记了一次没有结束的烧录:"), 2);
 }
 
 TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {
@@ -1333,6 +1409,65 @@ TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ(records->at(0).outcome, "未结束");
+}
+
+TEST_F(MainWindowTest, TheProductionReportOfTheLastScannedLotIsWrittenLoggedAndOpened) {
+  environment.Set("XDG_DOCUMENTS_DIR", folder.Path("docs"));
+  std::filesystem::create_directories(test::FsPath(folder.Path("docs")));
+  const std::string documents = platform::DocumentsFolder().value_or("");  // On Windows its own.
+  const std::string today = record::Today();
+  const std::string report = documents + "生产记录-批号LOT7-" + today + ".html";
+  const std::string second =
+      documents + "生产记录-批号LOT7-" + today + "-" + platform::ComputerName() + ".html";
+  auto makeReport = [&](std::vector<std::optional<ReportRequest>> answers) {
+    view.reportAnswers.assign(answers.begin(), answers.end());
+    view.messages.clear();
+    window.MakeProductionReport();
+    ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  };
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  makeReport({ReportRequest{"", today, today, true}});
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind("还没有烧录记录:", 0), 0u) << view.messages[0].text;
+
+  Browse(hexFile);
+  view.serialText = "(01)04012345678901(21)SN123(10)LOT7";
+  window.SerialEnter();
+  BurnToTheEnd();
+  // A period backwards is refused by the dialog, which stays open for the next answer.
+  makeReport({ReportRequest{"LOT7", "2026-12-16", "2026-12-15", true},
+              ReportRequest{"LOT7", today, today, true}});
+  EXPECT_EQ(view.reportDialogs.back(), (ReportRequest{"LOT7", today, today, true}))
+      << "the lot scanned last, today";
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "开始的日期在结束的日期之后,请重新选择。");
+  EXPECT_EQ(Log().back(), "生产记录报告:" + report);
+  EXPECT_EQ(view.opened, std::vector<std::string>{report});
+  EXPECT_NE(test::ReadBytes(report).find("SN123"), std::string::npos);
+
+  // Again: a report of its own beside the first, never over it.
+  makeReport({ReportRequest{"LOT7", today, today, false}});
+  EXPECT_EQ(Log().back(), "生产记录报告:" + second);
+  makeReport({ReportRequest{"LOT8", today, today, true}});
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text,
+            "没有写报告:所选的范围里没有烧录:批号 LOT8," + today + ",所有工位");
+  EXPECT_EQ(view.opened.size(), 2u);
+  makeReport({std::nullopt});
+  EXPECT_EQ(view.opened.size(), 2u) << "cancelled: nothing";
+
+  // The next start proposes the lot of this station's last burn.
+  MainWindow next{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  const size_t logged = Log().size();
+  next.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == logged + 2; }));
+  view.reportAnswers.assign({std::nullopt});
+  next.MakeProductionReport();
+  EXPECT_EQ(view.reportDialogs.back().lot, "LOT7");
+  for (const std::string& path : {report, second}) {
+    std::filesystem::remove(test::FsPath(path));
+  }
 }
 
 TEST(CentredIconOffset, CentresWithHalvesTruncatedTowardZero) {

@@ -20,6 +20,7 @@
 #include "record/record_format.h"
 #include "record/record_journal.h"
 #include "record/record_location.h"
+#include "record/texts.h"
 #include "tests/test_support.h"
 
 #ifdef _WIN32
@@ -164,8 +165,8 @@ TEST(BurnRecord, AppendsWithAHeaderOnceAndReadsBack) {
   EXPECT_EQ(CountDay(folder.Path("none.csv"), "2026-12-15"), std::nullopt);
 }
 
-// Half a line left by a full disk or a power cut, then more burns: the half line is skipped,
-// and nothing after it is lost.
+// Half a line that an older version ended and wrote on after (a full disk or a power cut
+// then), then more burns: the half line is skipped, and nothing after it is lost.
 TEST(BurnRecord, ATornLineLosesNothingAfterIt) {
   const std::string header = RecordHeader();
   const std::string good = Line(Example(0));
@@ -181,7 +182,7 @@ TEST(BurnRecord, ATornLineLosesNothingAfterIt) {
   for (const Case& c : cases) {
     test::ScratchFolder folder;
     const std::string path = folder.Path("burns-x.csv");
-    test::WriteBytes(path, header + good + c.torn);
+    test::WriteBytes(path, header + good + c.torn + "\r\n");
     for (int i = 1; i <= 5; ++i) {
       Append(path, Example(i));
     }
@@ -309,9 +310,11 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
        {}},
       {"the last line cut, its chain noted", joined({lines[0], lines[1], lines[2], lines[3]}),
        chains[3], 0, false},
-      {"a line torn by a power cut, then more",
-       joined({lines[0], lines[1], "2026-12-15T0\r\n", lines[2], lines[3], lines[4]}), chains[3], 0,
-       true},
+      {"a line torn by an older version, then more",
+       joined({lines[0], lines[1], "2026-12-15T0\r\n", lines[2], lines[3], lines[4]}),
+       "",
+       3,
+       {}},
   };
   for (const Case& c : cases) {
     test::WriteBytes(path, c.text);
@@ -322,13 +325,80 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
       EXPECT_EQ(check.headFound, *c.headFound) << c.what;
     }
   }
-  // A record begun before the chain: its old lines are not broken, only not chained.
-  test::WriteBytes(path, lines[0] + olderLine + olderLine);
+  // A record begun before the chain: its old lines, under its old header, are not broken, only
+  // not chained.
+  const std::string olderHeader = RecordHeader().substr(0, RecordHeader().find(",工具SHA-256"));
+  test::WriteBytes(path, olderHeader + "\r\n" + olderLine + olderLine);
   Append(path, Example(5));
   const ChainCheck begun = CheckRecordChain(path, "");
   EXPECT_TRUE(begun.intact()) << begun.why;
   EXPECT_EQ(begun.unchained, 2u);
   EXPECT_EQ(begun.chained, 1u);
+}
+
+// Anything that is not a whole line with a chain breaks the record where it is; only a record
+// begun by an older version, under that version's header, may start with lines without one.
+TEST(RecordChain, OnlyWholeChainedLinesPass) {
+  test::ScratchFolder folder;
+  const std::string path = folder.Path("burns-x.csv");
+  for (int i = 0; i < 3; ++i) {
+    Append(path, Example(i));
+  }
+  const std::vector<std::string> lines = LinesOf(test::ReadBytes(path));
+  auto joined = [](std::vector<std::string> kept) {
+    std::string text;
+    for (const std::string& line : kept) {
+      text += line;
+    }
+    return text;
+  };
+  std::string madeUp = RecordLineBody(Example(6));  // 14 columns, 成功, no chain.
+  madeUp = madeUp.substr(0, madeUp.find(",,,,") + 1) + "\r\n";
+  std::string noTime = lines[3];
+  noTime.replace(0, 25, std::string(25, '#'));
+  const std::string olderHeader =
+      RecordHeader().substr(3, RecordHeader().find(",工具SHA-256") - 3) + "\r\n";
+  const std::string olderLine =
+      "2021-03-01T08:00:00+08:00,900,成功,0,C:\\a.hex,abc,,tech,PC1,C:\\f.exe,ok,,,\r\n";
+  // A record begun by an older version and carried on by this one.
+  test::WriteBytes(path, "\xEF\xBB\xBF" + olderHeader + olderLine + olderLine);
+  Append(path, Example(7));
+  const std::vector<std::string> renewed = LinesOf(test::ReadBytes(path));
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t brokenLine;  // 0: it passes.
+    std::string_view why;
+    size_t unchained = 0;
+  };
+  const Case cases[] = {
+      {"as written", joined(lines), 0, ""},
+      {"a junk line put in", joined({lines[0], lines[1], "1 行读不出\r\n", lines[2], lines[3]}), 3,
+       kLineUnreadable},
+      {"a made-up line of an older form before the first chained line",
+       joined({lines[0], madeUp, lines[1], lines[2], lines[3]}), 2, kChainMissingUnderNewHeader},
+      {"the last line's time destroyed", joined({lines[0], lines[1], lines[2], noTime}), 4,
+       kLineUnreadable},
+      {"a blank line", joined({lines[0], lines[1], "\r\n", lines[2], lines[3]}), 3, kBlankLine},
+      {"a header further down", joined({lines[0], lines[1], lines[0], lines[2], lines[3]}), 3,
+       kHeaderOutOfPlace},
+      {"the last line without its end",
+       joined({lines[0], lines[1], lines[2], lines[3].substr(0, lines[3].size() - 2)}), 4,
+       kLineNotEnded},
+      {"no header", joined({lines[1], lines[2], lines[3]}), 1, kNoHeader},
+      {"begun by an older version, its header renewed", joined(renewed), 0, "", 2},
+      {"begun by an older version, never renewed", olderHeader + olderLine + renewed.back(), 0, "",
+       1},
+      {"an older line after the chained ones", joined(renewed) + olderLine, 6,
+       kChainMissingAfterChained, 2},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(path, c.text);
+    const ChainCheck check = CheckRecordChain(path, "");
+    EXPECT_EQ(check.brokenLine, c.brokenLine) << c.what << ": " << check.why;
+    EXPECT_EQ(check.why, c.why) << c.what;
+    EXPECT_EQ(check.unchained, c.unchained) << c.what;
+  }
 }
 
 // A record begun by an older version gets the new header once, whole, and keeps every line.
@@ -343,10 +413,11 @@ TEST(BurnRecord, AnOlderHeaderIsRenewedOnceAndNothingIsLost) {
   test::WriteBytes(path, oldHeader + oldLine);
   Append(path, Example(0));
   Append(path, Example(1));
+  // The new header, then the older one, which tells what wrote the lines after it.
   const std::string bytes = test::ReadBytes(path);
-  EXPECT_EQ(bytes.substr(0, RecordHeader().size()), RecordHeader());
-  EXPECT_EQ(bytes.find("开始时间", 4), std::string::npos);  // One header.
-  EXPECT_NE(bytes.find(oldLine), std::string::npos);
+  EXPECT_EQ(bytes.substr(0, RecordHeader().size() + oldHeader.size() - 3 + oldLine.size()),
+            RecordHeader() + oldHeader.substr(3) + oldLine);
+  EXPECT_EQ(bytes.find("开始时间", RecordHeader().size() + 1), std::string::npos);  // Once.
   const std::vector<BurnRecord> records = ReadAll(path);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].lastOutputLine, "ok");

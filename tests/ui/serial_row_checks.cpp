@@ -51,68 +51,6 @@ const std::wstring kWrongCheckDigit =
     L"21"
     L"SN123";
 
-// Key presses into whatever has the keyboard focus, through the system's input queue as a
-// keyboard's arrive: each character as a Unicode key, and GS as a scanner types it, Ctrl+].
-void Type(const std::wstring& text) {
-  for (const wchar_t c : text) {
-    std::vector<INPUT> keys;
-    auto key = [&keys](WORD virtualKey, wchar_t unicode, DWORD flags) {
-      INPUT input{};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = virtualKey;
-      input.ki.wScan = unicode;
-      input.ki.dwFlags = flags;
-      keys.push_back(input);
-    };
-    if (c == 0x1D) {
-      key(VK_CONTROL, 0, 0);
-      key(VK_OEM_6, 0, 0);  // ]
-      key(VK_OEM_6, 0, KEYEVENTF_KEYUP);
-      key(VK_CONTROL, 0, KEYEVENTF_KEYUP);
-    } else {
-      key(0, c, KEYEVENTF_UNICODE);
-      key(0, c, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP);
-    }
-    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
-    Sleep(5);  // A scanner's pace, about.
-  }
-}
-
-void PressEnter() {
-  INPUT keys[2] = {};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
-}
-
-// The keyboard focus on a control, as a click or Tab would put it, with the window in front
-// so that key presses reach it.
-bool FocusOn(HWND main, HWND control) {
-  SetForegroundWindow(main);
-  PostMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-  return WaitUntil([&] { return FocusOf(main) == control && GetForegroundWindow() == main; }, 5000);
-}
-
-// The window in front, so that key presses reach it.
-void InFront(HWND main) {
-  SetForegroundWindow(main);
-  WaitUntil([&] { return GetForegroundWindow() == main; }, 5000);
-}
-
-// Whether the field's whole text is selected, so that a scan replaces it.
-bool AllSelected(HWND field) {
-  DWORD start = 0, end = 0;
-  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  return start == 0 && end == static_cast<DWORD>(Text(field).size());
-}
-
-// Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
-void Scan(const std::wstring& text) {
-  Type(text);
-  PressEnter();
-}
-
 // The static beside the field, on its row, right of it.
 HWND PartsBeside(HWND main, HWND field) {
   const RECT at = PlaceOf(field);

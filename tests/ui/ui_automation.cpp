@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/killed_window.h"
+#include "tests/ui/report_run.h"
 #include "tests/ui/third_run.h"
 #include "tests/ui/ui_support.h"
 
@@ -217,7 +219,7 @@ void CheckResources(HMODULE module) {
   if (menu)
     GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
   Check(std::wstring(text) == L"文件", L"menu 130: the File drop-down", text);
-  Check(file && GetMenuItemCount(file) == 5, L"menu 130: five items");
+  Check(file && GetMenuItemCount(file) == 6, L"menu 130: six items");
   if (file) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
@@ -233,7 +235,7 @@ void CheckResources(HMODULE module) {
     GetMenuStringW(file, 3, text, 256, MF_BYPOSITION);
     GetMenuStringW(file, 4, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 4) == 32780 && std::wstring(text) == L"查看参数",
-          L"menu 130: 查看参数, 32780, the last");
+          L"menu 130: 查看参数, 32780");
     GetMenuStringW(file, 3, text, 256, MF_BYPOSITION);
     Check(GetMenuItemID(file, 3) == 32779 && std::wstring(text) == L"打开烧录记录",
           L"menu 130: 打开烧录记录, 32779, after the other three");
@@ -516,6 +518,25 @@ void SerialAndTool(HWND main, const Station& station) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--opened") {
+    // The stand-in for the browser: what it was asked to open, into opened.txt beside it.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.rfind(L'\\'));
+    return WriteFileBytes(folder + L"\\opened.txt", Utf8(argv[2])) ? 0 : 1;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--report") {
+    HWND main = nullptr;
+    WaitUntil([&] { return (main = FindWindowW(L"#32770", kCaption)) != nullptr; }, 30000);
+    Check(main != nullptr, L"the main window appears with its caption");
+    if (main != nullptr) {
+      WaitUntil([&] { return LogCount(main) >= 2; }, 10000);
+      ProductionReport(main, argv[2]);
+      Command(main, kExit);
+    }
+    return Summary();
+  }
   if (argc == 3 && std::wstring(argv[1]) == L"--import-elsewhere") {
     HWND main = nullptr;
     WaitUntil(
@@ -529,13 +550,26 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Summary();
   }
+  const bool killedBurn = argc == 3 && std::wstring(argv[1]) == L"--kill-during-a-burn";
+  const bool followed = argc == 3 && std::wstring(argv[1]) == L"--follow-after-restart";
+  if (killedBurn || followed) {
+    HWND main = nullptr;
+    WaitUntil([&] { return (main = FindWindowW(L"#32770", kCaption)) != nullptr; }, 30000);
+    Check(main != nullptr, L"the main window appears with its caption");
+    if (main != nullptr) {
+      (killedBurn ? KillDuringABurn : FollowAfterRestart)(main, argv[2]);
+    }
+    return Summary();
+  }
   const bool lateBurn = argc == 3 && std::wstring(argv[1]) == L"--late-burn";
   const bool settingsMistakes = argc == 3 && std::wstring(argv[1]) == L"--settings-mistakes";
   const bool serialAndTool = argc == 4 && std::wstring(argv[1]) == L"--serial-and-tool";
   if (argc != 2 && !lateBurn && !serialAndTool && !settingsMistakes) {
     std::printf(
         "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
-        "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256\n");
+        "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256 | "
+        "--report STATION_FOLDER | --opened PATH | --kill-during-a-burn STATION_FOLDER | "
+        "--follow-after-restart STATION_FOLDER\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";

@@ -21,6 +21,7 @@ inline constexpr int kBrowse = 1003;
 inline constexpr int kSerial = 1020;
 inline constexpr int kImport = 32778;
 inline constexpr int kReview = 32780;
+inline constexpr int kProductionReport = 32781;
 inline constexpr int kExit = 57665;
 
 // Counts a check and prints it; detail is printed when it failed.
@@ -101,6 +102,20 @@ RECT DialogUnitsToPixels(HMODULE resources, RECT units);
 RECT TemplateFrame(HMODULE resources);
 // A control's place in its parent's client area.
 RECT PlaceOf(HWND control);
+
+// Key presses into whatever has the keyboard focus, through the system's input queue as a
+// keyboard's arrive: each character as a Unicode key, GS as a scanner types it (Ctrl+]).
+void Type(const std::wstring& text);
+void PressEnter();
+// The keyboard focus on a control of the main window, as a click or Tab would put it, with
+// the window in front so that key presses reach it.
+bool FocusOn(HWND main, HWND control);
+// The window in front, so that key presses reach it.
+void InFront(HWND main);
+// Whether the field's whole text is selected, so that a scan replaces it.
+bool AllSelected(HWND field);
+// Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
+void Scan(const std::wstring& text);
 
 // Asks the script that runs this test for a screenshot, and waits until it is taken.
 void Screenshot(const std::wstring& station, const std::wstring& name);

@@ -123,12 +123,39 @@ wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --settings-mistakes "$(winepath -w "$station")" || status=1
 ended "the run with mistakes in Q73_Fit.ini" || status=1
+
+# A fifth run: 文件 > 生产记录报告... over three stations' record whose last day is today and a
+# station of 200,000 lines beside them. The browser is a stand-in: .html opens with
+# ui_automation.exe --opened, which notes the path it was given.
+python3 "$here/../report_record.py" "$station/report-records" --today --big 200000
+printf 'record_folder=%s\r\n' "$(winepath -w "$station")\report-records" >"$station/Q73_Fit.ini"
+wine reg add 'HKCR\.html' /ve /d Q73ReportTest /f >/dev/null 2>&1
+wine reg add 'HKCR\Q73ReportTest\shell\open\command' /ve \
+  /d "\"$(winepath -w "$station")\ui_automation.exe\" --opened \"%1\"" /f >/dev/null 2>&1
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --report "$(winepath -w "$station")" || status=1
+ended "the report run" || status=1
+
+# A sixth run: the window ended during a burn whose tool takes 15 seconds, and started again
+# while the tool still writes; a record folder of its own.
+printf 'record_folder=%s\r\nserial=off\r\n' "$(winepath -w "$station")\records-killed" >"$station/Q73_Fit.ini"
+FLASHSIM_RUN_MS=15000 wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --kill-during-a-burn "$(winepath -w "$station")" || status=1
+wait "$app_pid" 2>/dev/null
+app_pid=""
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --follow-after-restart "$(winepath -w "$station")" || status=1
+ended "the followed burn" || status=1
 kill "$shooter_pid" 2>/dev/null
 
 # The chain of every record the window wrote, by its definition: each line's last column is
 # the SHA-256 of the previous line's chain (64 zeros before the first), a line end, and the
 # line up to the comma before its chain.
-for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv; do
+for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv \
+  "$station"/records-killed/burns-*.csv; do
   case $record in *.pending.csv) continue ;; esac
   python3 "$here/../check_record_chain.py" --ends-with-line-end "$record" ||
     { echo "FAIL  the chain of $record"; status=1; }

@@ -1,0 +1,106 @@
+// The production report of one lot at any age: a station's record of five years (912,500
+// lines, a lot every ten days, 5,000 devices each) and ten stations' records of a year each
+// (1,825,000 lines, a lot a day across the ten, 5,000 devices). Each record is read to its
+// end and its chain checked, whatever the lot. The records are made once in the temporary
+// folder, named with today's date; bench.sh runs q73fit report over the same folders.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/system_identity.h"
+#include "record/production_report.h"
+#include "record/record_days.h"
+#include "record/record_format.h"
+#include "record/report_html.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace q73::record;
+
+constexpr int kBurnsADay = 500;
+
+std::string Numbered(std::string_view prefix, long long number, size_t digits) {
+  std::string text = std::to_string(number);
+  return std::string(prefix) + std::string(digits > text.size() ? digits - text.size() : 0, '0') +
+         text;
+}
+
+// days of burns on each of stations, a lot for every daysALot days of all of them; the newest
+// day is today.
+std::string MakeRecords(const std::string& name, int days, int stations, int daysALot) {
+  const fs::path folder = fs::temp_directory_path() / (name + "-" + Today());
+  const std::string done = (folder / "made").string();
+  if (fs::exists(done)) {
+    return folder.string() + "/";
+  }
+  fs::create_directories(folder);
+  const auto now = std::chrono::system_clock::now();
+  for (int station = 0; station < stations; ++station) {
+    const std::string computer = Numbered("LINE-", station, 1);
+    std::ofstream out(folder / ("burns-" + computer + ".csv"), std::ios::binary);
+    out << RecordHeader();
+    BurnRecord burn;
+    burn.hexPath = "C:\\Users\\technician\\AppData\\Local\\Q73_Fit\\dst_q73_parameters.hex";
+    burn.sha256 = std::string(64, 'a');
+    burn.parameterFile = "D:\\Sonavia\\exports\\Q72parameters.txt";
+    burn.user = "technician";
+    burn.computer = computer;
+    burn.toolPath = "C:\\Program Files\\Q73_Fit\\flashloader.exe";
+    burn.lastOutputLine = "verify ok";
+    burn.toolSha256 = std::string(64, 'b');
+    burn.toolVersion = "2.1.0.7";
+    burn.gtin = "04012345678901";
+    std::string chain(kChainStart);
+    for (int day = days - 1; day >= 0; --day) {
+      const int age = days - 1 - day;  // Days since the first.
+      const auto morning = now - std::chrono::hours(24 * day) - std::chrono::hours(4);
+      burn.lot = Numbered("LOT", age / daysALot, 5);
+      for (int i = 0; i < kBurnsADay; ++i) {
+        burn.startTime = q73::platform::LocalIsoTime(morning + std::chrono::seconds(20 * i));
+        burn.durationMs = 4000 + i;
+        burn.outcome = i % 50 == 0 ? "失败" : "成功";
+        burn.exitCode = i % 50 == 0 ? 1u : 0u;
+        burn.serial =
+            Numbered("SN", (static_cast<long long>(age) * stations + station) * kBurnsADay + i, 9);
+        const std::string body = RecordLineBody(burn);
+        chain = ChainAfter(chain, body);
+        out << ChainedLine(body, chain);
+      }
+    }
+  }
+  std::ofstream(done) << "";
+  return folder.string() + "/";
+}
+
+void Report(benchmark::State& state, const std::string& folder, const std::string& lot,
+            size_t devices) {
+  ReportChoice choice;
+  choice.lot = lot;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const ProductionReport report = MakeProductionReport(folder, choice, {});
+    if (!report.Verified() || report.devices.size() != devices) {
+      state.SkipWithError("the lot's report is not what the record holds");
+    }
+    bytes = ReportHtml(report).size();
+  }
+  state.counters["html_bytes"] = static_cast<double>(bytes);
+}
+
+// A lot in the middle of five years: the whole record is read and checked all the same.
+void BM_LotReportFiveYears(benchmark::State& state) {
+  Report(state, MakeRecords("q73-bench-report-5y", 5 * 365, 1, 10), "LOT00091", 10 * kBurnsADay);
+}
+
+void BM_LotReportTenStationsAYear(benchmark::State& state) {
+  Report(state, MakeRecords("q73-bench-report-10x1y", 365, 10, 1), "LOT00182", 10 * kBurnsADay);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LotReportFiveYears)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LotReportTenStationsAYear)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,131 @@
+// The production record of a lot or a period, as a quality department files it: the attempts
+// chosen from every station's record in the record folder (with their pending lines and the
+// attempts that journals hold), each record's chain checked first, the figures, the devices
+// and every attempt that did not succeed.
+//
+//   ReportChoice choice;  choice.lot = "LOT7";
+//   const ProductionReport report = MakeProductionReport(folder, choice, made);
+//   if (report.Empty()) ... nothing was chosen;  if (!report.Verified()) ... the red top
+//   ReportHtml(report) / ReportCsv(report) write it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record/record_format.h"
+#include "record/record_snapshot.h"
+
+namespace q73::record {
+
+// Which attempts: every given part must match; none given is not "everything" (the caller
+// chooses today then).
+struct ReportChoice {
+  std::string gtin{};
+  std::string lot{};
+  std::string from{};  // YYYY-MM-DD, local (the station's): the first day included; empty: open.
+  std::string to{};    // The last day included; empty: open.
+  std::vector<std::string> stations{};  // Computer names; empty: every station.
+  bool Takes(const BurnRecord& attempt) const;
+};
+
+// Whether text is a date as --from and --to take it: YYYY-MM-DD, a day that exists.
+bool IsReportDate(std::string_view text);
+
+// Who made the report, with what, and when.
+struct ReportMaker {
+  std::string time;  // Local ISO 8601 with the UTC offset.
+  std::string user;
+  std::string computer;
+  std::string program;  // Its name and version.
+};
+
+struct AttemptCounts {
+  size_t attempts = 0;
+  size_t succeeded = 0;
+  size_t failed = 0;      // Neither succeeded nor unfinished.
+  size_t unfinished = 0;  // 未结束: its program ended during the burn, or it is under way.
+  void Add(const BurnRecord& attempt);
+};
+
+// A line of the figures per station, user, programmer or HEX file.
+struct GroupFigures {
+  std::string name;    // The station, the user, the programmer's SHA-256, the HEX file's SHA-256.
+  std::string detail;  // The programmer's version; the HEX file's parameter file and name.
+  AttemptCounts counts;
+};
+
+struct DayFigures {
+  std::string day;  // YYYY-MM-DD, or YYYY-MM when the period is long.
+  AttemptCounts counts;
+};
+
+// One device (GTIN + serial number): its last successful burn, or its last attempt when none
+// succeeded.
+struct DeviceRow {
+  std::string serial;
+  std::string gtin;
+  std::string lot;
+  bool burnt = false;  // It was burnt successfully at least once.
+  std::string time;    // Of that last successful burn (else the last attempt).
+  std::string station;
+  std::string user;
+  std::string hexPath;
+  std::string sha256;
+  std::string parameterFile;
+  size_t attempts = 0;
+  std::string lastOutcome;                 // Of its last attempt.
+  std::vector<std::string> burntContents;  // The SHA-256s of its successful burns, distinct.
+  long long lastAttemptAt = 0;             // Seconds since 1970.
+  long long lastSuccessAt = 0;
+};
+
+struct ProductionReport {
+  ReportChoice choice;
+  ReportMaker maker;
+  std::vector<RecordSnapshot> records;  // Every station's record read, in the folder's order.
+  // Attempts that journals hold and the records do not: the record is not whole.
+  std::vector<BurnRecord> waiting;
+  // What keeps the record from verifying, one line each, for the top in red: a broken chain, a
+  // file that cannot be read, an attempt left behind in its journal.
+  std::vector<std::string> problems;
+  // Attempts under way meanwhile (their program or tool still runs), one line each: told, and
+  // counted as not finished, but no reason to doubt the record.
+  std::vector<std::string> underWay;
+
+  AttemptCounts total;
+  size_t devicesBurnt = 0;           // Distinct GTIN + serial burnt successfully.
+  size_t devicesNeverBurnt = 0;      // Attempted, never burnt successfully.
+  size_t devicesReburnt = 0;         // Burnt successfully more than once with other bytes.
+  size_t attemptsWithoutSerial = 0;  // Of which succeeded: successesWithoutSerial.size().
+  std::vector<GroupFigures> byStation, byUser, byTool, byHexFile;
+  std::vector<DayFigures> perDay;  // Per day, or per month over more than kMostDays days.
+  bool perMonth = false;
+  std::vector<DeviceRow> devices;        // Sorted by serial, then GTIN.
+  std::vector<BurnRecord> unsuccessful;  // Every attempt that did not succeed, in time order.
+  std::vector<BurnRecord> successesWithoutSerial;  // In time order.
+
+  bool Verified() const { return problems.empty(); }
+  bool Empty() const { return total.attempts == 0; }
+};
+
+// The days the chart shows one by one; a longer period is shown by month.
+inline constexpr size_t kMostDays = 62;
+
+// The report over every station's record in folder (ending with a separator).
+ProductionReport MakeProductionReport(const std::string& folder, const ReportChoice& choice,
+                                      const ReportMaker& maker);
+
+// The choice in words, for the title and for the message that nothing was found:
+// "批号 LOT7,2026-12-01 至 2026-12-15,工位 LINE-1、LINE-2".
+std::string ChoiceText(const ReportChoice& choice);
+// A file name for the report of that choice, safe on every system: 生产记录-批号LOT7-….html.
+std::string ReportFileName(const ReportChoice& choice, std::string_view extension);
+// name in folder, or name-2, name-3 … when a file of that name is there: an earlier report is
+// never overwritten unasked.
+std::string UnusedPath(const std::string& folder, const std::string& name);
+// Writes a report whole or not at all; false with the system's reason in error.
+bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace q73::record

@@ -194,7 +194,10 @@ TEST(CollectParameterRecords, OddValuesAmongTheLastFourReachNoDeviceAndAreToldAp
   for (const Case& c : cases) {
     std::string values;
     for (int i = 1; i <= 100; ++i) {
-      values += (i > 1 ? " " : "") + (i == c.position ? std::string("300") : std::to_string(i));
+      if (i > 1) {
+        values += ' ';
+      }
+      values += i == c.position ? std::string("300") : std::to_string(i);
     }
     const ParameterRecordList list = CollectParameterRecords("\"mem3:" + values + "\"");
     ASSERT_TRUE(list.ok) << c.position;

@@ -61,7 +61,7 @@ void FollowAfterRestart(HWND main, const std::wstring& station) {
   Check(RecordLines(FindRecord(station + L"\\records-killed")).empty(),
         L"the attempt is not closed while the tool runs");
   Screenshot(station, L"previous-burn-followed");
-  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 0; }, 30000),
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 0; }, 40000),
         L"the tool ends by itself");
   Check(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, kBurn)) != FALSE; }, 10000),
         L"烧录 is on again once the tool has ended");

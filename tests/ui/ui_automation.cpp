@@ -245,6 +245,20 @@ void CheckResources(HMODULE module) {
   Check(std::wstring(about) == L"关于 Q73_Fit(&A)...", L"string 101: the About entry", about);
 }
 
+// The main window once it is shown: found by its caption it may still be making its
+// controls, and a control looked up then would be another one or none.
+HWND AppearedMainWindow(const wchar_t* caption) {
+  HWND main = nullptr;
+  WaitUntil(
+      [&] {
+        main = FindWindowW(L"#32770", caption);
+        return main != nullptr && IsWindowVisible(main) != FALSE;
+      },
+      30000);
+  Check(main != nullptr && IsWindowVisible(main), L"the main window appears with its caption");
+  return IsWindowVisible(main) ? main : nullptr;
+}
+
 }  // namespace
 
 // Keys through the dialog's own message loop, as a key press arrives; then the About box as
@@ -527,9 +541,7 @@ int wmain(int argc, wchar_t** argv) {
     return WriteFileBytes(folder + L"\\opened.txt", Utf8(argv[2])) ? 0 : 1;
   }
   if (argc == 3 && std::wstring(argv[1]) == L"--report") {
-    HWND main = nullptr;
-    WaitUntil([&] { return (main = FindWindowW(L"#32770", kCaption)) != nullptr; }, 30000);
-    Check(main != nullptr, L"the main window appears with its caption");
+    HWND main = AppearedMainWindow(kCaption);
     if (main != nullptr) {
       WaitUntil([&] { return LogCount(main) >= 2; }, 10000);
       ProductionReport(main, argv[2]);
@@ -538,13 +550,7 @@ int wmain(int argc, wchar_t** argv) {
     return Summary();
   }
   if (argc == 3 && std::wstring(argv[1]) == L"--import-elsewhere") {
-    HWND main = nullptr;
-    WaitUntil(
-        [&] {
-          return (main = FindWindowW(L"#32770", L"Q73验配参数烧录软件-www.example.com")) != nullptr;
-        },
-        30000);
-    Check(main != nullptr, L"the main window appears with its caption");
+    HWND main = AppearedMainWindow(L"Q73验配参数烧录软件-www.example.com");
     if (main != nullptr) {
       ImportElsewhere(main, argv[2]);
     }
@@ -553,9 +559,7 @@ int wmain(int argc, wchar_t** argv) {
   const bool killedBurn = argc == 3 && std::wstring(argv[1]) == L"--kill-during-a-burn";
   const bool followed = argc == 3 && std::wstring(argv[1]) == L"--follow-after-restart";
   if (killedBurn || followed) {
-    HWND main = nullptr;
-    WaitUntil([&] { return (main = FindWindowW(L"#32770", kCaption)) != nullptr; }, 30000);
-    Check(main != nullptr, L"the main window appears with its caption");
+    HWND main = AppearedMainWindow(kCaption);
     if (main != nullptr) {
       (killedBurn ? KillDuringABurn : FollowAfterRestart)(main, argv[2]);
     }
@@ -577,13 +581,10 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   const std::wstring caption = kCaption;
 
-  HWND main = nullptr;
-  WaitUntil([&] { return (main = FindWindowW(L"#32770", caption.c_str())) != nullptr; }, 30000);
-  Check(main != nullptr, L"the main window appears with its caption");
+  HWND main = AppearedMainWindow(caption.c_str());
   if (main == nullptr) {
     return Summary();
   }
-  WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000);
   if (lateBurn) {
     LateBurn(main, station, caption);
     return Summary();

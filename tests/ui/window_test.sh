@@ -137,10 +137,10 @@ app_pid=$!
 wine ui_automation.exe --report "$(winepath -w "$station")" || status=1
 ended "the report run" || status=1
 
-# A sixth run: the window ended during a burn whose tool takes 15 seconds, and started again
+# A sixth run: the window ended during a burn whose tool takes 25 seconds, and started again
 # while the tool still writes; a record folder of its own.
 printf 'record_folder=%s\r\nserial=off\r\n' "$(winepath -w "$station")\records-killed" >"$station/Q73_Fit.ini"
-FLASHSIM_RUN_MS=15000 wine Q73_Fit.exe &
+FLASHSIM_RUN_MS=25000 wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --kill-during-a-burn "$(winepath -w "$station")" || status=1
 wait "$app_pid" 2>/dev/null

@@ -5,13 +5,27 @@
 
 namespace q73::platform {
 
-struct Sha256Engine::State {
-  State() {
+namespace {
+
+// SHA-256 looked up once: EVP_sha256() looks it up again at every digest, under a lock, which
+// was an eighth of checking a record's chain.
+const EVP_MD* Sha256Method() {
+  static const EVP_MD* const method = [] {
     // A digest needs nothing of the system's OpenSSL configuration, which a minimal system
     // may not even have (reading a missing one leaves an error behind in the thread's state).
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-    context = EVP_MD_CTX_new();
-    ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    return EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  }();
+  return method;
+}
+
+}  // namespace
+
+struct Sha256Engine::State {
+  State() {
+    const EVP_MD* method = Sha256Method();
+    context = method != nullptr ? EVP_MD_CTX_new() : nullptr;
+    ok = context != nullptr && EVP_DigestInit_ex(context, method, nullptr) == 1;
   }
   ~State() {
     EVP_MD_CTX_free(context);

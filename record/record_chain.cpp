@@ -23,7 +23,8 @@ bool ChainChecker::AddLine(std::string_view line, bool ended) {
     return Broken(kLineNotEnded);
   }
   BurnRecord record;
-  const LineKind kind = ReadRecordLine(line, record);
+  size_t columns = 0;
+  const LineKind kind = ReadRecordLine(line, record, &columns);
   if (kind == LineKind::kHeader) {
     // First, or second after the newer header that replaced an older one.
     const bool older = HeaderColumns(line).value_or(0) <= kLastUnchainedColumnCount;
@@ -46,7 +47,7 @@ bool ChainChecker::AddLine(std::string_view line, bool ended) {
     case LineKind::kRecord:
       break;
   }
-  const std::optional<std::string_view> body = LineBody(line);
+  const std::optional<std::string_view> body = LineBody(line, columns);
   if (!body) {
     if (check_.chained > 0) {
       return Broken(kChainMissingAfterChained);
@@ -113,9 +114,13 @@ std::optional<std::string> ChainBefore(BackwardLines& lines) {
 
 bool ChainFollows(std::string_view line, std::string_view previous) {
   BurnRecord record;
-  const std::optional<std::string_view> body = LineBody(line);
-  return body && ReadRecordLine(line, record) == LineKind::kRecord &&
-         platform::IsSha256Text(record.chain) && ChainAfter(previous, *body) == record.chain;
+  size_t columns = 0;
+  if (ReadRecordLine(line, record, &columns) != LineKind::kRecord) {
+    return false;
+  }
+  const std::optional<std::string_view> body = LineBody(line, columns);
+  return body && platform::IsSha256Text(record.chain) &&
+         ChainAfter(previous, *body) == record.chain;
 }
 
 std::string ChainCheckText(const ChainCheck& check) {

@@ -217,11 +217,15 @@ std::string_view Bare(std::string_view line) {
 }  // namespace
 
 std::optional<std::string_view> LineBody(std::string_view line) {
-  line = Bare(line);
-  const std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
-  if (!fields || fields->size() <= kLastUnchainedColumnCount) {
+  const std::optional<std::vector<std::string>> fields = SplitCsvLine(Bare(line));
+  return fields ? LineBody(line, fields->size()) : std::nullopt;
+}
+
+std::optional<std::string_view> LineBody(std::string_view line, size_t columns) {
+  if (columns <= kLastUnchainedColumnCount) {
     return std::nullopt;
   }
+  line = Bare(line);
   return line.substr(0, line.rfind(','));  // The chain holds no comma and is never quoted.
 }
 
@@ -233,7 +237,7 @@ std::optional<size_t> HeaderColumns(std::string_view line) {
   return names->size();
 }
 
-LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
+LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* columns) {
   line = Bare(line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     return LineKind::kBlank;
@@ -255,6 +259,9 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record) {
     return LineKind::kUnreadable;  // A NUL-filled tail, or a line that is no record.
   }
   record = BurnRecord();
+  if (columns != nullptr) {
+    *columns = fields->size();
+  }
   if (fields->size() > kLastUnchainedColumnCount) {
     // The chain is last, whatever columns a later version put before it.
     std::string chain = std::move(fields->back());

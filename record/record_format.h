@@ -91,10 +91,13 @@ std::string ChainAfter(std::string_view previous, std::string_view body);
 
 enum class LineKind { kRecord, kHeader, kBlank, kUnreadable };
 // Reads one physical line (without its line end) into record; what kind of line it was.
-LineKind ReadRecordLine(std::string_view line, BurnRecord& record);
+// columns, when given, gets the number of fields of a record line as it stands.
+LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* columns = nullptr);
 // For a line of the newest form (more columns than the unchained ones): the line up to the
 // comma before its chain, which is what the chain covers; nothing for an older line.
 std::optional<std::string_view> LineBody(std::string_view line);
+// The same for a record line whose fields ReadRecordLine counted, without splitting it again.
+std::optional<std::string_view> LineBody(std::string_view line, size_t columns);
 // For a header line: how many columns it names; nothing for any other line. A header of a
 // version before the chain names at most kLastUnchainedColumnCount.
 std::optional<size_t> HeaderColumns(std::string_view line);

@@ -3,10 +3,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/file_system.h"
 #include "platform/process_watch.h"
 #include "platform/unique_handle.h"
 
@@ -14,11 +14,9 @@ namespace q73::platform {
 
 namespace {
 
+// A file of /proc, whose size says nothing of what it holds; empty when it cannot be read.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadUpTo(OpenForReading(path), 1 << 20);
 }
 
 class PosixWatchedProcess final : public WatchedProcess {

@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/running_programs.h"
 #include "platform/unique_handle.h"
 
@@ -15,11 +15,9 @@ namespace q73::platform {
 
 namespace {
 
+// A file of /proc, whose size says nothing of what it holds; empty when it cannot be read.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadUpTo(OpenForReading(path), 1 << 20);
 }
 
 // The last component of a path in either system's form: a program run under Wine shows as

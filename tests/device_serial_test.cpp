@@ -195,7 +195,7 @@ TEST(DeviceSerial, Gs1Refused) {
   });
 }
 
-// GS1 General Specifications: a date's day within its month (00 stands for the month's end or
+// GS1's dates: a date's day within its month (00 stands for the month's end or
 // no day), February 29 only in a leap year; the year's century within 49 years back and 50
 // ahead of this one.
 TEST(DeviceSerial, Gs1DatesByTheirMonthAndLeapYears) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/benchmark_burns.h"
 #include "platform/paths.h"
 #include "platform/system_identity.h"
 #include "record/device_history.h"
@@ -42,30 +43,16 @@ std::string FiveYearRecord() {
     fs::create_directories(folder);
     std::ofstream out(record + ".tmp", std::ios::binary);
     out << RecordHeader();
-    BurnRecord burn;
-    burn.hexPath = "C:\\Users\\technician\\AppData\\Local\\Q73_Fit\\dst_q73_parameters.hex";
-    burn.sha256 = std::string(64, 'a');
-    burn.parameterFile = "D:\\Sonavia\\exports\\Q72parameters.txt";
-    burn.user = "technician";
-    burn.computer = "LINE-3";
-    burn.toolPath = "C:\\Program Files\\Q73_Fit\\flashloader.exe";
-    burn.lastOutputLine = "verify ok";
-    burn.toolSha256 = std::string(64, 'b');
-    burn.toolVersion = "2.1.0.7";
+    BurnRecord burn = q73::bench::TypicalBurn("LINE-3");
     const auto now = std::chrono::system_clock::now();
     std::string chain(kChainStart);
     for (int day = kDays - 1; day >= 0; --day) {
       // 08:00 on that day, then one burn a minute.
       const auto morning = now - std::chrono::hours(24 * day) - std::chrono::hours(4);
       for (int i = 0; i < kBurnsADay; ++i) {
-        burn.startTime = q73::platform::LocalIsoTime(morning + std::chrono::seconds(20 * i));
-        burn.durationMs = 4000 + i;
-        burn.outcome = i % 50 == 0 ? "失败" : "成功";
-        burn.exitCode = i % 50 == 0 ? 1u : 0u;
+        q73::bench::MakeBurnOfDay(burn, morning, i);
         burn.serial = DeviceOfBurn(kDays - 1 - day, i);
-        const std::string body = RecordLineBody(burn);
-        chain = ChainAfter(chain, body);
-        out << ChainedLine(body, chain);
+        q73::bench::WriteChained(out, burn, chain);
       }
     }
     out.close();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/benchmark_burns.h"
 #include "platform/system_identity.h"
 #include "record/production_report.h"
 #include "record/record_days.h"
@@ -43,16 +44,7 @@ std::string MakeRecords(const std::string& name, int days, int stations, int day
     const std::string computer = Numbered("LINE-", station, 1);
     std::ofstream out(folder / ("burns-" + computer + ".csv"), std::ios::binary);
     out << RecordHeader();
-    BurnRecord burn;
-    burn.hexPath = "C:\\Users\\technician\\AppData\\Local\\Q73_Fit\\dst_q73_parameters.hex";
-    burn.sha256 = std::string(64, 'a');
-    burn.parameterFile = "D:\\Sonavia\\exports\\Q72parameters.txt";
-    burn.user = "technician";
-    burn.computer = computer;
-    burn.toolPath = "C:\\Program Files\\Q73_Fit\\flashloader.exe";
-    burn.lastOutputLine = "verify ok";
-    burn.toolSha256 = std::string(64, 'b');
-    burn.toolVersion = "2.1.0.7";
+    BurnRecord burn = q73::bench::TypicalBurn(computer);
     burn.gtin = "04012345678901";
     std::string chain(kChainStart);
     for (int day = days - 1; day >= 0; --day) {
@@ -60,15 +52,10 @@ std::string MakeRecords(const std::string& name, int days, int stations, int day
       const auto morning = now - std::chrono::hours(24 * day) - std::chrono::hours(4);
       burn.lot = Numbered("LOT", age / daysALot, 5);
       for (int i = 0; i < kBurnsADay; ++i) {
-        burn.startTime = q73::platform::LocalIsoTime(morning + std::chrono::seconds(20 * i));
-        burn.durationMs = 4000 + i;
-        burn.outcome = i % 50 == 0 ? "失败" : "成功";
-        burn.exitCode = i % 50 == 0 ? 1u : 0u;
+        q73::bench::MakeBurnOfDay(burn, morning, i);
         burn.serial =
             Numbered("SN", (static_cast<long long>(age) * stations + station) * kBurnsADay + i, 9);
-        const std::string body = RecordLineBody(burn);
-        chain = ChainAfter(chain, body);
-        out << ChainedLine(body, chain);
+        q73::bench::WriteChained(out, burn, chain);
       }
     }
   }

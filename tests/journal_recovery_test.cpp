@@ -15,6 +15,7 @@
 #include "record/record_chain.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
+#include "tests/recorded_attempts.h"
 #include "tests/test_support.h"
 
 namespace q73::record {
@@ -54,16 +55,6 @@ void LeaveJournal(const std::string& recordPath, const BurnRecord& start,
   std::filesystem::rename(test::FsPath(path), test::FsPath(JournalFolder(recordPath) + name));
 }
 
-std::vector<BurnRecord> Attempts(const std::string& path) {
-  RecordReader reader(path);
-  std::vector<BurnRecord> records;
-  while (std::optional<BurnRecord> record = reader.Next()) {
-    record->chain.clear();
-    records.push_back(std::move(*record));
-  }
-  return records;
-}
-
 // Station vm must not take vm-2's journals, which its name begins with.
 TEST(JournalRecovery, OnlyThisComputersJournalsAreTaken) {
   test::ScratchFolder folder;
@@ -81,8 +72,8 @@ TEST(JournalRecovery, OnlyThisComputersJournalsAreTaken) {
   EXPECT_EQ(recovery.recovered[0].serial, "SN1");
   EXPECT_EQ(test::ListFolder(test::FsPath(JournalFolder(path))),
             computer + "-2-20261215090500-200-1.csv\n");
-  ASSERT_EQ(Attempts(path).size(), 1u);
-  EXPECT_EQ(Attempts(path)[0].serial, "SN1");
+  ASSERT_EQ(test::RecordedAttempts(path).size(), 1u);
+  EXPECT_EQ(test::RecordedAttempts(path)[0].serial, "SN1");
 }
 
 // Two attempts on one device left behind, their journals named against the order they started
@@ -98,7 +89,8 @@ TEST(JournalRecovery, AttemptsLeftBehindGoInInTheOrderTheyStarted) {
   LeaveJournal(path, later, Succeeded(later), computer + "-20261215023000-2-1.csv");
   const Recovery recovery = RecoverUnfinishedAttempts(path);
   ASSERT_EQ(recovery.recovered.size(), 2u);
-  EXPECT_EQ(Attempts(path), (std::vector<BurnRecord>{Succeeded(earlier), Succeeded(later)}));
+  EXPECT_EQ(test::RecordedAttempts(path),
+            (std::vector<BurnRecord>{Succeeded(earlier), Succeeded(later)}));
   const std::vector<BurnRecord> last = LastSuccessfulBurns(folder.Path(""), "SN7", "");
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(last[0].hexPath, "C:\\fit\\later.hex");
@@ -152,7 +144,7 @@ TEST_F(OrphanedToolTest, AnAttemptWhoseToolStillRunsIsFollowedToItsEnd) {
       programming::FollowToItsEnd(path, recovery.stillRunning[0]);
   EXPECT_TRUE(started.process->Wait(0ms)) << "followed to an end that had not come";
   ASSERT_TRUE(followed.recorded()) << followed.recovery.error;
-  const std::vector<BurnRecord> records = Attempts(path);
+  const std::vector<BurnRecord> records = test::RecordedAttempts(path);
   ASSERT_EQ(records.size(), 1u);
 #ifdef _WIN32
   EXPECT_EQ(records[0].outcome, "成功");

@@ -13,6 +13,7 @@
 #include "record/record_file.h"
 #include "record/record_format.h"
 #include "record/record_journal.h"
+#include "tests/recorded_attempts.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -40,17 +41,6 @@ BurnRecord Attempt(int number, std::string note = "") {
   record.note = std::move(note);
   record.serial = "SN" + std::to_string(number);
   return record;
-}
-
-// The attempts as the readers give them, without their chains.
-std::vector<BurnRecord> Attempts(const std::string& path) {
-  RecordReader reader(path);
-  std::vector<BurnRecord> records;
-  while (std::optional<BurnRecord> record = reader.Next()) {
-    record->chain.clear();
-    records.push_back(std::move(*record));
-  }
-  return records;
 }
 
 // The line the record would get for record after a line whose chain is previous.
@@ -110,7 +100,8 @@ TEST(TornLines, ALastLineWithoutItsEndIsCutBeforeTheNextAppend) {
     EXPECT_TRUE(next.notices.empty()) << c.what;
     // The torn attempt's line once and whole, as if nothing had happened to it.
     EXPECT_EQ(test::ReadBytes(path).substr(0, head.size() + whole.size()), head + whole) << c.what;
-    EXPECT_EQ(Attempts(path), (std::vector<BurnRecord>{first, torn, Attempt(3)})) << c.what;
+    EXPECT_EQ(test::RecordedAttempts(path), (std::vector<BurnRecord>{first, torn, Attempt(3)}))
+        << c.what;
     const ChainCheck check = CheckRecordChain(path, "");
     EXPECT_TRUE(check.intact()) << c.what << ": " << check.why;
     EXPECT_EQ(check.chained, 3u) << c.what;
@@ -229,7 +220,8 @@ TEST(TornLines, AnAppendThatFillsTheDiskLeavesNothingAndGoesInOnceLater) {
   EXPECT_EQ(again, "0");
   const std::string record = folder.Path("seen/burns-x.csv");
   const BurnRecord third = Attempt(3, std::string(4096 - std::stoull(before) % 4096, 'n'));
-  EXPECT_EQ(Attempts(record), (std::vector<BurnRecord>{Attempt(1), Attempt(2), third}));
+  EXPECT_EQ(test::RecordedAttempts(record),
+            (std::vector<BurnRecord>{Attempt(1), Attempt(2), third}));
   const ChainCheck check = CheckRecordChain(record, "");
   EXPECT_TRUE(check.intact()) << check.why;
   EXPECT_EQ(check.chained, 3u);

@@ -48,15 +48,14 @@ std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
 // before it (previous); in a pending file, a line with every column and an empty chain.
 bool IsWholeLine(std::string_view text, const std::optional<std::string>& previous) {
   BurnRecord record;
-  const std::optional<std::string_view> body = LineBody(text);
-  if (!body || ReadRecordLine(text, record) != LineKind::kRecord) {
+  size_t columns = 0;
+  if (ReadRecordLine(text, record, &columns) != LineKind::kRecord || !LineBody(text, columns)) {
     return false;
   }
   if (previous) {
     return ChainFollows(text, *previous);
   }
-  const std::optional<std::vector<std::string>> fields = SplitCsvLine(*body);
-  return record.chain.empty() && fields && fields->size() + 1 == kRecordColumnCount;
+  return record.chain.empty() && columns == kRecordColumnCount;
 }
 
 // The bodies of the whole lines at a file's end, back to the first one that started before
@@ -77,11 +76,12 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
   size_t read = 0;
   bool far = false;  // Far enough back: only the line before the last one read is wanted.
   while (const std::optional<FileLine> line = lines.Next()) {
-    const LineKind kind = ReadRecordLine(line->text, record);
+    size_t columns = 0;
+    const LineKind kind = ReadRecordLine(line->text, record, &columns);
     if (kind == LineKind::kBlank || kind == LineKind::kUnreadable) {
       continue;
     }
-    const std::optional<std::string_view> body = LineBody(line->text);
+    const std::optional<std::string_view> body = LineBody(line->text, columns);
     settle(kind == LineKind::kRecord && !record.chain.empty() ? std::string_view(record.chain)
                                                               : kChainStart);
     if (far || kind == LineKind::kHeader) {

@@ -98,8 +98,7 @@ bool CoveredEndHolds(const platform::UniqueHandle& record, std::uint64_t covered
   if (!last) {
     return false;
   }
-  const std::string text(last->text);
-  return !last->overlong && LineHolds(record, last->start, text, last->ended);
+  return !last->overlong && LineHolds(record, last->start, last->text, last->ended);
 }
 
 // A device's key: its serial number, a blank, its GTIN. A serial number holds no blank or
@@ -281,7 +280,7 @@ std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint
   const std::optional<FileLine> line = lines.Next();
   BurnRecord read;
   if (!line || SuccessKey(line->text, read) != key ||
-      !LineHolds(record, offset, std::string(line->text), line->ended)) {
+      !LineHolds(record, offset, line->text, line->ended)) {
     return std::nullopt;
   }
   return read;

@@ -19,13 +19,14 @@
 #include "programming/followed_burn.h"
 #include "programming/recorded_burn.h"
 #include "record/device_history.h"
-#include "record/production_report.h"
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "record/record_location.h"
-#include "record/report_html.h"
 #include "record/texts.h"
+#include "report/production_report.h"
+#include "report/report_html.h"
+#include "report/texts.h"
 
 namespace q73::app {
 
@@ -81,6 +82,7 @@ struct ImportDone {
 struct ReportDone {
   std::string error;  // No report: why.
   std::string path;
+  std::string sha256;                 // Of the report written, for the paper beside the heads.
   std::vector<std::string> problems;  // The record did not verify: what.
 };
 
@@ -814,7 +816,7 @@ void MainWindow::MakeProductionReport() {
     view_.ShowMessage(problem, "", MessageIcon::kWarning);
     return;
   }
-  const record::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  const report::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
   activity_ = Activity::kWorking;
   view_.ShowWorking(true);
   // Every station's record may be years long and lie on a network folder: off this thread.
@@ -826,18 +828,18 @@ void MainWindow::MakeProductionReport() {
           done.error = std::string(record::kNoUserDataFolder);
           return done;
         }
-        const record::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
+        const report::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
                                         platform::UserName(), platform::ComputerName(),
                                         std::string(kProgramVersion)};
-        const record::ProductionReport report =
-            record::MakeProductionReport(location.folder, choice, maker);
-        if (report.records.empty() && report.waiting.empty()) {
+        const report::ProductionReport made =
+            report::MakeProductionReport(location.folder, choice, maker);
+        if (made.records.empty() && made.waiting.empty()) {
           done.error = std::string(record::kNoRecordYet) + location.recordPath();
           return done;
         }
-        if (report.Empty()) {
-          done.error = std::string(kReportNothingChosen) + record::ChoiceText(choice);
-          done.problems = report.problems;
+        if (made.Empty()) {
+          done.error = std::string(kReportNothingChosen) + report::ChoiceText(choice);
+          done.problems = made.problems;
           return done;
         }
         const std::optional<std::string> documents = platform::DocumentsFolder();
@@ -847,14 +849,21 @@ void MainWindow::MakeProductionReport() {
         }
         platform::CreateFolders(*documents);
         const std::string path =
-            record::UnusedPath(*documents, record::ReportFileName(choice, ".html"));
+            report::UnusedPath(*documents, report::ReportFileName(choice, ".html"));
+        if (std::string problem = report::ReportPathProblem(path, location.folder);
+            !problem.empty()) {
+          done.error = std::move(problem);
+          return done;
+        }
         std::string error;
-        if (!record::WriteReportFile(path, record::ReportHtml(report), error)) {
+        const std::string html = report::ReportHtml(made);
+        if (!report::WriteReportFile(path, html, error)) {
           done.error = std::string(kReportNotWritten) + path + "\n" + error;
           return done;
         }
         done.path = path;
-        done.problems = report.problems;
+        done.sha256 = platform::Sha256OfBytes(html).value_or("");
+        done.problems = made.problems;
         return done;
       },
       [](MainWindow& window, ReportDone done) {
@@ -865,7 +874,7 @@ void MainWindow::MakeProductionReport() {
           view.AddLogLine(done.error.substr(0, done.error.find('\n')));
           std::string text = done.error;
           if (!done.problems.empty()) {
-            text += "\n\n" + std::string(record::kReportNotVerified);
+            text += "\n\n" + std::string(report::kReportNotVerified);
           }
           for (const std::string& problem : done.problems) {
             text += "\n" + problem;
@@ -873,10 +882,11 @@ void MainWindow::MakeProductionReport() {
           view.ShowMessage(text, "", MessageIcon::kWarning);
           return;
         }
+        view.AddLogLine(std::string(report::kReportSha256) + done.sha256);
         view.AddLogLine(std::string(kReportLogLine) + done.path);
         if (!done.problems.empty()) {
           // Said before the browser shows it, and in the log for the day's evidence.
-          std::string text(record::kReportNotVerified);
+          std::string text(report::kReportNotVerified);
           view.AddLogLine(text);
           for (const std::string& problem : done.problems) {
             view.AddLogLine(problem);

@@ -81,6 +81,10 @@ ParameterReview ReviewOf(const std::string& hexPath, const std::string& sha256,
     review.facts.push_back(DeviceHoldsFact(
         programming::DeviceNameText(device->lastBurn.serial, device->lastBurn.gtin),
         device->lastBurn.startTime, platform::FileNameOf(device->lastBurn.hexPath)));
+    if (device->state != record::DeviceState::kBurnt) {
+      review.facts.push_back(
+          DeviceNeedsReburnFact(device->lastAttempt.startTime, device->lastAttempt.outcome));
+    }
     review.facts.push_back(device->content ? std::string(kDeviceChangesMarked)
                                            : std::string(kDeviceImageMissing) + device->error);
   }

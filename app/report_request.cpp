@@ -22,7 +22,7 @@ ReportRequest InitialReportRequest(std::string_view lastLot, std::string_view to
 }
 
 std::string ReportRequestProblem(const ReportRequest& request) {
-  if (!record::IsReportDate(request.from) || !record::IsReportDate(request.to)) {
+  if (!report::IsReportDate(request.from) || !report::IsReportDate(request.to)) {
     return std::string(kReportDateUnreadable);
   }
   if (request.from > request.to) {
@@ -31,8 +31,8 @@ std::string ReportRequestProblem(const ReportRequest& request) {
   return {};
 }
 
-record::ReportChoice ChoiceOf(const ReportRequest& request, const std::string& thisStation) {
-  record::ReportChoice choice;
+report::ReportChoice ChoiceOf(const ReportRequest& request, const std::string& thisStation) {
+  report::ReportChoice choice;
   choice.lot = Trimmed(request.lot);
   choice.from = request.from;
   choice.to = request.to;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "record/production_report.h"
+#include "report/production_report.h"
 
 namespace q73::app {
 
@@ -26,6 +26,6 @@ std::string ReportRequestProblem(const ReportRequest& request);
 
 // The report's choice: the lot (when one is given) within the period, on every station or on
 // thisStation.
-record::ReportChoice ChoiceOf(const ReportRequest& request, const std::string& thisStation);
+report::ReportChoice ChoiceOf(const ReportRequest& request, const std::string& thisStation);
 
 }  // namespace q73::app

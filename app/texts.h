@@ -112,6 +112,11 @@ inline std::string SeveralDevicesFact(std::string_view serial, size_t count) {
   return "序列号 " + std::string(serial) + " 在烧录记录里属于 " + std::to_string(count) +
          " 台设备(不同的 GTIN),没有比较:扫描带 GTIN 的条码可以分清";
 }
+// Its last attempt since did not succeed: what it holds now is not known.
+inline std::string DeviceNeedsReburnFact(std::string_view time, std::string_view outcome) {
+  return "它最后一次烧录(" + std::string(time) + ")的结果是" + std::string(outcome) +
+         ",设备里现在的内容不确定,需要重新烧录";
+}
 inline constexpr std::string_view kDeviceChangesMarked = "这次烧录会改变的数值以蓝色底标出";
 inline constexpr std::string_view kDeviceImageMissing = "读不出它那次烧录的内容,没有比较:";
 // A cell's notes, in the status line below the grid.

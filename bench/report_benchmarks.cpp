@@ -12,15 +12,16 @@
 
 #include "bench/benchmark_burns.h"
 #include "platform/system_identity.h"
-#include "record/production_report.h"
 #include "record/record_days.h"
 #include "record/record_format.h"
-#include "record/report_html.h"
+#include "report/production_report.h"
+#include "report/report_html.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace q73::record;
+using namespace q73::report;
 
 constexpr int kBurnsADay = 500;
 

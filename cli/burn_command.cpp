@@ -116,7 +116,7 @@ int RunBurn(const Arguments& arguments) {
   bool ticked = false;
   auto clearSeconds = [&] {
     if (ticked) {
-      WriteError("\r" + std::string(40, ' ') + "\r");  // The seconds line goes.
+      platform::RewriteErrorLine("");  // The seconds line goes.
       ticked = false;
     }
   };
@@ -129,8 +129,7 @@ int RunBurn(const Arguments& arguments) {
   };
   if (onTerminal) {
     events.tick = [&](int seconds) {
-      WriteError("\r");
-      WriteError(ToolRunsForText(seconds));
+      platform::RewriteErrorLine(ToolRunsForText(seconds));
       ticked = true;
     };
   }

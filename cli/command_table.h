@@ -57,10 +57,14 @@ inline const std::vector<CommandSpec>& CommandTable() {
        {{"--json", "", "输出一个 JSON 对象"}},
        RunSerial},
       {"verify-record",
-       "检查烧录记录:每一行都完整、链接得上(没有行被改动、插入或删除),没有烧录还留在日志里",
+       "检查烧录记录:每一行都完整、链接得上(没有行被改动、插入或删除),每个文件都是一个工位的,"
+       "没有烧录还留在日志里或记在别处",
        {},
        {{"--all", "", "检查记录文件夹里所有计算机的记录"},
-        {"--head", "CHAIN", "同时检查以前记下的一环还在记录里(可以发现末尾被删掉的行)"}},
+        {"--head", "STATION=CHAIN",
+         "同时检查以前记下的这个工位的一环还在它的记录里(可以发现末尾被删掉的行);可以给多次;"
+         "只检查本机时可以只写链",
+         true}},
        RunVerifyRecord,
        /*leavesRecordAlone=*/true},
       {"report",

@@ -6,7 +6,9 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_review.h"
-#include "cli/json.h"
+#include "platform/json_text.h"
+#include "record/device_state.h"
+#include "record/record_json.h"
 #include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
@@ -24,8 +26,9 @@ using platform::WriteOut;
 
 namespace {
 
-// One device's block: what it is, its last successful burn, and its six memories or what
-// burning other would change; on stdout. False when its burnt image cannot be read.
+// One device's block: what it is, its state by its last attempt, its last successful burn, and
+// its six memories or what burning other would change; on stdout. False when its burnt image
+// cannot be read, or its last attempt did not succeed (what it holds is not known then).
 bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& device,
                  const record::DeviceHolding& holding,
                  const std::optional<conversion::HexContent>& other,
@@ -38,13 +41,17 @@ bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& de
   std::string out;
   if (arguments.Has("--json")) {
     out = "{\"serial\":";
-    AppendJsonString(device.serial, out);
+    platform::AppendJsonString(device.serial, out);
     out += ",\"gtin\":";
-    AppendJsonString(gtin, out);
+    platform::AppendJsonString(gtin, out);
     out += ",\"lot\":";
-    AppendJsonString(lot, out);
+    platform::AppendJsonString(lot, out);
+    out += ",\"state\":";
+    platform::AppendJsonString(record::DeviceStateName(holding.state), out);
     out += ",\"last_burn\":";
-    AppendRecordJson(*last, out);
+    record::AppendRecordJson(*last, out);
+    out += ",\"last_attempt\":";
+    record::AppendRecordJson(holding.lastAttempt, out);
     out += ",\"memories\":";
     if (held) {
       AppendMemoriesJson(*held, templateContent, out);
@@ -63,6 +70,12 @@ bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& de
     }
     if (!lot.empty()) {
       out += std::string(kDeviceLot) + lot + "\n";
+    }
+    out += std::string(kDeviceStateLabel) + std::string(record::DeviceStateText(holding.state)) +
+           "\n";
+    if (holding.state != record::DeviceState::kBurnt) {
+      const record::BurnRecord& attempt = holding.lastAttempt;
+      out += NeedsReburnText(attempt.startTime, attempt.computer, attempt.outcome) + "\n";
     }
     out += std::string(kDeviceLastBurn) + last->startTime + std::string(kDeviceComputer) +
            last->computer + std::string(kDeviceUser) + last->user + "\n";
@@ -84,7 +97,8 @@ bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& de
     WriteError(std::string(kDeviceNoImage) + holding.error + "\n");
     return false;
   }
-  return true;
+  // What a device that needs a re-burn holds is not known: no success to stand on.
+  return holding.state == record::DeviceState::kBurnt;
 }
 
 }  // namespace

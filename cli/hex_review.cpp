@@ -8,7 +8,8 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_review.h"
-#include "cli/json.h"
+#include "platform/json_text.h"
+#include "record/record_json.h"
 #include "cli/texts.h"
 #include "conversion/intel_hex_reader.h"
 #include "conversion/six_memories.h"
@@ -90,7 +91,7 @@ void AppendMemoriesJson(const conversion::HexContent& content,
   json += '[';
   for (int memory = 0; memory < conversion::kSectionCount; ++memory) {
     json += memory > 0 ? ",{\"name\":" : "{\"name\":";
-    AppendJsonString(conversion::MemoryName(memory), json);
+    platform::AppendJsonString(conversion::MemoryName(memory), json);
     json += ",\"address\":" + std::to_string(conversion::MemoryAddress(memory)) + ",\"values\":[";
     std::string differing;
     for (int index = 0; index < conversion::kMemoryBytes; ++index) {
@@ -155,7 +156,7 @@ void AppendDifferencesJson(const conversion::HexContent& a, const conversion::He
   for (const conversion::ByteDifference& difference : conversion::DifferingBytes(a, b)) {
     json += first ? "{\"memory\":" : ",{\"memory\":";
     first = false;
-    AppendJsonString(conversion::MemoryName(difference.memory), json);
+    platform::AppendJsonString(conversion::MemoryName(difference.memory), json);
     json += ",\"index\":" + std::to_string(difference.index) + ",\"a\":" + JsonByte(difference.a) +
             ",\"b\":" + JsonByte(difference.b) + "}";
   }
@@ -175,12 +176,12 @@ int RunShow(const Arguments& arguments) {
   std::string out;
   if (arguments.Has("--json")) {
     out = "{\"file\":";
-    AppendJsonString(path, out);
+    platform::AppendJsonString(path, out);
     out += ",\"sha256\":";
-    AppendJsonString(sha256, out);
+    platform::AppendJsonString(sha256, out);
     out += ",\"template_sha256\":";
     if (templateSha256) {
-      AppendJsonString(*templateSha256, out);
+      platform::AppendJsonString(*templateSha256, out);
     } else {
       out += "null";
     }

@@ -4,14 +4,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/json.h"
+#include "platform/json_text.h"
+#include "record/record_json.h"
 #include "cli/record_files.h"
 #include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 #include "programming/device_serial.h"
 #include "record/device_history.h"
 #include "record/record_days.h"
@@ -147,13 +150,28 @@ int RunHistory(const Arguments& arguments) {
     }
     device = reading.device;
   }
-  const auto otherDevice = [&device](const record::BurnRecord& record) {
-    return device && !record::MayBeDevice(record, device->serial, device->gtin);
-  };
-  const RecordFiles files = RecordFilesToRead(allComputers, /*withPending=*/true);
+  RecordFiles files = RecordFilesToRead(allComputers, /*withPending=*/true);
   if (!files.ok) {
     return kExitFailed;
   }
+  // A copy of a record, a report under a record's name: no station's lines (verify-record names
+  // them).
+  std::erase_if(files.paths, [](const std::string& path) {
+    const bool station = record::StationOfFileName(platform::FileNameOf(path)).has_value();
+    if (!station) {
+      WriteError(std::string(kNotAStationsFile) + path + "\n");
+    }
+    return !station;
+  });
+  // One device's attempts, by the device rule: the GTINs its serial number's lines name decide
+  // whose the lines without one are.
+  std::set<std::string, std::less<>> named;
+  if (device) {
+    record::KnownDevices(files.location.folder, device->serial, device->gtin, &named);
+  }
+  const auto otherDevice = [&](const record::BurnRecord& record) {
+    return device && !record::IsLineOfDevice(record, device->serial, device->gtin, named);
+  };
   const record::RecordLocation& location = files.location;
   const std::vector<std::string>& paths = files.paths;
   // Attempts under way, or left behind by a program that ended during a burn: at once, in
@@ -166,6 +184,7 @@ int RunHistory(const Arguments& arguments) {
   });
   std::stable_sort(journalled.begin(), journalled.end(),
                    [](const auto& a, const auto& b) { return OrderOf(a) < OrderOf(b); });
+  const record::JournalMerge journals(journalled);
   if (paths.empty() && journalled.empty()) {
     WriteError(std::string(record::kNoRecordYet) + location.recordPath() + "\n");
     return kExitOk;
@@ -173,7 +192,7 @@ int RunHistory(const Arguments& arguments) {
   BufferedOut out;
   auto write = [&](const record::BurnRecord& record) {
     if (json) {
-      AppendRecordJson(record, out.buffer());
+      record::AppendRecordJson(record, out.buffer());
       out.buffer() += '\n';
     } else {
       out.buffer() += TableLine(record);
@@ -186,10 +205,8 @@ int RunHistory(const Arguments& arguments) {
     if (otherDevice(record)) {
       return;
     }
-    for (const record::BurnRecord& attempt : journalled) {
-      if (record::SameAttempt(record, attempt)) {
-        return;
-      }
+    if (journals.Holds(record)) {
+      return;
     }
     while (nextJournalled < journalled.size() &&
            OrderOf(journalled[nextJournalled]) < OrderOf(record)) {

@@ -79,10 +79,16 @@ int RunCommand(const std::vector<std::string>& words) {
   return UsageError(std::string(kUnknownCommand) + words[0], ProgramHelp(commands));
 }
 
-// Whatever escapes a command is a failure that says what, never a crash or another code.
+// Whatever escapes a command is a failure that says what, never a crash or another code; output
+// that did not get where it was sent (a full disk) is no success either.
 int Run(const std::vector<std::string>& words) {
   try {
-    return RunCommand(words);
+    const int exitCode = RunCommand(words);
+    if (q73::platform::OutputFailed() && exitCode == kExitOk) {
+      WriteError(std::string(kOutputFailed) + "\n");
+      return kExitFailed;
+    }
+    return exitCode;
   } catch (const std::exception& error) {
     WriteError(std::string(kInternalError) + error.what() + "\n");
   } catch (...) {

@@ -2,19 +2,22 @@
 // the record folder, each record's chain checked first.
 #include <chrono>
 
+#include "cli/command_paths.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/record_files.h"
-#include "cli/report_json.h"
 #include "cli/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_identity.h"
-#include "record/production_report.h"
 #include "record/record_days.h"
-#include "record/report_csv.h"
-#include "record/report_html.h"
 #include "record/texts.h"
+#include "report/production_report.h"
+#include "report/report_csv.h"
+#include "report/report_html.h"
+#include "report/report_json.h"
+#include "report/texts.h"
 
 namespace q73::cli {
 
@@ -30,7 +33,7 @@ int Usage(const std::string& what) {
 
 bool WriteReport(const std::string& path, const std::string& bytes) {
   std::string error;
-  if (!record::WriteReportFile(path, bytes, error)) {
+  if (!report::WriteReportFile(path, bytes, error)) {
     WriteError(std::string(kReportNotWritten) + path + "\n" + error + "\n");
     return false;
   }
@@ -40,7 +43,7 @@ bool WriteReport(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int RunReport(const Arguments& arguments) {
-  record::ReportChoice choice;
+  report::ReportChoice choice;
   const std::initializer_list<std::pair<const char*, std::string*>> given = {
       {"--lot", &choice.lot},
       {"--gtin", &choice.gtin},
@@ -54,7 +57,7 @@ int RunReport(const Arguments& arguments) {
   }
   for (const char* option : {"--from", "--to"}) {
     const std::string date = arguments.Value(option).value_or("");
-    if (!date.empty() && !record::IsReportDate(date)) {
+    if (!date.empty() && !report::IsReportDate(date)) {
       return Usage(NotADateText(option, date));
     }
   }
@@ -72,31 +75,42 @@ int RunReport(const Arguments& arguments) {
   }
   const bool json = arguments.Has("--json");
   std::optional<std::string> htmlPath = arguments.Value("--html");
-  const std::optional<std::string> csvPath = arguments.Value("--csv");
+  std::optional<std::string> csvPath = arguments.Value("--csv");
 
   const RecordFiles files = RecordFilesToRead(/*everyStation=*/true, /*withPending=*/true);
   if (!files.ok) {
     return kExitFailed;
   }
-  const record::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
+  // Never into the record folder, nor under a record's name: a report there would be read as a
+  // station's record, or replace one.
+  for (std::optional<std::string>* path : {&htmlPath, &csvPath}) {
+    if (*path) {
+      **path = FullPath(**path);
+      if (const std::string problem = report::ReportPathProblem(**path, files.location.folder);
+          !problem.empty()) {
+        return Usage(problem);
+      }
+    }
+  }
+  const report::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
                                   platform::UserName(), platform::ComputerName(),
                                   std::string(kVersion)};
-  const record::ProductionReport report =
-      record::MakeProductionReport(files.location.folder, choice, maker);
+  const report::ProductionReport report =
+      report::MakeProductionReport(files.location.folder, choice, maker);
   if (report.records.empty() && report.waiting.empty()) {
     WriteError(std::string(record::kNoRecordYet) + files.location.recordPath() + "\n");
     return kExitFailed;
   }
   auto tellProblems = [&] {
     if (!report.Verified()) {
-      WriteError(std::string(record::kReportNotVerified) + "\n");
+      WriteError(std::string(report::kReportNotVerified) + "\n");
       for (const std::string& problem : report.problems) {
         WriteError("  " + problem + "\n");
       }
     }
   };
   if (report.Empty()) {
-    WriteError(NothingChosenText(record::ChoiceText(choice)) + "\n");
+    WriteError(NothingChosenText(report::ChoiceText(choice)) + "\n");
     tellProblems();
     return kExitFailed;
   }
@@ -107,25 +121,33 @@ int RunReport(const Arguments& arguments) {
       return kExitFailed;
     }
     platform::CreateFolders(*documents);
-    htmlPath = record::UnusedPath(*documents, record::ReportFileName(choice, ".html"));
+    htmlPath = report::UnusedPath(*documents, report::ReportFileName(choice, ".html"));
+    if (const std::string problem = report::ReportPathProblem(*htmlPath, files.location.folder);
+        !problem.empty()) {
+      WriteError(problem + "\n");
+      return kExitFailed;
+    }
   }
-  // With JSON on stdout, where the files went is told on stderr.
+  // With JSON on stdout, where the files went is told on stderr; with each, its SHA-256, to be
+  // noted beside the stations' heads.
   const auto tell = json ? WriteError : WriteOut;
-  if (htmlPath) {
-    if (!WriteReport(*htmlPath, record::ReportHtml(report))) {
-      return kExitFailed;
+  auto written = [&](std::string_view what, const std::string& path, const std::string& bytes) {
+    if (!WriteReport(path, bytes)) {
+      return false;
     }
-    tell(std::string(kReportWritten) + *htmlPath + "\n");
+    tell(std::string(what) + path + "\n" + std::string(report::kReportSha256) +
+         platform::Sha256OfBytes(bytes).value_or("") + "\n");
+    return true;
+  };
+  if (htmlPath && !written(kReportWritten, *htmlPath, report::ReportHtml(report))) {
+    return kExitFailed;
   }
-  if (csvPath) {
-    if (!WriteReport(*csvPath, record::ReportCsv(report))) {
-      return kExitFailed;
-    }
-    tell(std::string(kReportCsvWritten) + *csvPath + "\n");
+  if (csvPath && !written(kReportCsvWritten, *csvPath, report::ReportCsv(report))) {
+    return kExitFailed;
   }
   if (json) {
     std::string out;
-    AppendReportJson(report, out);
+    report::AppendReportJson(report, out);
     WriteOut(out + "\n");
   }
   tellProblems();

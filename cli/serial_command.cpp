@@ -3,7 +3,8 @@
 // and for scripts.
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/json.h"
+#include "platform/json_text.h"
+#include "record/record_json.h"
 #include "cli/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -28,7 +29,7 @@ int RunSerial(const Arguments& arguments) {
   if (!reading.device) {
     if (json) {
       std::string out = "{\"error\":";
-      AppendJsonString(reading.error, out);
+      platform::AppendJsonString(reading.error, out);
       WriteOut(out + "}\n");
     } else {
       WriteError(reading.error + "\n");
@@ -52,7 +53,7 @@ int RunSerial(const Arguments& arguments) {
   if (json) {
     for (const Part& part : parts) {
       out += (out.empty() ? "{\"" : ",\"") + std::string(part.jsonName) + "\":";
-      AppendJsonString(part.value, out);
+      platform::AppendJsonString(part.value, out);
     }
     out += std::string(",\"barcode\":") + (reading.barcode ? "true" : "false") + "}\n";
   } else {

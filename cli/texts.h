@@ -51,6 +51,12 @@ inline constexpr std::string_view kNoSerialGiven = "没有给出设备序列号"
 inline constexpr std::string_view kDeviceGtin = "GTIN:";
 inline constexpr std::string_view kDeviceLot = "批号:";
 inline constexpr std::string_view kDeviceLastBurn = "最后一次成功烧录:";
+inline constexpr std::string_view kDeviceStateLabel = "状态:";
+inline std::string NeedsReburnText(std::string_view time, std::string_view computer,
+                                   std::string_view outcome) {
+  return "最后一次烧录 " + std::string(time) + "(计算机 " + std::string(computer) + ")的结果是" +
+         std::string(outcome) + ":设备里现在的内容不确定,下面是它最后一次成功烧录的内容";
+}
 inline constexpr std::string_view kDeviceComputer = "  计算机 ";
 inline constexpr std::string_view kDeviceUser = "  用户 ";
 inline constexpr std::string_view kDeviceHexFile = "HEX文件:";
@@ -59,6 +65,9 @@ inline constexpr std::string_view kDeviceNoImage = "那次烧录的内容读不�
 inline constexpr std::string_view kDeviceWouldChange = "烧录它会改变:";
 inline constexpr std::string_view kDeviceWouldNotChange = "烧录它不会改变六个存储区中的任何值";
 
+// What was written to stdout did not all get there.
+inline constexpr std::string_view kOutputFailed =
+    "q73fit: 输出没有全部写出去(磁盘已满或管道已关闭)";
 // Whatever escaped a command: this, then what.
 inline constexpr std::string_view kInternalError = "q73fit: 内部错误:";
 
@@ -104,6 +113,15 @@ inline std::string NothingChosenText(std::string_view choice) {
   return "所选的范围里没有烧录(" + std::string(choice) + "),没有写报告";
 }
 inline constexpr std::string_view kReportWritten = "生产记录报告:";
+// q73fit history --all: a file in the record folder named as no station's record is (a copy).
+inline constexpr std::string_view kNotAStationsFile = "不是哪个工位的记录,没有列出:";
+// q73fit verify-record --head.
+inline std::string HeadWithoutStationText(std::string_view head) {
+  return "--head " + std::string(head) + ":和 --all 一起时要写明是哪个工位的,写成 --head 工位=链";
+}
+inline std::string NotAHeadText(std::string_view head) {
+  return "--head " + std::string(head) + " 不是一环链(要写成 工位=64 位十六进制数,或只写链)";
+}
 inline constexpr std::string_view kReportCsvWritten = "生产记录报告(CSV):";
 inline constexpr std::string_view kReportNotWritten = "报告写不进去:";
 inline constexpr std::string_view kNoDocumentsFolder =

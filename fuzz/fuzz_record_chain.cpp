@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((check.brokenLine > 0) == !check.why.empty());
     FUZZ_CHECK(check.brokenLine <= raw.size());
     FUZZ_CHECK(check.lastChain.empty() == (check.chained == 0));
-    FUZZ_CHECK(!check.headFound);
+    FUZZ_CHECK(!check.headFound());
     FUZZ_CHECK(check.chained + check.unchained <= raw.size());
   }
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& head = chains[pick % count];
   const ChainCheck intact = Check(written, head);
   FUZZ_CHECK(intact.intact() && intact.chained == count && intact.unchained == 0);
-  FUZZ_CHECK(intact.lastChain == chains.back() && intact.headFound);
+  FUZZ_CHECK(intact.lastChain == chains.back() && intact.headFound());
 
   // One record changed or removed: record i is the file's line i + 2 (the header is line 1).
   const size_t i = pick % count;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (check.intact()) {
     // Only the last line can go unnoticed, and then a chain noted after it is missed.
     FUZZ_CHECK(i + 1 == count && check.chained == count - 1);
-    FUZZ_CHECK(!check.headFound);
+    FUZZ_CHECK(!check.headFound());
   } else if (removed) {
     FUZZ_CHECK(check.brokenLine == i + 2);
   } else {

@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/system_error.h"
 
 namespace q73::platform {
@@ -43,6 +46,27 @@ std::string FileStem(std::string_view path) {
     name = name.substr(0, dot);
   }
   return std::string(name);
+}
+
+bool IsInFolder(const std::string& path, const std::string& folder) {
+  const auto fsPath = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
+  const std::filesystem::path target = fsPath(folder);
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::absolute(fsPath(path), error).parent_path();
+  for (int depth = 0; !error && !at.empty() && depth < 256; ++depth) {
+    if (std::filesystem::equivalent(at, target, error) && !error) {
+      return true;
+    }
+    error.clear();
+    const std::filesystem::path up = at.parent_path();
+    if (up == at) {
+      break;
+    }
+    at = up;
+  }
+  return false;
 }
 
 std::optional<std::string> ProgramFolder() {

@@ -38,6 +38,9 @@ std::string FileStem(std::string_view path);
 
 // A path that names the same place whatever the current directory is.
 bool IsAbsolutePath(std::string_view path);
+// Whether the file path lies in folder or in a folder under it, however either is written
+// (links and .. followed); false when folder is not there.
+bool IsInFolder(const std::string& path, const std::string& folder);
 
 bool IsDirectory(const std::string& path);
 

@@ -3,6 +3,7 @@
 // default; GBK on a Chinese Windows).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@ namespace q73::platform {
 // The text as UTF-8, without a byte-order mark. Never fails: what cannot be read becomes
 // U+FFFD, and lossy, when given, tells whether anything did.
 std::string DecodeText(std::string_view bytes, bool* lossy = nullptr);
+
+// The length of the well-formed UTF-8 character that text starts with; 0 when it starts with
+// none (a byte that is no UTF-8, a character cut short, an overlong form, a surrogate): the
+// one reading of UTF-8 that every check, cut and escape of text here uses.
+size_t Utf8CharacterLength(std::string_view text);
 
 // Whether bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view bytes);

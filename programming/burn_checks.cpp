@@ -48,27 +48,31 @@ std::string EarlierBurn(const record::BurnRecord& burn) {
 }
 
 // The device burnt before: with other bytes a doubt, with the same a note. Where the record
-// holds several devices it may be, it cannot tell which: a doubt naming each, unless every one
-// of them holds these bytes already.
+// holds several devices it may be (device_history.h), it cannot tell which: a doubt naming each,
+// unless every one of them holds these bytes already.
 void CheckDevice(const BurnCheckRequest& request, BurnCheck& check) {
   const DeviceSerial& device = *request.device;
-  const std::vector<record::BurnRecord> burns =
-      record::LastSuccessfulBurns(request.recordFolder, device.serial, device.gtin);
-  const bool otherBytes = std::any_of(
-      burns.begin(), burns.end(), [&](const auto& burn) { return burn.sha256 != check.sha256; });
+  std::vector<record::KnownDevice> devices =
+      record::KnownDevices(request.recordFolder, device.serial, device.gtin);
+  std::erase_if(devices, [](const record::KnownDevice& known) { return !known.lastSuccess; });
+  const bool otherBytes = std::any_of(devices.begin(), devices.end(), [&](const auto& known) {
+    return known.lastSuccess->sha256 != check.sha256;
+  });
   std::string doubt;
-  if (otherBytes && burns.size() == 1) {
+  if (otherBytes && devices.size() == 1) {
+    const record::BurnRecord& burn = *devices[0].lastSuccess;
     doubt = BurntBeforeDoubt(
-        DeviceNameText(device.serial, device.gtin.empty() ? burns[0].gtin : device.gtin),
-        EarlierBurn(burns[0]));
+        DeviceNameText(device.serial, device.gtin.empty() ? burn.gtin : device.gtin),
+        EarlierBurn(burn));
   } else if (otherBytes) {
     std::string each;
-    for (const record::BurnRecord& burn : burns) {
+    for (const record::KnownDevice& known : devices) {
       each += (each.empty() ? "" : std::string(kListSeparator)) +
-              ProductDeviceText(burn.gtin, EarlierBurn(burn));
+              ProductDeviceText(known.gtin.gtin, EarlierBurn(*known.lastSuccess));
     }
-    doubt = SeveralDevicesDoubt(device.serial, burns.size(), each);
-  } else if (burns.size() == 1 && burns[0].gtin == device.gtin) {
+    doubt = SeveralDevicesDoubt(device.serial, devices.size(), each);
+  } else if (devices.size() == 1 && !devices[0].gtin.unknown &&
+             devices[0].gtin.gtin == device.gtin) {
     check.note = kSameBytesAgain;  // Only where it is this very device.
   }
   if (!doubt.empty()) {

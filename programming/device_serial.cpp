@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "conversion/split_string.h"
+#include "platform/calendar.h"
+#include "platform/text_decoding.h"
 #include "programming/texts.h"
 
 namespace q73::programming {
@@ -86,21 +88,7 @@ bool IsGs1Character(char c) {
 
 // The bytes of the UTF-8 character that text starts with; 1 for a byte that starts none.
 size_t CharacterLength(std::string_view text) {
-  const unsigned char lead = static_cast<unsigned char>(text[0]);
-  const size_t length = lead < 0x80             ? 1
-                        : (lead & 0xE0) == 0xC0 ? 2
-                        : (lead & 0xF0) == 0xE0 ? 3
-                        : (lead & 0xF8) == 0xF0 ? 4
-                                                : 1;
-  if (length > text.size()) {
-    return 1;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      return 1;
-    }
-  }
-  return length;
+  return std::max<size_t>(1, platform::Utf8CharacterLength(text));
 }
 
 size_t CharacterCount(std::string_view text) {
@@ -177,9 +165,7 @@ int FullYear(int yy) {
 }
 
 int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[static_cast<size_t>(month - 1)];
+  return static_cast<int>(platform::DaysInMonth(year, static_cast<unsigned>(month)));
 }
 
 // A YYMMDD date of six digits: its month 01 to 12, its day within the month or 00 (the

@@ -114,6 +114,7 @@ std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
   burn.record.lot = request.lot;
   burn.record.user = platform::UserName();
   burn.record.computer = platform::ComputerName();
+  burn.record.attemptId = record::NewAttemptId(start);
   const record::RecordLocation location = LocateRecord(request.programFolder);
   burn.recordPath = location.recordPath();
   burn.recordProblem = location.problem;
@@ -199,11 +200,11 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
       burn.recordPath.empty() ? record::AttemptJournal()
                               : record::AttemptJournal::Begin(burn.recordPath, burn.record);
   const std::optional<std::string> userFolder = conversion::UserDataFolder();
-  const std::string userRecord = userFolder ? record::RecordPath(*userFolder) : std::string();
-  if (!journal.ok() && !userRecord.empty() && !burn.recordPath.empty() &&
-      burn.recordPath != userRecord) {
-    // The record folder takes nothing now: the attempt goes into the user's own folder, and
-    // everyone is told where.
+  const std::string userRecord = record::FallbackRecordPath(burn.recordPath);
+  if (!journal.ok() && !userRecord.empty() && !burn.recordPath.empty()) {
+    // The record folder takes nothing now: the attempt goes into the fallback folder in the
+    // user's own, everyone is told where, and the next append that can write into the record
+    // folder moves it there.
     record::AttemptJournal elsewhere = record::AttemptJournal::Begin(userRecord, burn.record);
     if (elsewhere.ok()) {
       burn.recordProblem = std::string(record::kRecordFolderNotWritable) + journal.error();

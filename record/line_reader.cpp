@@ -25,7 +25,7 @@ std::uint64_t EndOf(const platform::UniqueHandle& file, std::optional<std::uint6
 
 ForwardLines::ForwardLines(const platform::UniqueHandle& file, std::uint64_t from,
                            std::optional<std::uint64_t> to)
-    : file_(file), next_(from), bufferStart_(from) {
+    : file_(file), next_(from), bufferStart_(from), lineStart_(from) {
   to_ = EndOf(file, to, failed_);
 }
 
@@ -35,20 +35,34 @@ std::optional<FileLine> ForwardLines::Next() {
       const void* found = std::memchr(buffer_.data() + searched_, '\n', buffer_.size() - searched_);
       if (found != nullptr) {
         const size_t end = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
-        const FileLine line{bufferStart_ + position_,
-                            std::string_view(buffer_).substr(position_, end - position_), true};
+        const FileLine line{
+            lineStart_,
+            overlong_ ? std::string_view() : std::string_view(buffer_).substr(position_, end - position_),
+            true, overlong_};
         position_ = searched_ = end + 1;
+        lineStart_ = bufferStart_ + position_;
+        overlong_ = false;
         return line;
       }
       searched_ = buffer_.size();
     }
+    // A line longer than any of ours: none of its bytes is kept, whatever its length.
+    overlong_ = overlong_ || buffer_.size() - position_ > kLongestLine;
+    if (overlong_) {
+      bufferStart_ += buffer_.size();
+      buffer_.clear();
+      position_ = searched_ = 0;
+    }
     if (next_ >= to_ || failed_) {
-      if (position_ == buffer_.size() || failed_) {
+      if ((position_ == buffer_.size() && !overlong_) || failed_) {
         return std::nullopt;
       }
-      const FileLine line{bufferStart_ + position_, std::string_view(buffer_).substr(position_),
-                          false};
+      const FileLine line{
+          lineStart_, overlong_ ? std::string_view() : std::string_view(buffer_).substr(position_),
+          false, overlong_};
       position_ = searched_ = buffer_.size();
+      lineStart_ = bufferStart_ + position_;
+      overlong_ = false;
       return line;
     }
     // The lines given go once they are at least as many bytes as the line begun: no byte is

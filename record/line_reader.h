@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/unique_handle.h"
+#include "record/record_format.h"
 
 namespace q73::record {
 
@@ -28,8 +29,8 @@ struct FileLine {
   std::uint64_t start = 0;  // Where it starts in the file.
   std::string_view text;    // Without its LF; valid until the next line is read.
   bool ended = false;       // An LF ends it.
-  // Read back, a line longer than kLongestLine is given without its text (empty): it cannot be
-  // a line of ours.
+  // A line longer than kLongestLine is given without its text (empty), read either way: it
+  // cannot be a line of ours, and its bytes are never held.
   bool overlong = false;
 };
 
@@ -49,8 +50,10 @@ class ForwardLines {
   std::uint64_t to_;
   std::string buffer_;  // Bytes from bufferStart_ on.
   std::uint64_t bufferStart_;
-  size_t position_ = 0;  // Where the next line starts in buffer_.
-  size_t searched_ = 0;  // From position_ to here buffer_ holds no LF.
+  std::uint64_t lineStart_;  // Where the next line starts in the file.
+  size_t position_ = 0;      // Where the next line starts in buffer_.
+  size_t searched_ = 0;      // From position_ to here buffer_ holds no LF.
+  bool overlong_ = false;    // The next line is too long to be ours: its bytes are dropped.
   bool failed_ = false;
 };
 
@@ -83,6 +86,12 @@ class BackwardLines {
   bool failed_ = false;
   std::string line_;
 };
+
+// A line of a file as the record reads it: one too long to be ours cannot be read.
+inline LineKind ReadRecordLine(const FileLine& line, BurnRecord& record,
+                               size_t* columns = nullptr) {
+  return line.overlong ? LineKind::kUnreadable : ReadRecordLine(line.text, record, columns);
+}
 
 enum class LinesRead { kToTheEnd, kStopped, kReadFailed };
 

@@ -12,14 +12,21 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "platform/text_decoding.h"
 #include "record/line_reader.h"
 #include "record/record_chain.h"
+#include "record/record_location.h"
 #include "record/serial_index.h"
 #include "record/texts.h"
 
 namespace q73::record {
 
 namespace {
+
+constexpr std::string_view kRecordPrefix = "burns-";
+constexpr std::string_view kRecordExtension = ".csv";
+constexpr std::string_view kPendingExtension = ".pending.csv";
+constexpr std::string_view kAsideExtension = ".pending.csv.moving";
 
 // What an append begins with: the header in an empty file, else the end of a last line that
 // could not be cut off (see RepairTail), when there is one.
@@ -40,34 +47,41 @@ constexpr size_t kMostRecentLines = 10000;
 
 // The chain the next line appended continues.
 std::optional<std::string> LastChain(const platform::UniqueHandle& file) {
-  BackwardLines lines(file);
-  return ChainBefore(lines);
+  const std::optional<std::uint64_t> size = platform::FileSize(file);
+  const std::optional<ChainPlace> before = size ? ChainBefore(file, *size) : std::nullopt;
+  return before ? std::optional(before->chain) : std::nullopt;
 }
 
-// Whether a line as written is whole: in the record, a line whose chain follows the chain
-// before it (previous); in a pending file, a line with every column and an empty chain.
-bool IsWholeLine(std::string_view text, const std::optional<std::string>& previous) {
+// Whether a line as written is whole: a line whose chain follows the chain before it; in a
+// pending file also a line of every column that a version before its chain left empty.
+bool IsWholeLine(std::string_view text, const ChainPlace& before, bool pendingFile) {
   BurnRecord record;
   size_t columns = 0;
   if (ReadRecordLine(text, record, &columns) != LineKind::kRecord || !LineBody(text, columns)) {
     return false;
   }
-  if (previous) {
-    return ChainFollows(text, *previous);
+  if (record.chain.empty()) {
+    return pendingFile;
   }
-  return record.chain.empty() && columns == kRecordColumnCount;
+  return ChainFollows(text, record, columns, before);
 }
 
-// The bodies of the whole lines at a file's end, back to the first one that started before
-// since. In the record only lines whose chain follows the line before them count: a line torn
-// and ended later by an older version holds only a part of what was meant.
+}  // namespace
+
 std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle& file,
-                                                   long long since, bool chained) {
+                                                   long long since, bool chained, size_t most) {
   std::vector<std::string> bodies;
-  std::optional<std::pair<std::string, std::string>> later;  // A body and its chain, unchecked.
-  auto settle = [&](std::string_view previous) {
-    if (later && ChainAfter(previous, later->first) == later->second) {
-      bodies.push_back(std::move(later->first));
+  // A body, its chain and where its line starts, whose chain is checked once the line before
+  // it is read.
+  struct Later {
+    std::string body;
+    std::string text;
+    std::uint64_t start;
+  };
+  std::optional<Later> later;
+  auto settle = [&](const std::optional<ChainPlace>& before) {
+    if (later && before && ChainFollows(later->text, *before)) {
+      bodies.push_back(std::move(later->body));
     }
     later.reset();
   };
@@ -77,13 +91,18 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
   bool far = false;  // Far enough back: only the line before the last one read is wanted.
   while (const std::optional<FileLine> line = lines.Next()) {
     size_t columns = 0;
-    const LineKind kind = ReadRecordLine(line->text, record, &columns);
+    const LineKind kind = ReadRecordLine(*line, record, &columns);
     if (kind == LineKind::kBlank || kind == LineKind::kUnreadable) {
       continue;
     }
     const std::optional<std::string_view> body = LineBody(line->text, columns);
-    settle(kind == LineKind::kRecord && !record.chain.empty() ? std::string_view(record.chain)
-                                                              : kChainStart);
+    if (later) {
+      // Before a chained line, the chain it follows; at a header or an older version's line,
+      // the chain that the line after them starts from.
+      settle(kind == LineKind::kRecord && !record.chain.empty()
+                 ? std::optional(ChainPlace{record.chain})
+                 : ChainBefore(file, later->start));
+    }
     if (far || kind == LineKind::kHeader) {
       break;
     }
@@ -92,46 +111,60 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
         bodies.emplace_back(body ? *body : line->text);
       }
     } else if (body && line->ended && platform::IsSha256Text(record.chain)) {
-      later.emplace(*body, record.chain);
+      later = Later{std::string(*body), std::string(line->text), line->start};
     }
-    far = StartSeconds(record.startTime).value_or(0) < since || ++read >= kMostRecentLines;
+    far = StartSeconds(record.startTime).value_or(0) < since || ++read >= most;
   }
   if (lines.failed()) {
     return std::nullopt;
   }
-  settle(kChainStart);
+  if (later) {
+    settle(ChainBefore(file, later->start));
+  }
   return bodies;
 }
 
-// What the lines of a pending file (or one set aside) are in the record: their bodies, to be
-// chained there. Lines of an older version are whole bodies; a line that cannot be read stays
-// as it is, unchained; the header and blank lines go, and so does a last line that a write
-// left without its end (torn bytes counts them).
-std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
-                                      std::uint64_t* torn = nullptr) {
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file, std::uint64_t* torn) {
   std::vector<WaitingLine> lines;
   BurnRecord record;
+  // The chain a line of the file follows among its own lines; after one that does not follow,
+  // the next may follow either it or the last one that did.
+  std::string previous(kChainStart);
+  std::string lastGood(kChainStart);
   ForEachLineForward(file, 0, [&](const FileLine& read) {
-    std::string_view line = read.text;
-    while (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (!read.ended && !IsWholeLine(line, std::nullopt)) {
+    const std::string_view line = BareLine(read.text);
+    size_t columns = 0;
+    const LineKind kind = ReadRecordLine(read, record, &columns);
+    if (!read.ended &&
+        !(kind == LineKind::kRecord && IsWholeLine(line, ChainPlace{previous}, true))) {
       if (torn != nullptr) {
         *torn = read.text.size();
       }
       return true;
     }
-    switch (ReadRecordLine(line, record)) {
+    switch (kind) {
       case LineKind::kHeader:
+        previous = lastGood = std::string(kChainStart);
+        break;
       case LineKind::kBlank:
         break;
       case LineKind::kUnreadable:
-        lines.push_back({std::string(line), false});
+        lines.push_back({std::string(read.overlong ? std::string_view() : line), false});
         break;
       case LineKind::kRecord: {
-        const std::optional<std::string_view> body = LineBody(line);
-        lines.push_back({std::string(body ? *body : line), true});
+        const std::optional<std::string_view> body = LineBody(line, columns);
+        if (!body || record.chain.empty()) {
+          lines.push_back({std::string(body ? *body : line), true});  // An older version's.
+          break;
+        }
+        if (ChainAfter(previous, *body) == record.chain ||
+            ChainAfter(lastGood, *body) == record.chain) {
+          lines.push_back({std::string(*body), true});
+          lastGood = record.chain;
+        } else {
+          lines.push_back({std::string(line), false});  // Put in by someone else.
+        }
+        previous = record.chain;
         break;
       }
     }
@@ -140,41 +173,94 @@ std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
   return lines;
 }
 
+namespace {
+
 std::string Fail(platform::LockedFile& file) {
   return platform::SystemErrorText(file.error());
 }
 
 }  // namespace
 
+std::string ComputerFileName(std::string_view computer) {
+  std::string name;
+  for (size_t i = 0; i < computer.size();) {
+    const char c = computer[i];
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       c == '-' || c == '_' || c == '.';
+    if (plain) {
+      name += c;
+      ++i;
+      continue;
+    }
+    // A letter of another script as it is; anything else as _.
+    const size_t length =
+        static_cast<unsigned char>(c) >= 0x80 ? platform::Utf8CharacterLength(computer.substr(i)) : 0;
+    name += length > 0 ? computer.substr(i, length) : std::string_view("_");
+    i += std::max<size_t>(length, 1);
+  }
+  return name;
+}
+
 std::string RecordPath(const std::string& folder) {
-  return folder + "burns-" + platform::ComputerName() + ".csv";
+  return StationRecordPath(folder, platform::ComputerName());
+}
+
+std::string StationRecordPath(const std::string& folder, std::string_view computer) {
+  return folder + std::string(kRecordPrefix) + ComputerFileName(computer) +
+         std::string(kRecordExtension);
+}
+
+std::optional<std::string> StationOfFileName(std::string_view name) {
+  if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordExtension) ||
+      name.ends_with(kPendingExtension) ||
+      name.size() < kRecordPrefix.size() + kRecordExtension.size()) {
+    return std::nullopt;
+  }
+  const std::string station(
+      name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordExtension.size()));
+  if (ComputerFileName(station) != station) {
+    return std::nullopt;
+  }
+  return station;
+}
+
+bool IsStationLine(const BurnRecord& line, std::string_view station) {
+  return ComputerFileName(line.computer) == station;
 }
 
 std::vector<std::string> RecordsInFolder(const std::string& folder) {
   std::set<std::string> paths;
   for (const std::string& name : platform::FilesIn(folder)) {
-    constexpr std::string_view kPending = ".pending.csv";
-    if (!name.starts_with("burns-") || !name.ends_with(".csv")) {
-      continue;
+    std::string_view record = name;
+    for (const std::string_view waiting : {kAsideExtension, kPendingExtension}) {
+      if (record.ends_with(waiting)) {
+        record.remove_suffix(waiting.size());
+        paths.insert(folder + std::string(record) + std::string(kRecordExtension));
+        break;
+      }
     }
-    paths.insert(folder + (name.ends_with(kPending)
-                               ? name.substr(0, name.size() - kPending.size()) + ".csv"
-                               : name));
+    if (name.starts_with(kRecordPrefix) && name.ends_with(kRecordExtension) &&
+        !name.ends_with(kPendingExtension)) {
+      paths.insert(folder + name);  // Whether it is a station's is for its reader to tell.
+    }
   }
   return {paths.begin(), paths.end()};
 }
 
 std::string PendingPath(const std::string& recordPath) {
-  const std::string_view csv = ".csv";
-  std::string stem = recordPath;
-  if (stem.ends_with(csv)) {
-    stem.resize(stem.size() - csv.size());
+  std::string_view stem = recordPath;
+  if (stem.ends_with(kRecordExtension)) {
+    stem.remove_suffix(kRecordExtension.size());
   }
-  return stem + ".pending.csv";
+  return std::string(stem) + std::string(kPendingExtension);
 }
 
 std::string AsidePath(const std::string& recordPath) {
-  return PendingPath(recordPath) + ".moving";
+  std::string_view stem = recordPath;
+  if (stem.ends_with(kRecordExtension)) {
+    stem.remove_suffix(kRecordExtension.size());
+  }
+  return std::string(stem) + std::string(kAsideExtension);
 }
 
 RecordWriter::RecordWriter(std::string recordPath) : recordPath_(std::move(recordPath)) {}
@@ -199,25 +285,28 @@ RecordWriter RecordWriter::Open(const std::string& recordPath) {
     writer.record_.reset();
     return writer;
   }
-  writer.RepairTail(*writer.record_, recordPath, /*chained=*/true);
+  writer.RepairTail(*writer.record_, recordPath, /*pendingFile=*/false);
   if (!writer.FinishMoveAside()) {
     writer.record_.reset();
     return writer;
   }
   const std::string pending = PendingPath(recordPath);
-  if (!platform::IsExistingFile(pending)) {
-    return writer;
+  if (platform::IsExistingFile(pending)) {
+    // Under the record's lock the waiting lines are first set aside, so that no line goes into
+    // the pending file while they are moved, then appended, then the set-aside file goes.
+    if (!platform::RenameFile(pending, AsidePath(recordPath))) {
+      // Held open by another program: its lines stay, and every later line waits behind them.
+      writer.record_.reset();
+      writer.OpenPending();
+      return writer;
+    }
+    if (!writer.FinishMoveAside()) {
+      writer.record_.reset();  // No line goes in before the ones set aside.
+      return writer;
+    }
   }
-  // Under the record's lock the waiting lines are first set aside, so that no line goes into
-  // the pending file while they are moved, then appended, then the set-aside file goes.
-  if (!platform::RenameFile(pending, AsidePath(recordPath))) {
-    // Held open by another program: its lines stay, and every later line waits behind them.
-    writer.record_.reset();
-    writer.OpenPending();
-    return writer;
-  }
-  if (!writer.FinishMoveAside()) {
-    writer.record_.reset();  // No line goes in before the ones set aside.
+  if (!writer.MoveFallbackIn()) {
+    writer.record_.reset();  // No line goes in before the ones kept elsewhere.
   }
   return writer;
 }
@@ -229,10 +318,11 @@ void RecordWriter::OpenPending() {
     return;
   }
   pending_ = std::make_unique<platform::LockedFile>(std::move(pending));
-  RepairTail(*pending_, PendingPath(recordPath_), /*chained=*/false);
+  RepairTail(*pending_, PendingPath(recordPath_), /*pendingFile=*/true);
 }
 
-void RecordWriter::RepairTail(platform::LockedFile& file, const std::string& path, bool chained) {
+void RecordWriter::RepairTail(platform::LockedFile& file, const std::string& path,
+                              bool pendingFile) {
   BackwardLines lines(file.handle());
   std::optional<FileLine> last = lines.Next();
   if (!last || last->ended) {
@@ -240,8 +330,9 @@ void RecordWriter::RepairTail(platform::LockedFile& file, const std::string& pat
   }
   const std::string text(last->text);
   const std::uint64_t start = last->start;
-  const std::optional<std::string> previous = chained ? ChainBefore(lines) : std::nullopt;
-  if ((!chained || previous) && IsWholeLine(text, previous)) {
+  const bool overlong = last->overlong;
+  const std::optional<ChainPlace> before = ChainBefore(file.handle(), start);
+  if (!overlong && before && IsWholeLine(text, *before, pendingFile)) {
     // Only its line end is missing: nothing of it is lost by ending it.
     file.AppendFlushed(text.ends_with('\r') ? "\n" : "\r\n");
     return;
@@ -263,22 +354,25 @@ bool RecordWriter::RenewHeader() {
   }
   ForwardLines lines(record_->handle());
   const std::optional<FileLine> first = lines.Next();
-  if (!first || !first->ended) {
+  if (!first || !first->ended || first->overlong) {
     return true;  // Empty, or a header torn: the header comes with the first line.
   }
   const std::optional<size_t> columns = HeaderColumns(first->text);
-  if (!columns || *columns >= kRecordColumnCount) {
+  if (!columns || *columns >= RecordColumnCount()) {
     return true;
   }
   // A record begun by an older version: its header names fewer columns than its new lines
   // hold. It is written anew whole, under the lock, and put in place in one step: the new
-  // header first, then the older one, which shows that the lines without a chain after it
-  // were written by that version.
+  // header first, then, when that version wrote no chain, the older one, which shows that the
+  // lines without a chain after it were written by that version. (The lines of a version with
+  // the chain say so themselves.)
   std::string_view older = first->text;
   if (older.starts_with(kByteOrderMark)) {
     older.remove_prefix(kByteOrderMark.size());
   }
-  const std::string start = RecordHeader() + std::string(older) + "\n";
+  const std::string start =
+      RecordHeader() +
+      (*columns <= kLastUnchainedColumnCount ? std::string(older) + "\n" : std::string());
   const std::uint64_t rest = first->start + first->text.size() + 1;
   platform::AtomicFileWriter renewed;
   bool ok = renewed.Create(recordPath_) && renewed.Write(start.data(), start.size());
@@ -302,6 +396,28 @@ bool RecordWriter::RenewHeader() {
   return true;
 }
 
+bool RecordWriter::AppendWaiting(std::vector<WaitingLine> lines) {
+  // A move that a program began and did not finish may have put some of them in already.
+  long long since = 0;
+  for (const WaitingLine& line : lines) {
+    BurnRecord record;
+    if (line.chain && ReadRecordLine(ChainedLine(line.text, ""), record) == LineKind::kRecord) {
+      since = StartSeconds(record.startTime).value_or(0);
+      break;
+    }
+  }
+  const std::optional<std::vector<std::string>> recent =
+      HeldBodies(record_->handle(), since, /*chained=*/true, lines.size() + kMostRecentLines);
+  if (!recent) {
+    error_ = Fail(*record_);
+    return false;
+  }
+  std::erase_if(lines, [&](const WaitingLine& line) {
+    return std::find(recent->begin(), recent->end(), line.text) != recent->end();
+  });
+  return AppendToRecord(lines);
+}
+
 bool RecordWriter::FinishMoveAside() {
   const std::string aside = AsidePath(recordPath_);
   const platform::UniqueHandle file = platform::OpenForReading(aside);
@@ -313,28 +429,50 @@ bool RecordWriter::FinishMoveAside() {
   if (torn > 0) {
     notices_.push_back(TornLineCutText(aside, torn));
   }
-  // A move that a program began and did not finish may have put some of them in already.
-  long long since = 0;
-  for (const WaitingLine& line : lines) {
-    BurnRecord record;
-    if (line.chain && ReadRecordLine(line.text, record) == LineKind::kRecord) {
-      since = StartSeconds(record.startTime).value_or(0);
-      break;
-    }
-  }
-  const std::optional<std::vector<std::string>> recent =
-      HeldBodies(record_->handle(), since, /*chained=*/true);
-  if (!recent) {
-    error_ = Fail(*record_);
-    return false;
-  }
-  std::erase_if(lines, [&](const WaitingLine& line) {
-    return std::find(recent->begin(), recent->end(), line.text) != recent->end();
-  });
-  if (!AppendToRecord(lines)) {
+  if (!AppendWaiting(std::move(lines))) {
     return false;  // The set-aside file stays: nothing is lost.
   }
   platform::RemoveFile(aside);
+  return true;
+}
+
+bool RecordWriter::MoveFallbackIn() {
+  const std::string fallback = FallbackRecordPath(recordPath_);
+  if (fallback.empty()) {
+    return true;
+  }
+  size_t moved = 0;
+  for (const std::string& path : {AsidePath(fallback), fallback, PendingPath(fallback)}) {
+    if (!platform::IsExistingFile(path)) {
+      continue;
+    }
+    size_t count = 0;
+    bool emptied = false;
+    {
+      // Under its own lock too: a burn that writes there now finishes its line first.
+      platform::LockedFile file =
+          platform::LockedFile::Open(path, platform::LockedFile::IfMissing::kFail);
+      if (!file.ok()) {
+        continue;  // Gone meanwhile, or held: it waits for the next append.
+      }
+      std::vector<WaitingLine> lines = WaitingLines(file.handle());
+      count = lines.size();
+      if (!AppendWaiting(std::move(lines))) {
+        return false;  // It stays where it is: nothing is lost.
+      }
+      // Emptied under its lock, then removed: a program that ends before leaves lines that the
+      // next move finds in the record already, one that ends after an empty file.
+      emptied = file.Truncate(0);
+    }
+    if (emptied) {
+      moved += count;
+      platform::RemoveFile(path);
+    }
+  }
+  if (moved > 0) {
+    RemoveSerialIndex(fallback);
+    notices_.push_back(FallbackMovedText(moved, fallback, recordPath_));
+  }
   return true;
 }
 
@@ -350,7 +488,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
   const std::optional<platform::FileStamp> before = record_->Stamp();
   const std::uint64_t sizeBefore = before ? before->size : 0;
   std::string bytes = LineStart(*record_);
-  std::vector<SerialEntry> successes;
+  std::vector<SerialEntry> entries;
   BurnRecord record;
   for (const WaitingLine& line : lines) {
     if (!line.chain) {
@@ -359,9 +497,9 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     }
     *chain = ChainAfter(*chain, line.text);
     const std::string chained = ChainedLine(line.text, *chain);
-    if (ReadRecordLine(chained, record) == LineKind::kRecord && IsSuccess(record) &&
-        !record.serial.empty()) {
-      successes.push_back({record.serial, record.gtin, sizeBefore + bytes.size()});
+    if (ReadRecordLine(chained, record) == LineKind::kRecord && !record.serial.empty()) {
+      entries.push_back({record.serial, record.gtin, sizeBefore + bytes.size(),
+                         StartSeconds(record.startTime).value_or(0), IsSuccess(record)});
     }
     bytes += chained;
   }
@@ -370,7 +508,7 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
     return false;
   }
   lastChain_ = *chain;
-  NoteAppendedLines(*record_, recordPath_, before, successes, sizeBefore + bytes.size());
+  NoteAppendedLines(*record_, recordPath_, before, entries, sizeBefore + bytes.size());
   return true;
 }
 
@@ -410,10 +548,16 @@ bool RecordWriter::Append(const std::vector<std::string>& bodies) {
   if (!pending_) {
     return false;
   }
-  // Not the record: no chain yet; it is chained when it is moved in.
+  // Not the record: chained among the pending file's lines, and again when moved in.
+  std::optional<std::string> chain = LastChain(pending_->handle());
+  if (!chain) {
+    error_ = Fail(*pending_);
+    return false;
+  }
   std::string bytes = LineStart(*pending_);
   for (const std::string& body : bodies) {
-    bytes += ChainedLine(body, "");
+    *chain = ChainAfter(*chain, body);
+    bytes += ChainedLine(body, *chain);
   }
   if (!pending_->AppendFlushed(bytes)) {
     error_ = Fail(*pending_);
@@ -446,8 +590,47 @@ class RecordReader::Lines {
   ForwardLines lines_;
 };
 
+std::vector<BurnRecord> SetAsideLines(const std::string& recordPath, size_t* skipped) {
+  const platform::UniqueHandle aside = platform::OpenForReading(AsidePath(recordPath));
+  if (!aside) {
+    return {};
+  }
+  std::vector<WaitingLine> lines = WaitingLines(aside);
+  if (lines.empty()) {
+    return {};
+  }
+  // Those a move cut short put in already.
+  std::vector<std::string> held;
+  if (const platform::UniqueHandle record = platform::OpenForReading(recordPath)) {
+    long long since = 0;
+    BurnRecord first;
+    for (const WaitingLine& line : lines) {
+      if (line.chain && ReadRecordLine(ChainedLine(line.text, ""), first) == LineKind::kRecord) {
+        since = StartSeconds(first.startTime).value_or(0);
+        break;
+      }
+    }
+    held = HeldBodies(record, since, /*chained=*/true, lines.size() + kMostRecentLines)
+               .value_or(std::vector<std::string>());
+  }
+  std::vector<BurnRecord> records;
+  BurnRecord record;
+  for (const WaitingLine& line : lines) {
+    if (line.chain && std::find(held.begin(), held.end(), line.text) != held.end()) {
+      continue;
+    }
+    if (ReadRecordLine(line.chain ? ChainedLine(line.text, "") : line.text, record) ==
+        LineKind::kRecord) {
+      records.push_back(record);
+    } else if (skipped != nullptr) {
+      ++*skipped;
+    }
+  }
+  return records;
+}
+
 RecordReader::RecordReader(const std::string& recordPath)
-    : paths_{recordPath, PendingPath(recordPath)} {
+    : paths_{recordPath, AsidePath(recordPath), PendingPath(recordPath)} {
   for (const std::string& path : paths_) {
     opened_ = opened_ || platform::IsExistingFile(path);
   }
@@ -457,7 +640,19 @@ RecordReader::~RecordReader() = default;
 
 std::optional<BurnRecord> RecordReader::NextLine() {
   BurnRecord record;
-  while (current_ < 2) {
+  while (current_ < 3) {
+    if (current_ == 1) {
+      // The lines set aside, read whole once: they are few.
+      if (!setAsideRead_) {
+        setAside_ = SetAsideLines(paths_[0], &skipped_);
+        setAsideRead_ = true;
+      }
+      if (setAsideNext_ < setAside_.size()) {
+        return setAside_[setAsideNext_++];
+      }
+      ++current_;
+      continue;
+    }
     if (!lines_) {
       lines_ = std::make_unique<Lines>(paths_[current_]);
     }
@@ -469,7 +664,7 @@ std::optional<BurnRecord> RecordReader::NextLine() {
       ++current_;
       continue;
     }
-    switch (ReadRecordLine(line->text, record)) {
+    switch (ReadRecordLine(*line, record)) {
       case LineKind::kRecord:
         return record;
       case LineKind::kUnreadable:
@@ -484,21 +679,12 @@ std::optional<BurnRecord> RecordReader::NextLine() {
 }
 
 std::optional<BurnRecord> RecordReader::Next() {
-  for (;;) {
-    std::optional<BurnRecord> next = NextLine();
-    if (!next) {
-      return std::exchange(held_, std::nullopt);
+  while (std::optional<BurnRecord> line = NextLine()) {
+    if (std::optional<BurnRecord> attempt = merger_.Add(std::move(*line))) {
+      return attempt;
     }
-    if (!held_) {
-      held_ = std::move(next);
-      continue;
-    }
-    if (EndsTimeOut(*held_, *next)) {
-      held_ = std::move(next);  // The attempt's end replaces its time-out line.
-      continue;
-    }
-    return std::exchange(held_, std::move(next));
   }
+  return merger_.Finish();
 }
 
 namespace {
@@ -530,14 +716,14 @@ bool ForEachLineOfFileBackward(const std::string& path, BackwardRead& read,
 BackwardRead ForEachRecordBackward(const std::string& recordPath,
                                    const std::function<bool(const BurnRecord&)>& visit) {
   BackwardRead read;
-  std::optional<BurnRecord> later;  // Given already; a time-out line of its attempt goes.
+  AttemptMerger merger(AttemptMerger::Direction::kBackward);
   BurnRecord record;
+  auto visitRecord = [&](const BurnRecord& line) {
+    const std::optional<BurnRecord> attempt = merger.Add(line);
+    return !attempt || visit(*attempt);
+  };
   auto visitLine = [&](const FileLine& line) {
-    if (line.overlong) {
-      ++read.skipped;  // Too long to be a record.
-      return true;
-    }
-    switch (ReadRecordLine(line.text, record)) {
+    switch (ReadRecordLine(line, record)) {
       case LineKind::kUnreadable:
         ++read.skipped;
         return true;
@@ -547,21 +733,25 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
       case LineKind::kRecord:
         break;
     }
-    if (later && EndsTimeOut(record, *later)) {
-      return true;
-    }
-    later = record;
-    return visit(record);
+    return visitRecord(record);
   };
-  if (ForEachLineOfFileBackward(PendingPath(recordPath), read, visitLine)) {
-    ForEachLineOfFileBackward(recordPath, read, visitLine);
+  if (!ForEachLineOfFileBackward(PendingPath(recordPath), read, visitLine)) {
+    return read;
   }
+  const std::vector<BurnRecord> setAside = SetAsideLines(recordPath, &read.skipped);
+  read.opened = read.opened || !setAside.empty();
+  for (auto line = setAside.rbegin(); line != setAside.rend(); ++line) {
+    if (!visitRecord(*line)) {
+      return read;
+    }
+  }
+  ForEachLineOfFileBackward(recordPath, read, visitLine);
   return read;
 }
 
 std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, std::string& error) {
   std::string bytes;
-  for (const std::string& path : {recordPath, PendingPath(recordPath)}) {
+  for (const std::string& path : {recordPath, AsidePath(recordPath), PendingPath(recordPath)}) {
     const platform::UniqueHandle file = platform::OpenForReading(path);
     if (!file) {
       continue;
@@ -569,7 +759,7 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
     if (bytes.empty()) {
       bytes = platform::ReadUpTo(file, SIZE_MAX);
     } else {
-      // The pending lines without their header.
+      // The waiting lines without their header.
       for (const WaitingLine& line : WaitingLines(file)) {
         bytes += line.chain ? ChainedLine(line.text, "") : line.text + "\r\n";
       }

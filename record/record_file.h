@@ -2,9 +2,13 @@
 // the start or from the end.
 //
 // When another program holds the record so that nothing can be written to it (a spreadsheet
-// program that has it open), the line goes into burns-<computer>.pending.csv beside it, and
-// the next append that can open the record moves those lines in first, in order, chaining
-// them as they go in. Readers read the pending lines after the record's.
+// program that has it open), the line goes into burns-<computer>.pending.csv beside it, chained
+// among the pending file's own lines, and the next append that can open the record moves those
+// lines in first, in order, chaining them as they go in; a line whose own chain does not follow
+// goes in as it stands, so that the record shows where. Readers read the pending lines after
+// the record's, and those set aside while they are moved (.pending.csv.moving) before them.
+// Lines that went into the fallback record (record_location.h) while the record's folder took
+// nothing are moved in the same way by the next append that can write into the folder.
 //
 // Nothing torn stays: an append that fails half-way (a full disk) is cut back to where the
 // file ended before it, and a last line that a power cut or a killed program left without its
@@ -13,10 +17,12 @@
 // the readers; nothing after it is lost, since every record is one physical line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/locked_file.h"
@@ -25,10 +31,23 @@
 
 namespace q73::record {
 
-// burns-<computer>.csv in folder (which ends with a separator).
+// A computer's name as it goes into the name of a file (its record, its journals), the one
+// mapping for all of them: letters of any script, digits, - _ and . as they are; anything a
+// file system or a shell might take for more than a name (a separator, a blank, a control
+// character, bytes that are no UTF-8) as _.
+std::string ComputerFileName(std::string_view computer);
+// burns-<computer>.csv in folder (which ends with a separator): this computer's.
 std::string RecordPath(const std::string& folder);
-// Every computer's record in a folder: each burns-*.csv, and the record of each pending file
-// whose record is not there (yet). Sorted.
+// The same for a computer named.
+std::string StationRecordPath(const std::string& folder, std::string_view computer);
+// The station whose record a file's name names: the <computer> part of burns-<computer>.csv as
+// ComputerFileName writes it; nothing for a pending or set-aside file, or a name no computer's
+// record has (a copy "burns-LINE-1 - 副本.csv", say).
+std::optional<std::string> StationOfFileName(std::string_view name);
+// Whether a line is of that station: its 计算机 is the station's computer.
+bool IsStationLine(const BurnRecord& line, std::string_view station);
+// Every computer's record in a folder: each burns-*.csv, and the record of each pending or
+// set-aside file whose record is not there (yet). Sorted.
 std::vector<std::string> RecordsInFolder(const std::string& folder);
 
 // burns-<computer>.pending.csv beside the record.
@@ -37,7 +56,7 @@ std::string PendingPath(const std::string& recordPath);
 std::string AsidePath(const std::string& recordPath);
 
 // A line that waits to go into the record: a body, chained as it goes in, or a line that
-// cannot be read, kept as it is.
+// cannot be read or whose own chain does not follow, kept as it is.
 struct WaitingLine {
   std::string text;
   bool chain = false;
@@ -73,8 +92,11 @@ class RecordWriter {
   explicit RecordWriter(std::string recordPath);
   void OpenPending();
   bool RenewHeader();
-  void RepairTail(platform::LockedFile& file, const std::string& path, bool chained);
+  void RepairTail(platform::LockedFile& file, const std::string& path, bool pendingFile);
   bool FinishMoveAside();
+  bool MoveFallbackIn();
+  // The lines not in the record yet of those that waited elsewhere (read from file), appended.
+  bool AppendWaiting(std::vector<WaitingLine> lines);
   bool AppendToRecord(const std::vector<WaitingLine>& lines);
 
   std::string recordPath_;
@@ -95,7 +117,8 @@ struct AppendResult {
 // Appends a record; the file and its folder are made when missing.
 AppendResult AppendBurnRecord(const std::string& recordPath, const BurnRecord& record);
 
-// Reads a record and then its pending file, first line to last, one record per attempt.
+// Reads a record, the pending lines set aside and not in it yet, and then its pending file,
+// first line to last, one record per attempt.
 class RecordReader {
  public:
   explicit RecordReader(const std::string& recordPath);
@@ -114,10 +137,13 @@ class RecordReader {
   class Lines;
   std::optional<BurnRecord> NextLine();
 
-  std::string paths_[2];
+  std::string paths_[3];  // The record, its set-aside lines, its pending file.
   size_t current_ = 0;
   std::unique_ptr<Lines> lines_;
-  std::optional<BurnRecord> held_;  // Read, but its attempt may have a later line.
+  std::vector<BurnRecord> setAside_;
+  size_t setAsideNext_ = 0;
+  bool setAsideRead_ = false;
+  AttemptMerger merger_;
   bool opened_ = false;
   bool readFailed_ = false;
   size_t skipped_ = 0;
@@ -128,10 +154,29 @@ struct BackwardRead {
   bool readFailed = false;
   size_t skipped = 0;
 };
-// Calls visit with each attempt's record from the last to the first (pending lines first),
-// until visit returns false. Reads only as much of the file as it must.
+// Calls visit with each attempt's record from the last to the first (pending lines first, then
+// those set aside), until visit returns false. Reads only as much of the file as it must.
 BackwardRead ForEachRecordBackward(const std::string& recordPath,
                                    const std::function<bool(const BurnRecord&)>& visit);
+
+// The bodies of the whole lines at the end of a record (chained: their chain follows the line
+// before them) or of a pending file, back to the first that started before since (seconds since
+// 1970, UTC) or most lines; nothing when a read failed. What a writer looks through for lines
+// it may have written already.
+std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle& file,
+                                                   long long since, bool chained,
+                                                   size_t most = 10000);
+// What the lines of a pending, set-aside or fallback file are in the record: their bodies, to be
+// chained there. Lines of an older version are whole bodies; a line that cannot be read or whose
+// own chain does not follow stays as it is, unchained; the header and blank lines go, and so does
+// a last line that a write left without its end (torn counts its bytes).
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
+                                      std::uint64_t* torn = nullptr);
+
+// The lines set aside from the pending file (a move under way, or one a program that ended cut
+// short) that the record does not hold yet, as records without a chain, in order; skipped counts
+// those that cannot be read.
+std::vector<BurnRecord> SetAsideLines(const std::string& recordPath, size_t* skipped = nullptr);
 
 // A copy of the record with its pending lines, for viewing, in the temporary folder and
 // named with the time, so that a program that opens it never holds the live record.

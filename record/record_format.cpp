@@ -1,5 +1,8 @@
 #include "record/record_format.h"
 
+#include <utility>
+
+#include "platform/calendar.h"
 #include "platform/sha256.h"
 #include "record/decimal.h"
 #include "record/texts.h"
@@ -28,10 +31,17 @@ bool NeedsGuard(std::string_view field) {
          std::string_view("=+-@\t'").find(field.front()) != std::string_view::npos;
 }
 
-std::string Field(std::string text, bool numeric) {
-  for (char& c : text) {
+std::string Field(std::string_view raw, bool numeric) {
+  std::string text;
+  text.reserve(raw.size());
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '\r' || c == '\n') {
-      c = ' ';  // One record, one physical line.
+      text += ' ';  // One record, one physical line.
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      text += "\xEF\xBF\xBD";  // Shown as what it is, never acted on by a console.
+    } else {
+      text += c;
     }
   }
   if (!numeric && NeedsGuard(text)) {
@@ -50,20 +60,10 @@ std::string Field(std::string text, bool numeric) {
   return quoted + '"';
 }
 
-// Days since 1970-01-01 of a civil date (H. Hinnant's algorithm).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
 }  // namespace
 
-const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
-  static const std::array<RecordColumn, kRecordColumnCount> columns = {
+std::span<const RecordColumn> RecordColumns() {
+  static const RecordColumn columns[] = {
       TextColumn<&BurnRecord::startTime>(kColumnStartTime, "start_time"),
       RecordColumn{kColumnDuration, "duration_ms", true,
                    [](const BurnRecord& r) { return std::to_string(r.durationMs); },
@@ -94,6 +94,7 @@ const std::array<RecordColumn, kRecordColumnCount>& RecordColumns() {
       TextColumn<&BurnRecord::serial>(kColumnSerial, "serial"),
       TextColumn<&BurnRecord::gtin>(kColumnGtin, "gtin"),
       TextColumn<&BurnRecord::lot>(kColumnLot, "lot"),
+      TextColumn<&BurnRecord::attemptId>(kColumnAttempt, "attempt_id"),
       TextColumn<&BurnRecord::chain>(kColumnChain, "chain"),
   };
   return columns;
@@ -108,6 +109,9 @@ bool IsTimeOut(const BurnRecord& record) {
 }
 
 bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later) {
+  if (!earlier.attemptId.empty() && !later.attemptId.empty()) {
+    return earlier.attemptId == later.attemptId;
+  }
   return earlier.startTime == later.startTime && earlier.computer == later.computer &&
          earlier.hexPath == later.hexPath;
 }
@@ -116,15 +120,42 @@ bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later) {
   return IsTimeOut(earlier) && SameAttempt(earlier, later);
 }
 
-std::string RecordHeader() {
-  std::string line(kByteOrderMark);
+std::optional<BurnRecord> AttemptMerger::Add(BurnRecord line) {
+  if (direction_ == Direction::kBackward) {
+    // Read back, an attempt's end comes before its time-out line, which then goes.
+    if (held_ && EndsTimeOut(line, *held_)) {
+      return std::nullopt;
+    }
+    held_ = line;
+    return line;
+  }
+  if (held_ && EndsTimeOut(*held_, line)) {
+    held_ = std::move(line);  // The attempt's end replaces its time-out line.
+    return std::nullopt;
+  }
+  return std::exchange(held_, std::move(line));
+}
+
+std::optional<BurnRecord> AttemptMerger::Finish() {
+  if (direction_ == Direction::kBackward) {
+    return std::nullopt;
+  }
+  return std::exchange(held_, std::nullopt);
+}
+
+std::string ColumnNamesLine() {
+  std::string line;
   for (const RecordColumn& column : RecordColumns()) {
-    if (&column != &RecordColumns().front()) {
+    if (!line.empty()) {
       line += ',';
     }
     line += column.name;
   }
-  return line + "\r\n";
+  return line;
+}
+
+std::string RecordHeader() {
+  return std::string(kByteOrderMark) + ColumnNamesLine() + "\r\n";
 }
 
 void AddToNote(BurnRecord& record, std::string_view more) {
@@ -162,12 +193,12 @@ std::string ChainAfter(std::string_view previous, std::string_view body) {
 }
 
 std::string CsvField(std::string_view text, bool numeric) {
-  return Field(std::string(text), numeric);
+  return Field(text, numeric);
 }
 
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
-  fields.reserve(kRecordColumnCount);
+  fields.reserve(RecordColumnCount());
   size_t at = 0;
   for (;;) {
     std::string field;
@@ -200,11 +231,8 @@ std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   }
 }
 
-namespace {
-
-// A physical line without its byte-order mark and without the CRs before its line end (a line
-// torn between CR and LF and then ended has two).
-std::string_view Bare(std::string_view line) {
+// A line torn between CR and LF and then ended has two CRs.
+std::string_view BareLine(std::string_view line) {
   if (line.starts_with(kByteOrderMark)) {
     line.remove_prefix(kByteOrderMark.size());
   }
@@ -214,10 +242,8 @@ std::string_view Bare(std::string_view line) {
   return line;
 }
 
-}  // namespace
-
 std::optional<std::string_view> LineBody(std::string_view line) {
-  const std::optional<std::vector<std::string>> fields = SplitCsvLine(Bare(line));
+  const std::optional<std::vector<std::string>> fields = SplitCsvLine(BareLine(line));
   return fields ? LineBody(line, fields->size()) : std::nullopt;
 }
 
@@ -225,12 +251,12 @@ std::optional<std::string_view> LineBody(std::string_view line, size_t columns) 
   if (columns <= kLastUnchainedColumnCount) {
     return std::nullopt;
   }
-  line = Bare(line);
+  line = BareLine(line);
   return line.substr(0, line.rfind(','));  // The chain holds no comma and is never quoted.
 }
 
 std::optional<size_t> HeaderColumns(std::string_view line) {
-  const std::optional<std::vector<std::string>> names = SplitCsvLine(Bare(line));
+  const std::optional<std::vector<std::string>> names = SplitCsvLine(BareLine(line));
   if (!names || names->empty() || (*names)[0] != RecordColumns()[0].name) {
     return std::nullopt;
   }
@@ -238,7 +264,7 @@ std::optional<size_t> HeaderColumns(std::string_view line) {
 }
 
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* columns) {
-  line = Bare(line);
+  line = BareLine(line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     return LineKind::kBlank;
   }
@@ -262,16 +288,17 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* colum
   if (columns != nullptr) {
     *columns = fields->size();
   }
+  const size_t count = RecordColumnCount();
   if (fields->size() > kLastUnchainedColumnCount) {
     // The chain is last, whatever columns a later version put before it.
     std::string chain = std::move(fields->back());
     fields->pop_back();
-    fields->resize(kRecordColumnCount - 1);
+    fields->resize(count - 1);
     fields->push_back(std::move(chain));
   } else {
-    fields->resize(kRecordColumnCount);
+    fields->resize(count);
   }
-  for (size_t i = 0; i < kRecordColumnCount; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     std::string& value = (*fields)[i];
     if (!RecordColumns()[i].numeric && value.size() >= 2 && value.front() == '\'' &&
         NeedsGuard(std::string_view(value).substr(1))) {
@@ -294,13 +321,14 @@ std::optional<long long> StartSeconds(std::string_view time) {
   const auto hour = Digits(time.substr(11, 2));
   const auto minute = Digits(time.substr(14, 2));
   const auto second = Digits(time.substr(17, 2));
-  if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 ||
-      *day < 1 || *day > 31) {
+  if (!year || !month || !day || !hour || !minute || !second ||
+      !platform::IsDate(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day))) {
     return std::nullopt;
   }
-  long long seconds =
-      DaysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
-      *hour * 3600 + *minute * 60 + *second;
+  long long seconds = platform::DaysFromCivil(*year, static_cast<unsigned>(*month),
+                                              static_cast<unsigned>(*day)) *
+                          86400 +
+                      *hour * 3600 + *minute * 60 + *second;
   std::string_view offset = time.substr(19);
   if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') {
     const auto hours = Digits(offset.substr(1, 2));

@@ -2,20 +2,22 @@
 // production line can say later what went into which device, when, by whom, and whether it
 // worked. UTF-8 with a byte-order mark and a header of the column names.
 //
-// Every record is one physical line: a line end inside a field is written as a blank. A
-// text field that a spreadsheet would take for a formula (it begins with =, +, -, @ or a
-// tab) is written with a leading apostrophe, and so is one that begins with an apostrophe;
-// the reader removes it again. The numeric columns are ours and stay plain numbers.
+// Every record is one physical line: a line end inside a field is written as a blank, and any
+// other control character but a tab (an escape, a bell in a file's name) as U+FFFD. A text
+// field that a spreadsheet would take for a formula (it begins with =, +, -, @ or a tab) is
+// written with a leading apostrophe, and so is one that begins with an apostrophe; the reader
+// removes it again. The numeric columns are ours and stay plain numbers.
 //
 // The last column, 链, chains every line to the one before it: the SHA-256 (64 lower-case hex
 // digits) of the previous chained line's chain, a line feed, and this line as written up to
 // the comma before its own chain. A line changed, inserted or removed breaks the chain at the
-// next line. Columns added later go before it.
+// next line. Columns added later go before it; the table of columns (RecordColumns) is the one
+// place that says which there are and in what order.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,10 @@ struct BurnRecord {
   std::string serial;       // The device's serial number; empty when none was given.
   std::string gtin;         // From its UDI barcode; empty when none.
   std::string lot;          // From its UDI barcode; empty when none.
-  std::string chain;        // As read; written lines get theirs as they are appended.
+  // 尝试: the attempt's identity, which its journal and every line it puts into the record
+  // share and no other attempt has (the journal's name); empty in lines of older versions.
+  std::string attemptId;
+  std::string chain;  // As read; written lines get theirs as they are appended.
   bool operator==(const BurnRecord&) const = default;
 };
 
@@ -54,26 +59,48 @@ struct RecordColumn {
   void (*set)(BurnRecord&, std::string);
 };
 
-inline constexpr size_t kRecordColumnCount = 18;
+// Every column, in the order of the file's header; the chain is last.
+std::span<const RecordColumn> RecordColumns();
+inline size_t RecordColumnCount() {
+  return RecordColumns().size();
+}
 // Records written before 备注 and the tool's identity were added have 11 columns; before the
-// chain, at most 14. A line of more has its chain last.
+// chain, at most 14. A line of more has its chain last. From 19 columns on (尝试 added) a line is
+// of a version that chains its first line after an older version's lines from those lines
+// (ChainChecker).
 inline constexpr size_t kOldestRecordColumnCount = 11;
 inline constexpr size_t kLastUnchainedColumnCount = 14;
+inline constexpr size_t kFirstIdentifiedColumnCount = 19;
 // The chain before the first chained line of a file.
 inline constexpr std::string_view kChainStart =
     "0000000000000000000000000000000000000000000000000000000000000000";
-
-const std::array<RecordColumn, kRecordColumnCount>& RecordColumns();
 
 bool IsSuccess(const BurnRecord& record);
 // A line that is not an attempt's end: the tool still ran when the wait ran out. The
 // attempt's end, or 未结束, follows it.
 bool IsTimeOut(const BurnRecord& record);
-// Whether two lines belong to the same attempt: its time-out line and its end.
+// Whether two lines (or a line and a journal's) belong to the same attempt: by their 尝试 when
+// both carry one; lines of older versions by their start time, computer and HEX file.
 bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later);
 // Whether later is the line that ends the attempt whose time-out line is earlier; readers
 // count the attempt once, as its end.
 bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later);
+
+// Lines into attempts: an attempt whose tool outlived the wait has two lines, its time-out line
+// and its end, and counts once, as its end. Every reader of the record merges through this.
+class AttemptMerger {
+ public:
+  enum class Direction { kForward, kBackward };
+  explicit AttemptMerger(Direction direction = Direction::kForward) : direction_(direction) {}
+  // The next line read; an attempt when one is complete.
+  std::optional<BurnRecord> Add(BurnRecord line);
+  // At the end of the lines: the attempt still held, if any.
+  std::optional<BurnRecord> Finish();
+
+ private:
+  Direction direction_;
+  std::optional<BurnRecord> held_;  // Forward: read, its end may follow. Backward: given last.
+};
 
 // Adds a sentence to a record's 备注, after what it says already.
 void AddToNote(BurnRecord& record, std::string_view more);
@@ -93,6 +120,8 @@ enum class LineKind { kRecord, kHeader, kBlank, kUnreadable };
 // Reads one physical line (without its line end) into record; what kind of line it was.
 // columns, when given, gets the number of fields of a record line as it stands.
 LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* columns = nullptr);
+// A physical line without its byte-order mark and the CRs before its line end.
+std::string_view BareLine(std::string_view line);
 // For a line of the newest form (more columns than the unchained ones): the line up to the
 // comma before its chain, which is what the chain covers; nothing for an older line.
 std::optional<std::string_view> LineBody(std::string_view line);
@@ -106,6 +135,8 @@ std::optional<size_t> HeaderColumns(std::string_view line);
 // for a formula behind an apostrophe (unless numeric), quoted when it holds a comma or a quote.
 // For other CSV files that should read as the record does.
 std::string CsvField(std::string_view text, bool numeric);
+// The header's column names, comma-separated, without the byte-order mark or a line end.
+std::string ColumnNamesLine();
 
 // The fields of one CSV line, or nothing when a quoted field does not end on it.
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -12,6 +13,7 @@
 #include "record/decimal.h"
 #include "record/line_reader.h"
 #include "record/record_file.h"
+#include "record/record_location.h"
 #include "record/texts.h"
 
 namespace q73::record {
@@ -92,7 +94,7 @@ std::optional<std::string_view> JournalComputer(std::string_view name) {
 // attempts started (by the first line's time, with its offset); the name decides a tie.
 std::vector<std::string> JournalsInOrder(const std::string& recordPath, bool allComputers) {
   const std::string folder = JournalFolder(recordPath);
-  const std::string computer = platform::ComputerName();
+  const std::string computer = ComputerFileName(platform::ComputerName());
   std::vector<std::pair<long long, std::string>> journals;
   for (const std::string& name : platform::FilesIn(folder)) {
     const std::optional<std::string_view> of = JournalComputer(name);
@@ -194,8 +196,24 @@ AttemptJournal::~AttemptJournal() {
   Leave();
 }
 
-AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRecord& attempt) {
+std::string NewAttemptId(std::chrono::system_clock::time_point start) {
   static std::atomic<unsigned> attempts{0};
+  std::string stamp;
+  for (const char c : platform::LocalIsoTime(start).substr(0, 19)) {
+    if (c >= '0' && c <= '9') {
+      stamp += c;
+    }
+  }
+  const long long milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() %
+      1000;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, "%03lld", milliseconds);
+  return ComputerFileName(platform::ComputerName()) + "-" + stamp + fraction + "-" +
+         std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(++attempts);
+}
+
+AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRecord& attempt) {
   AttemptJournal journal;
   const std::string folder = JournalFolder(recordPath);
   unsigned long cause = 0;
@@ -203,17 +221,13 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
     journal.error_ = folder + "(" + platform::SystemErrorText(cause) + ")";
     return journal;
   }
-  std::string stamp;
-  for (const char c : attempt.startTime.substr(0, 19)) {
-    if (c >= '0' && c <= '9') {
-      stamp += c;
-    }
+  BurnRecord begun = attempt;
+  if (begun.attemptId.empty()) {
+    begun.attemptId = NewAttemptId(std::chrono::system_clock::now());
   }
-  journal.path_ = folder + platform::ComputerName() + "-" + stamp + "-" +
-                  std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(++attempts) +
-                  std::string(kJournalExtension);
+  journal.path_ = folder + begun.attemptId + std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(attempt), ""))) {
+  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(begun), ""))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -257,9 +271,13 @@ void AttemptJournal::Leave() {
   file_.reset();
 }
 
-Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
-  Recovery recovery;
-  for (const std::string& path : JournalsInOrder(recordPath, /*allComputers=*/false)) {
+namespace {
+
+// This computer's journals of the record at journalsOf, closed into recordPath; when that cannot
+// be written and fallback is given, into fallback.
+void RecoverJournals(const std::string& journalsOf, const std::string& recordPath,
+                     const std::string& fallback, Recovery& recovery) {
+  for (const std::string& path : JournalsInOrder(journalsOf, /*allComputers=*/false)) {
     // Locked: its program runs, and records the attempt itself.
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
@@ -289,10 +307,35 @@ Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
     const std::optional<BurnRecord> end =
         EndIsKnown(*content) ? std::nullopt
                              : std::optional<BurnRecord>(UnfinishedLine(content->lines.back()));
-    if (!CloseAttempt(recordPath, path, *content, end, recovery)) {
+    Recovery into;
+    if (!CloseAttempt(recordPath, path, *content, end, into) && !fallback.empty()) {
+      into.error.clear();
+      CloseAttempt(fallback, path, *content, end, into);
+    }
+    recovery.notices.insert(recovery.notices.end(), into.notices.begin(), into.notices.end());
+    recovery.recovered.insert(recovery.recovered.end(), into.recovered.begin(),
+                              into.recovered.end());
+    if (!into.error.empty()) {
+      recovery.error = into.error;
       break;  // The record cannot be written now: every journal stays for next time.
     }
   }
+}
+
+}  // namespace
+
+Recovery RecoverUnfinishedAttempts(const std::string& recordPath) {
+  Recovery recovery;
+  // Attempts begun in the fallback folder while the record's folder took nothing go where they
+  // belong, or back where they were begun while it still takes nothing.
+  if (const std::string fallback = FallbackRecordPath(recordPath);
+      !fallback.empty() && platform::IsDirectory(JournalFolder(fallback))) {
+    RecoverJournals(fallback, recordPath, fallback, recovery);
+    if (!recovery.error.empty()) {
+      return recovery;
+    }
+  }
+  RecoverJournals(recordPath, recordPath, "", recovery);
   return recovery;
 }
 
@@ -341,13 +384,32 @@ std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool 
     }
     const platform::LockedFile held = platform::LockedFile::Open(
         path, platform::LockedFile::IfMissing::kFail, platform::LockedFile::IfLocked::kGiveUp);
-    WaitingJournal journal{path, content->lines.back(),
-                           held.lockedElsewhere() || ToolStillRuns(*content)};
-    if (journal.underWay) {
-      journal.attempt = UnfinishedLine(journal.attempt, kUnderWayNote);
-    } else if (!EndIsKnown(*content)) {
-      journal.attempt = UnfinishedLine(journal.attempt);
-    }  // Else its end is known, only not in the record yet.
+    WaitingJournal journal{path, content->lines.back(), WaitingJournal::State::kLeftBehind};
+    if (held.lockedElsewhere() || ToolStillRuns(*content)) {
+      journal.state = WaitingJournal::State::kUnderWay;
+    } else if (!held.ok() && platform::IsExistingFile(path)) {
+      // Its lock cannot be tried (a reader that may only read): left behind only when its tool
+      // is known to have ended.
+      const bool toolEnded =
+          EndIsKnown(*content) ||
+          (content->tool && platform::ProcessStart(content->tool->id) != content->tool->start);
+      if (!toolEnded) {
+        journal.state = WaitingJournal::State::kCannotTell;
+      }
+    }
+    switch (journal.state) {
+      case WaitingJournal::State::kUnderWay:
+        journal.attempt = UnfinishedLine(journal.attempt, kUnderWayNote);
+        break;
+      case WaitingJournal::State::kCannotTell:
+        journal.attempt = UnfinishedLine(journal.attempt, kCannotTellNote);
+        break;
+      case WaitingJournal::State::kLeftBehind:
+        if (!EndIsKnown(*content)) {
+          journal.attempt = UnfinishedLine(journal.attempt);
+        }  // Else its end is known, only not in the record yet.
+        break;
+    }
     waiting.push_back(std::move(journal));
   }
   return waiting;
@@ -359,6 +421,32 @@ std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool a
     attempts.push_back(std::move(journal.attempt));
   }
   return attempts;
+}
+
+}  // namespace q73::record
+
+namespace q73::record {
+
+JournalMerge::JournalMerge(std::vector<BurnRecord> attempts) : attempts_(std::move(attempts)) {
+  for (const BurnRecord& attempt : attempts_) {
+    if (!attempt.attemptId.empty()) {
+      ids_.push_back(attempt.attemptId);
+    }
+  }
+  std::sort(ids_.begin(), ids_.end());
+}
+
+bool JournalMerge::Holds(const BurnRecord& line) const {
+  if (!line.attemptId.empty() && std::binary_search(ids_.begin(), ids_.end(), line.attemptId)) {
+    return true;
+  }
+  // Lines and journals of older versions, without an identity.
+  for (const BurnRecord& attempt : attempts_) {
+    if ((attempt.attemptId.empty() || line.attemptId.empty()) && SameAttempt(line, attempt)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace q73::record

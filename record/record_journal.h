@@ -14,9 +14,11 @@
 //   journal/<computer>-<start>-<process id>-<n>.csv in the record's folder, in the record's
 //   format: the attempt as it stands when the tool starts, the tool's process, then each line
 //   meant for the record. The computer is told by the three parts after it, so that vm-2's
-//   journals are never taken for vm's.
+//   journals are never taken for vm's; the start is to the millisecond. The name without .csv
+//   is the attempt's identity (尝试), which every line of the attempt carries into the record.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,10 +33,15 @@ namespace q73::record {
 // journal/ beside the record, ending with a separator.
 std::string JournalFolder(const std::string& recordPath);
 
+// A new attempt's identity, started at start on this computer: <computer>-<start to the
+// millisecond>-<process id>-<n>, which no other attempt has.
+std::string NewAttemptId(std::chrono::system_clock::time_point start);
+
 class AttemptJournal {
  public:
-  // Writes the attempt as it stands (its start), flushed to disk, and holds it until the end.
-  // Nothing is open when that fails; error says why.
+  // Writes the attempt as it stands (its start), flushed to disk, and holds it until the end,
+  // named after the attempt's identity (one is given to an attempt without). Nothing is open
+  // when that fails; error says why.
   static AttemptJournal Begin(const std::string& recordPath, const BurnRecord& attempt);
   // Takes over the journal that a program left behind while its tool ran on, to record the
   // tool's end; nothing is open when another program holds it.
@@ -95,10 +102,18 @@ Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& jou
 
 // An attempt that a journal holds and the record does not (yet).
 struct WaitingJournal {
+  enum class State {
+    kLeftBehind,  // Its program ended before the attempt was recorded.
+    kUnderWay,    // Its program or its tool still runs.
+    // Whether its program still runs cannot be told here (its lock cannot be tried by a reader
+    // that may only read), and its tool is not known to have ended.
+    kCannotTell,
+  };
   std::string path;
   // As its last line reads; its outcome 未结束 unless the journal holds its end.
   BurnRecord attempt;
-  bool underWay = false;  // Its program or its tool still runs.
+  State state = State::kLeftBehind;
+  bool underWay() const { return state == State::kUnderWay; }
 };
 // The journals in the record's folder, of this computer or, with allComputers, of every one,
 // in the order their attempts started. Read only: nothing is written or moved.
@@ -107,5 +122,20 @@ std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool 
 // The attempts that journals hold: those under way, and those their program left behind. Each
 // as its last line reads, its outcome 未结束.
 std::vector<BurnRecord> JournalledAttempts(const std::string& recordPath, bool allComputers);
+
+// The attempts journals hold, for merging with the record's lines: a line of the same attempt
+// (SameAttempt) is the journal's attempt, which counts in its place. The report and history
+// merge through this.
+class JournalMerge {
+ public:
+  explicit JournalMerge(std::vector<BurnRecord> attempts);
+  // Whether the journals hold line's attempt.
+  bool Holds(const BurnRecord& line) const;
+  const std::vector<BurnRecord>& attempts() const { return attempts_; }
+
+ private:
+  std::vector<BurnRecord> attempts_;
+  std::vector<std::string> ids_;  // Sorted: those that carry an identity.
+};
 
 }  // namespace q73::record

@@ -30,7 +30,7 @@ RecordLocation LocateRecord(const std::string& programFolder,
   const std::string userFolder = conversion::UserDataFolder().value_or("");
   if (!folderSetting.unusable.empty()) {
     location.problem = folderSetting.unusable;
-    location.folder = userFolder;
+    location.folder = FallbackFolder();
     return location;
   }
   if (!setting) {
@@ -47,8 +47,22 @@ RecordLocation LocateRecord(const std::string& programFolder,
   }
   location.problem =
       std::string(kRecordFolderUnusable) + *setting + "(" + platform::SystemErrorText(error) + ")";
-  location.folder = userFolder;
+  location.folder = FallbackFolder();
   return location;
+}
+
+std::string FallbackFolder() {
+  const std::optional<std::string> userFolder = conversion::UserDataFolder();
+  return userFolder ? *userFolder + "fallback" + platform::kPathSeparator : std::string();
+}
+
+std::string FallbackRecordPath(const std::string& recordPath) {
+  const std::string folder = FallbackFolder();
+  if (folder.empty()) {
+    return {};
+  }
+  const std::string fallback = RecordPath(folder);
+  return fallback == recordPath ? std::string() : fallback;
 }
 
 std::string RecordLocationLine(const RecordLocation& location) {

@@ -1,7 +1,8 @@
 // Where the burn record goes: the folder that record_folder in Q73_Fit.ini names (relative
 // to the program's folder), else the user's own data folder for the program. A setting
 // that cannot be used (the folder cannot be made) is not silently dropped: the location
-// says why, and the record goes into the user's data folder meanwhile.
+// says why, and the record goes meanwhile into the fallback folder in the user's data folder,
+// from which the next append that can write into the record's folder moves it there.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,13 @@ struct RecordFolderSetting {
 };
 
 RecordLocation LocateRecord(const std::string& programFolder, const RecordFolderSetting& setting);
+
+// fallback in the user's data folder, ending with a separator: where lines go that belong in a
+// record folder that takes nothing now. Empty when the system gives no user data folder.
+std::string FallbackFolder();
+// This computer's record in the fallback folder, when that is not recordPath itself: lines kept
+// there belong in recordPath. Empty otherwise.
+std::string FallbackRecordPath(const std::string& recordPath);
 
 // For the log at start-up: "烧录记录:" and the record's path, and the problem if any.
 std::string RecordLocationLine(const RecordLocation& location);

@@ -7,84 +7,203 @@
 #include "platform/system_error.h"
 #include "record/line_reader.h"
 #include "record/record_file.h"
+#include "record/serial_index.h"
+#include "record/texts.h"
 
 namespace q73::record {
 
 namespace {
 
-// Calls visit with each line (without its line end) that ends within the first size bytes of
-// the file; a last line without its end is one being written, and is left. False when a read
-// failed.
-bool ForEachLineWithin(const platform::UniqueHandle& file, std::uint64_t size,
-                       const std::function<void(std::string_view)>& visit) {
-  ForwardLines lines(file, 0, size);
-  while (const std::optional<FileLine> line = lines.Next()) {
-    if (line->ended) {
-      visit(line->text);
-    }
-  }
-  return !lines.failed();
+std::string ReadError(const std::string& path) {
+  return path + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
 }
 
 }  // namespace
 
-RecordSnapshot ReadRecordSnapshot(const std::string& recordPath,
-                                  const std::function<bool(std::string_view line)>& wanted,
-                                  const std::function<void(const BurnRecord&)>& visit) {
+RecordSnapshot ReadRecordSnapshot(
+    const std::string& recordPath, const SnapshotOptions& options,
+    const std::function<void(const BurnRecord&, const AttemptPlace&, bool timeInDoubt)>& visit) {
   RecordSnapshot snapshot;
   snapshot.path = recordPath;
-  std::optional<BurnRecord> held;  // Read; its attempt's end may follow.
-  BurnRecord record;
-  auto take = [&](std::string_view line) {
-    if (!wanted(line) || ReadRecordLine(line, record) != LineKind::kRecord) {
-      return;
+  snapshot.sharedLines = options.sharedLines;
+  if (const std::optional<std::string> station =
+          StationOfFileName(platform::FileNameOf(recordPath))) {
+    snapshot.station = *station;
+    snapshot.stationName = true;
+  }
+  AttemptMerger merger;
+  std::optional<AttemptPlace> heldPlace;  // Of the line the merger holds.
+  bool heldInDoubt = false;
+  bool inDoubt = false;  // The line counted last starts at a time the checks doubt.
+  auto give = [&](BurnRecord line, const AttemptPlace& place) {
+    const std::optional<BurnRecord> attempt = merger.Add(std::move(line));
+    if (attempt) {
+      visit(*attempt, *heldPlace, heldInDoubt);
     }
-    if (held && !EndsTimeOut(*held, record)) {
-      visit(*held);
-    }
-    held = record;
+    heldPlace = place;
+    heldInDoubt = inDoubt;
   };
-  auto read = [&](const std::string& path, const std::function<void(std::string_view)>& each) {
-    const platform::UniqueHandle file = platform::OpenForReading(path);
-    if (!file) {
-      if (platform::IsExistingFile(path)) {
-        snapshot.error = path + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
-      }
-      return false;
+  // Whether a line of the record counts; the checks' findings on the way.
+  long long latest = 0;
+  bool anyStart = false;
+  // number: the line's in the record; 0 for a line waiting beside it.
+  auto counts = [&](const BurnRecord& line, size_t number) {
+    ++snapshot.attemptLines;
+    const bool stations = snapshot.stationName && IsStationLine(line, snapshot.station);
+    if (stations) {
+      ++snapshot.stationLines;
+    } else {
+      snapshot.otherComputer.Note(number, line.computer);
     }
+    inDoubt = false;
+    if (const std::optional<long long> start = StartSeconds(line.startTime)) {
+      if (anyStart && *start < latest - kLargestClockCorrection) {
+        snapshot.backwards.Note(number, line.startTime);
+        inDoubt = true;
+      }
+      if (options.now > 0 && *start > options.now + kFarthestFuture) {
+        snapshot.future.Note(number, line.startTime);
+        inDoubt = true;
+      }
+      latest = anyStart ? std::max(latest, *start) : *start;
+      anyStart = true;
+    }
+    return stations && (number == 0 || number > options.sharedLines);
+  };
+
+  snapshot.recordThere = platform::IsExistingFile(recordPath);
+  ChainChecker checker(options.head);
+  bool checking = true;
+  BurnRecord record;
+  if (const platform::UniqueHandle file = platform::OpenForReading(recordPath)) {
     const std::optional<std::uint64_t> size = platform::FileSize(file);
-    if (!size || !ForEachLineWithin(file, *size, each)) {
-      snapshot.error = path + "(" + platform::SystemErrorText(platform::LastSystemError()) + ")";
+    snapshot.size = size.value_or(0);
+    ForwardLines lines(file, 0, snapshot.size);
+    while (const std::optional<FileLine> line = lines.Next()) {
+      ++snapshot.lines;
+      size_t columns = 0;
+      const LineKind kind = ReadRecordLine(*line, record, &columns);
+      // Past a break the chain says nothing more; the lines still go into the report.
+      checking = checking && checker.AddReadLine(line->text, line->ended, kind, record, columns);
+      if (!line->ended) {
+        snapshot.lastLineNotEnded = true;  // Torn, or being written: its attempt is not read.
+        --snapshot.lines;
+        break;
+      }
+      if (kind == LineKind::kRecord && counts(record, snapshot.lines)) {
+        give(record, PlaceOf(record, LinePart::kRecord, line->start));
+      }
+    }
+    if (!size || lines.failed()) {
+      snapshot.error = ReadError(recordPath);
+    }
+    // A record shorter than its writer left it: lines cut from its end (or it written anew).
+    if (const std::optional<platform::FileStamp> written = WriterStamp(recordPath)) {
+      const std::optional<std::uint64_t> now = platform::FileSize(file);
+      if (now && written->size > *now) {
+        snapshot.shorterThanWritten = written->size;
+      }
+    }
+  } else if (snapshot.recordThere) {
+    snapshot.error = ReadError(recordPath);
+  }
+  snapshot.check = checker.check();
+  snapshot.check.opened = snapshot.recordThere && snapshot.error.empty();
+  if (!snapshot.error.empty()) {
+    snapshot.check.why = snapshot.error;
+  }
+  if (!snapshot.check.intact() && snapshot.check.brokenLine > snapshot.lines) {
+    snapshot.check.brokenLine = 0;  // Only the unended last line: told as such, not as a break.
+    snapshot.check.why.clear();
+  }
+
+  // Lines set aside while pending lines were moved, and not in the record yet.
+  size_t skipped = 0;
+  std::uint64_t setAside = 0;
+  for (BurnRecord& line : SetAsideLines(recordPath, &skipped)) {
+    ++snapshot.setAsideLines;
+    if (counts(line, 0)) {
+      const AttemptPlace place = PlaceOf(line, LinePart::kSetAside, ++setAside);
+      give(std::move(line), place);
+    }
+  }
+
+  const std::string pendingPath = PendingPath(recordPath);
+  ChainChecker pendingChecker("", ChainChecker::File::kPending);
+  bool pendingChecking = true;
+  if (const platform::UniqueHandle file = platform::OpenForReading(pendingPath)) {
+    const std::optional<std::uint64_t> size = platform::FileSize(file);
+    ForwardLines lines(file, 0, size.value_or(0));
+    while (const std::optional<FileLine> line = lines.Next()) {
+      if (!line->ended) {
+        break;  // Being written.
+      }
+      size_t columns = 0;
+      const LineKind kind = ReadRecordLine(*line, record, &columns);
+      pendingChecking =
+          pendingChecking && pendingChecker.AddReadLine(line->text, true, kind, record, columns);
+      if (kind == LineKind::kRecord) {
+        ++snapshot.pendingLines;
+        if (counts(record, 0)) {
+          give(record, PlaceOf(record, LinePart::kPending, line->start));
+        }
+      }
+    }
+    if (!size || lines.failed()) {
+      snapshot.error = ReadError(pendingPath);
+    }
+    snapshot.pendingCheck = pendingChecker.check();
+    snapshot.pendingCheck.opened = true;
+  } else if (platform::IsExistingFile(pendingPath)) {
+    snapshot.error = ReadError(pendingPath);
+  }
+  if (std::optional<BurnRecord> last = merger.Finish()) {
+    visit(*last, *heldPlace, heldInDoubt);
+  }
+  return snapshot;
+}
+
+std::string FirstChainOf(const std::string& recordPath) {
+  const platform::UniqueHandle file = platform::OpenForReading(recordPath);
+  if (!file) {
+    return {};
+  }
+  BurnRecord record;
+  std::string first;
+  ForEachLineForward(file, 0, [&](const FileLine& line) {
+    size_t columns = 0;
+    if (ReadRecordLine(line, record, &columns) == LineKind::kRecord &&
+        columns > kLastUnchainedColumnCount && !record.chain.empty()) {
+      first = record.chain;
       return false;
     }
     return true;
-  };
+  });
+  return first;
+}
 
-  ChainChecker checker("");
-  bool checking = true;
-  snapshot.recordThere = platform::IsExistingFile(recordPath);
-  const bool recordRead = read(recordPath, [&](std::string_view line) {
-    ++snapshot.lines;
-    // Past a break the chain says nothing more; the lines still go into the report.
-    checking = checking && checker.AddLine(line);
-    take(line);
-  });
-  snapshot.check = checker.check();
-  snapshot.check.opened = recordRead;
-  if (!recordRead) {
-    snapshot.check.why = snapshot.error;
+size_t SharedLines(const std::string& a, const std::string& b) {
+  const platform::UniqueHandle first = platform::OpenForReading(a);
+  const platform::UniqueHandle second = platform::OpenForReading(b);
+  if (!first || !second) {
+    return 0;
   }
-  read(PendingPath(recordPath), [&](std::string_view line) {
-    BurnRecord pending;
-    if (ReadRecordLine(line, pending) == LineKind::kRecord) {
-      ++snapshot.pendingLines;
+  ForwardLines one(first);
+  ForwardLines other(second);
+  size_t shared = 0;
+  for (;;) {
+    const std::optional<FileLine> x = one.Next();
+    if (!x) {
+      return shared;
     }
-    take(line);
-  });
-  if (held) {
-    visit(*held);
+    const std::string text(x->text);
+    const bool ended = x->ended;
+    const std::optional<FileLine> y = other.Next();
+    if (!y || y->text != text || !ended || !y->ended) {
+      return shared;
+    }
+    ++shared;
   }
-  return snapshot;
 }
 
 }  // namespace q73::record

@@ -15,8 +15,9 @@ namespace q73::record {
 
 namespace {
 
-// 2: a device is its serial number and GTIN. An index of serial numbers alone (1) is made again.
-constexpr std::string_view kSortedMark = "q73fit-serials 2";
+// 3: each device's last line and last successful line, with their start times. An index of an
+// earlier version (the last successful line alone) is made again.
+constexpr std::string_view kSortedMark = "q73fit-devices 3";
 // What the index remembers of the record's start, to know it is the same record.
 constexpr std::uint64_t kFingerprintBytes = 4096;
 // Appends noted one by one before they are merged into the sorted file.
@@ -52,7 +53,9 @@ void WriteStamp(const std::string& recordPath, const platform::LockedFile& recor
   }
 }
 
-std::optional<platform::FileStamp> ReadStamp(const std::string& recordPath) {
+}  // namespace
+
+std::optional<platform::FileStamp> WriterStamp(const std::string& recordPath) {
   const platform::UniqueHandle file = platform::OpenForReading(StampPath(recordPath));
   const std::string text = file ? platform::ReadUpTo(file, 256) : "";
   // "q73fit-stamp 1 <size> <time>"
@@ -72,6 +75,19 @@ std::optional<platform::FileStamp> ReadStamp(const std::string& recordPath) {
   return platform::FileStamp{*size, *modified};
 }
 
+void RemoveSerialIndex(const std::string& recordPath) {
+  for (const std::string& path :
+       {SortedPath(recordPath), RecentPath(recordPath), StampPath(recordPath)}) {
+    platform::RemoveFile(path);
+  }
+}
+
+namespace {
+
+std::optional<platform::FileStamp> ReadStamp(const std::string& recordPath) {
+  return WriterStamp(recordPath);
+}
+
 // Whether the line that starts at offset is whole and carries a chain that follows the line
 // before it. A line of a version before the chain cannot tell; it passes.
 bool LineHolds(const platform::UniqueHandle& record, std::uint64_t offset, std::string_view text,
@@ -82,9 +98,8 @@ bool LineHolds(const platform::UniqueHandle& record, std::uint64_t offset, std::
   if (!LineBody(text)) {
     return true;
   }
-  BackwardLines before(record, offset);
-  const std::optional<std::string> previous = ChainBefore(before);
-  return previous && ChainFollows(text, *previous);
+  const std::optional<ChainPlace> before = ChainBefore(record, offset);
+  return before && ChainFollows(text, *before);
 }
 
 // Whether the last line the index covers (it ends at covered) is still whole and chained: an
@@ -142,16 +157,84 @@ bool ForEachLineFrom(const platform::UniqueHandle& file, std::uint64_t offset, s
   return !lines.failed();
 }
 
-// A successful line of a device: its key; nothing for any other line.
-std::optional<std::string> SuccessKey(std::string_view line, BurnRecord& record) {
-  if (ReadRecordLine(line, record) != LineKind::kRecord || !IsSuccess(record) ||
+// A line of a device: its key; nothing for any other line.
+std::optional<std::string> LineKey(const FileLine& line, BurnRecord& record) {
+  if (ReadRecordLine(line, record) != LineKind::kRecord ||
       !Indexable(record.serial, record.gtin)) {
     return std::nullopt;
   }
   return DeviceKey(record.serial, record.gtin);
 }
 
-using Offsets = std::map<std::string, std::uint64_t, std::less<>>;
+// Where a line of the record is in the order of attempts: its start, then its place.
+struct Place {
+  long long seconds = 0;
+  std::uint64_t offset = 0;
+  friend auto operator<=>(const Place&, const Place&) = default;
+};
+
+// A device's entry: its last line and its last successful line.
+struct Entry {
+  std::optional<Place> attempt;
+  std::optional<Place> success;
+  // Whether the line becomes its last line (first) or its last successful line (second).
+  std::pair<bool, bool> Take(const Place& place, bool succeeded) {
+    const bool last = !attempt || *attempt < place;
+    const bool lastSuccess = succeeded && (!success || *success < place);
+    if (last) {
+      attempt = place;
+    }
+    if (lastSuccess) {
+      success = place;
+    }
+    return {last, lastSuccess};
+  }
+  void Merge(const Entry& other) {
+    if (other.attempt) {
+      Take(*other.attempt, false);
+    }
+    if (other.success) {
+      Take(*other.success, true);
+    }
+  }
+};
+
+using Entries = std::map<std::string, Entry, std::less<>>;
+
+// "<seconds> <offset>", or "-" for none.
+std::string PlaceText(const std::optional<Place>& place) {
+  return place ? std::to_string(place->seconds) + " " + std::to_string(place->offset) : "-";
+}
+
+std::optional<std::optional<Place>> ReadPlace(std::string_view text) {
+  if (text == "-") {
+    return std::optional<Place>();
+  }
+  const size_t blank = text.find(' ');
+  const std::optional<long long> seconds = DecimalNumber<long long>(text.substr(0, blank));
+  const std::optional<std::uint64_t> offset =
+      blank == std::string_view::npos ? std::nullopt
+                                      : DecimalNumber<std::uint64_t>(text.substr(blank + 1));
+  if (!seconds || !offset) {
+    return std::nullopt;
+  }
+  return std::optional<Place>(Place{*seconds, *offset});
+}
+
+// A line of the sorted file: "<key>\t<last line>\t<last successful line>".
+std::optional<std::pair<std::string_view, Entry>> ReadSortedLine(std::string_view line) {
+  const size_t first = line.find('\t');
+  const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+  if (second == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto attempt = ReadPlace(line.substr(first + 1, second - first - 1));
+  const auto success = ReadPlace(line.substr(second + 1));
+  if (!attempt || !success || !*attempt) {
+    return std::nullopt;
+  }
+  return std::pair{line.substr(0, first), Entry{*attempt, *success}};
+}
 
 // What the index holds, read without its sorted lines (which are searched in place).
 struct IndexState {
@@ -159,7 +242,7 @@ struct IndexState {
   std::string fingerprint;
   std::uint64_t sortedBody = 0;  // Where the sorted file's entries begin.
   std::uint64_t sortedSize = 0;
-  Offsets recent;  // By device key; the last one wins.
+  Entries recent;  // By device key.
   size_t recentLines = 0;
 };
 
@@ -174,8 +257,8 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   const std::ptrdiff_t read = platform::ReadAt(sorted, 0, head, sizeof head);
   const std::string_view first(head, read > 0 ? static_cast<size_t>(read) : 0);
   const size_t end = first.find('\n');
-  // "q73fit-serials 1 <covered> <fingerprint>"
-  if (end == std::string_view::npos || !first.starts_with(kSortedMark)) {
+  // "q73fit-devices 3 <covered> <fingerprint>"
+  if (end == std::string_view::npos || !first.starts_with(std::string(kSortedMark) + " ")) {
     return std::nullopt;
   }
   const std::string_view rest = first.substr(kSortedMark.size() + 1, end - kSortedMark.size() - 1);
@@ -187,7 +270,8 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
   state.covered = *covered;
   state.fingerprint = rest.substr(blank + 1);
   state.sortedBody = end + 1;
-  // "<covered>\t<offset>\t<key>", one per append; a torn last line is left out.
+  // "<covered>\t<offset>\t<key>\t<seconds>\t<1 for a success, else 0>", one per line appended,
+  // or "<covered>\t\t\t\t" for an append of no device's line; a torn last line is left out.
   const platform::UniqueHandle recent = platform::OpenForReading(RecentPath(recordPath));
   if (!recent) {
     return state;
@@ -197,22 +281,33 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
     if (!read->ended) {
       break;
     }
-    const std::string_view line = read->text;
-    const size_t first = line.find('\t');
-    const size_t second = line.find('\t', first + 1);
-    const std::optional<std::uint64_t> through =
-        DecimalNumber<std::uint64_t>(line.substr(0, first));
-    if (first == std::string_view::npos || second == std::string_view::npos || !through) {
+    std::string_view fields[5];
+    std::string_view line = read->text;
+    size_t count = 0;
+    for (; count < 5; ++count) {
+      const size_t tab = line.find('\t');
+      fields[count] = line.substr(0, tab);
+      if (tab == std::string_view::npos) {
+        ++count;
+        break;
+      }
+      line.remove_prefix(tab + 1);
+    }
+    const std::optional<std::uint64_t> through = DecimalNumber<std::uint64_t>(fields[0]);
+    if (count != 5 || !through) {
       return std::nullopt;  // Damaged: made again.
     }
     state.covered = std::max(state.covered, *through);
     ++state.recentLines;
-    const std::string_view key = line.substr(second + 1);
-    if (const std::optional<std::uint64_t> offset =
-            DecimalNumber<std::uint64_t>(line.substr(first + 1, second - first - 1));
-        offset && !key.empty()) {
-      state.recent[std::string(key)] = *offset;
+    if (fields[2].empty()) {
+      continue;
     }
+    const std::optional<std::uint64_t> offset = DecimalNumber<std::uint64_t>(fields[1]);
+    const std::optional<long long> seconds = DecimalNumber<long long>(fields[3]);
+    if (!offset || !seconds) {
+      return std::nullopt;
+    }
+    state.recent[std::string(fields[2])].Take(Place{*seconds, *offset}, fields[4] == "1");
   }
   if (lines.failed()) {
     return std::nullopt;
@@ -221,9 +316,9 @@ std::optional<IndexState> ReadIndexState(const std::string& recordPath) {
 }
 
 // The entries of the sorted file whose keys begin with prefix, found by halving.
-Offsets FindSorted(const std::string& recordPath, const IndexState& state,
+Entries FindSorted(const std::string& recordPath, const IndexState& state,
                    std::string_view prefix) {
-  Offsets found;
+  Entries found;
   const platform::UniqueHandle sorted = platform::OpenForReading(SortedPath(recordPath));
   if (!sorted) {
     return found;
@@ -257,14 +352,10 @@ Offsets FindSorted(const std::string& recordPath, const IndexState& state,
   // From lo on, the entries of prefix, until a key past them.
   ForwardLines lines(sorted, lo, state.sortedSize);
   while (const std::optional<FileLine> read = lines.Next()) {
-    const std::string_view line = read->text;
-    const size_t tab = line.find('\t');
-    const std::string_view key = line.substr(0, tab);
-    if (key.starts_with(prefix) && tab != std::string_view::npos) {
-      if (const std::optional<std::uint64_t> offset =
-              DecimalNumber<std::uint64_t>(line.substr(tab + 1))) {
-        found.emplace(key, *offset);
-      }
+    const std::optional<std::pair<std::string_view, Entry>> entry = ReadSortedLine(read->text);
+    const std::string_view key = read->text.substr(0, read->text.find('\t'));
+    if (entry && key.starts_with(prefix)) {
+      found.emplace(entry->first, entry->second);
     } else if (key > prefix) {
       break;
     }
@@ -272,14 +363,14 @@ Offsets FindSorted(const std::string& recordPath, const IndexState& state,
   return found;
 }
 
-// The successful line of the device of key that starts at offset, whole and chained to the
-// line before it; nothing when the line there is not that.
+// The line of the device of key that starts at offset, whole and chained to the line before it
+// (and successful, when asked); nothing when the line there is not that.
 std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint64_t offset,
-                                 std::string_view key) {
+                                 std::string_view key, bool success) {
   ForwardLines lines(record, offset);
   const std::optional<FileLine> line = lines.Next();
   BurnRecord read;
-  if (!line || SuccessKey(line->text, read) != key ||
+  if (!line || LineKey(*line, read) != key || (success && !IsSuccess(read)) ||
       !LineHolds(record, offset, line->text, line->ended)) {
     return std::nullopt;
   }
@@ -288,12 +379,12 @@ std::optional<BurnRecord> LineAt(const platform::UniqueHandle& record, std::uint
 
 enum class Found { kYes, kNo, kIndexUnusable };
 
-// The last successful line of each device of the serial number by the index; kIndexUnusable
-// when the index does not match the record: anything but our own appends changed the record
-// since (its stamp), the last line it covers no longer holds, or a line it leads to is not the
-// device's whole, chained, successful line.
+// The lines of each device of the serial number by the index; kIndexUnusable when the index
+// does not match the record: anything but our own appends changed the record since (its
+// stamp), the last line it covers no longer holds, or a line it leads to is not the device's
+// whole, chained line.
 Found LookUp(const std::string& recordPath, const platform::UniqueHandle& file, std::uint64_t size,
-             std::string_view serial, std::vector<BurnRecord>& records) {
+             std::string_view serial, std::vector<IndexedLines>& lines) {
   const std::optional<IndexState> state = ReadIndexState(recordPath);
   const std::optional<platform::FileStamp> stamp = ReadStamp(recordPath);
   if (!state || state->covered != size || !stamp || stamp != platform::StampOf(file) ||
@@ -302,50 +393,68 @@ Found LookUp(const std::string& recordPath, const platform::UniqueHandle& file, 
     return Found::kIndexUnusable;
   }
   const std::string prefix = KeysOf(serial);
-  // The recent appends are newer than the sorted entries: the first place a device is found
-  // in wins.
-  Offsets offsets;
+  Entries entries = FindSorted(recordPath, *state, prefix);
   for (auto recent = state->recent.lower_bound(prefix);
        recent != state->recent.end() && recent->first.starts_with(prefix); ++recent) {
-    offsets.emplace(recent->first, recent->second);
+    entries[recent->first].Merge(recent->second);
   }
-  for (const auto& [key, offset] : FindSorted(recordPath, *state, prefix)) {
-    offsets.emplace(key, offset);
-  }
-  records.clear();
-  for (const auto& [key, offset] : offsets) {
-    std::optional<BurnRecord> record = LineAt(file, offset, key);
-    if (!record) {
+  lines.clear();
+  for (const auto& [key, entry] : entries) {
+    IndexedLines found;
+    found.gtin = key.substr(prefix.size());
+    std::optional<BurnRecord> last =
+        entry.attempt ? LineAt(file, entry.attempt->offset, key, false) : std::nullopt;
+    if (!last) {
       return Found::kIndexUnusable;
     }
-    records.push_back(std::move(*record));
+    found.lastAttempt = std::move(*last);
+    found.lastAttemptOffset = entry.attempt->offset;
+    if (entry.success) {
+      found.lastSuccess = LineAt(file, entry.success->offset, key, true);
+      if (!found.lastSuccess) {
+        return Found::kIndexUnusable;
+      }
+      found.lastSuccessOffset = entry.success->offset;
+    }
+    lines.push_back(std::move(found));
   }
-  return records.empty() ? Found::kNo : Found::kYes;
+  return lines.empty() ? Found::kNo : Found::kYes;
 }
 
-// The record read from its start: the last successful line of each device of the serial
-// number.
-std::vector<BurnRecord> Scan(const platform::UniqueHandle& file, std::uint64_t size,
-                             std::string_view serial) {
+// The record read from its start: the lines of each device of the serial number.
+std::vector<IndexedLines> Scan(const platform::UniqueHandle& file, std::uint64_t size,
+                               std::string_view serial) {
   const std::string prefix = KeysOf(serial);
-  std::map<std::string, BurnRecord, std::less<>> last;
+  std::map<std::string, std::pair<Entry, IndexedLines>, std::less<>> devices;
   BurnRecord line;
   ForEachLineFrom(file, 0, size, [&](const FileLine& text) {
-    if (const std::optional<std::string> key = SuccessKey(text.text, line);
-        key && key->starts_with(prefix)) {
-      last[*key] = line;
+    const std::optional<std::string> key = LineKey(text, line);
+    if (!key || !key->starts_with(prefix)) {
+      return;
+    }
+    auto& [entry, lines] = devices[*key];
+    const bool success = IsSuccess(line);
+    const auto [last, lastSuccess] =
+        entry.Take(Place{StartSeconds(line.startTime).value_or(0), text.start}, success);
+    lines.gtin = key->substr(prefix.size());
+    if (last) {
+      lines.lastAttempt = line;
+      lines.lastAttemptOffset = text.start;
+    }
+    if (lastSuccess) {
+      lines.lastSuccess = line;
+      lines.lastSuccessOffset = text.start;
     }
   });
-  std::vector<BurnRecord> records;
-  for (auto& [key, record] : last) {
-    records.push_back(std::move(record));
+  std::vector<IndexedLines> found;
+  for (auto& [key, device] : devices) {
+    found.push_back(std::move(device.second));
   }
-  return records;
+  return found;
 }
 
 bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
-                 const std::string& fingerprint,
-                 const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
+                 const std::string& fingerprint, const Entries& entries) {
   if (!platform::CreateFolders(IndexFolder(recordPath))) {
     return false;
   }
@@ -353,8 +462,8 @@ bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
   std::string text =
       std::string(kSortedMark) + " " + std::to_string(covered) + " " + fingerprint + "\n";
   bool ok = sorted.Create(SortedPath(recordPath));
-  for (const auto& [key, offset] : entries) {
-    text += key + "\t" + std::to_string(offset) + "\n";
+  for (const auto& [key, entry] : entries) {
+    text += key + "\t" + PlaceText(entry.attempt) + "\t" + PlaceText(entry.success) + "\n";
     if (text.size() >= kBlock) {
       ok = ok && sorted.Write(text.data(), text.size());
       text.clear();
@@ -370,36 +479,18 @@ bool WriteSorted(const std::string& recordPath, std::uint64_t covered,
 
 // The sorted file and the recent appends made one sorted file.
 bool Merge(const std::string& recordPath, const IndexState& state) {
-  Offsets entries(state.recent);
   const platform::UniqueHandle sorted = platform::OpenForReading(SortedPath(recordPath));
   if (!sorted) {
     return false;
   }
-  std::vector<std::pair<std::string, std::uint64_t>> merged;
+  Entries merged;
   ForEachLineFrom(sorted, state.sortedBody, state.sortedSize, [&](const FileLine& read) {
-    const std::string_view line = read.text;
-    const size_t tab = line.find('\t');
-    const std::optional<std::uint64_t> offset =
-        tab == std::string_view::npos ? std::nullopt
-                                      : DecimalNumber<std::uint64_t>(line.substr(tab + 1));
-    if (!offset) {
-      return;
-    }
-    const std::string_view key = line.substr(0, tab);
-    // Newer entries that sort before this one go first.
-    while (!entries.empty() && entries.begin()->first < key) {
-      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-      entries.erase(entries.begin());
-    }
-    if (!entries.empty() && entries.begin()->first == key) {
-      merged.emplace_back(entries.begin()->first, entries.begin()->second);
-      entries.erase(entries.begin());
-    } else {
-      merged.emplace_back(key, *offset);
+    if (const auto entry = ReadSortedLine(read.text)) {
+      merged.emplace_hint(merged.end(), std::string(entry->first), entry->second);
     }
   });
-  for (const auto& entry : entries) {
-    merged.push_back(entry);
+  for (const auto& [key, entry] : state.recent) {
+    merged[key].Merge(entry);
   }
   return WriteSorted(recordPath, state.covered, state.fingerprint, merged);
 }
@@ -415,26 +506,18 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
   if (!size) {
     return false;
   }
-  std::vector<std::pair<std::string, std::uint64_t>> entries;
+  Entries entries;
   BurnRecord line;
   if (!ForEachLineFrom(record.handle(), 0, *size, [&](const FileLine& text) {
-        if (std::optional<std::string> key = SuccessKey(text.text, line)) {
-          entries.emplace_back(std::move(*key), text.start);
+        if (const std::optional<std::string> key = LineKey(text, line)) {
+          entries[*key].Take(Place{StartSeconds(line.startTime).value_or(0), text.start},
+                             IsSuccess(line));
         }
       })) {
     return false;
   }
-  // In order of device key, the last line of each.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::string, std::uint64_t>> last;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + 1 == entries.size() || entries[i + 1].first != entries[i].first) {
-      last.push_back(std::move(entries[i]));
-    }
-  }
   const std::optional<std::string> fingerprint = Fingerprint(record.handle(), *size);
-  if (!fingerprint || !WriteSorted(recordPath, *size, *fingerprint, last)) {
+  if (!fingerprint || !WriteSorted(recordPath, *size, *fingerprint, entries)) {
     return false;
   }
   WriteStamp(recordPath, record);
@@ -443,7 +526,7 @@ bool RebuildSerialIndex(platform::LockedFile& record, const std::string& recordP
 
 void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPath,
                        const std::optional<platform::FileStamp>& before,
-                       const std::vector<SerialEntry>& successes, std::uint64_t recordSize) {
+                       const std::vector<SerialEntry>& appended, std::uint64_t recordSize) {
   if (!platform::CreateFolders(IndexFolder(recordPath))) {
     return;  // No index where none can be kept: lookups read the record.
   }
@@ -456,14 +539,15 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
     return;
   }
   std::string lines;
-  for (const SerialEntry& entry : successes) {
+  for (const SerialEntry& entry : appended) {
     if (Indexable(entry.serial, entry.gtin)) {
       lines += std::to_string(recordSize) + "\t" + std::to_string(entry.offset) + "\t" +
-               DeviceKey(entry.serial, entry.gtin) + "\n";
+               DeviceKey(entry.serial, entry.gtin) + "\t" + std::to_string(entry.seconds) + "\t" +
+               (entry.success ? "1" : "0") + "\n";
     }
   }
   if (lines.empty()) {
-    lines = std::to_string(recordSize) + "\t\t\n";  // Only how far the record reaches now.
+    lines = std::to_string(recordSize) + "\t\t\t\t\n";  // Only how far the record reaches now.
   }
   platform::LockedFile recent = platform::LockedFile::Open(RecentPath(recordPath));
   if (!recent.ok() || !recent.Append(lines)) {
@@ -477,24 +561,24 @@ void NoteAppendedLines(platform::LockedFile& record, const std::string& recordPa
   WriteStamp(recordPath, record);
 }
 
-std::vector<BurnRecord> LastSuccessesInRecord(const std::string& recordPath,
+std::vector<IndexedLines> SerialLinesInRecord(const std::string& recordPath,
                                               std::string_view serial) {
   const platform::UniqueHandle file = platform::OpenForReading(recordPath);
-  if (!file) {
+  if (!file || serial.empty()) {
     return {};
   }
   const std::uint64_t size = platform::FileSize(file).value_or(0);
-  std::vector<BurnRecord> records;
-  if (LookUp(recordPath, file, size, serial, records) != Found::kIndexUnusable) {
-    return records;
+  std::vector<IndexedLines> lines;
+  if (LookUp(recordPath, file, size, serial, lines) != Found::kIndexUnusable) {
+    return lines;
   }
   // Made again under the record's lock, then looked up in the record as it is now.
   platform::LockedFile locked =
       platform::LockedFile::Open(recordPath, platform::LockedFile::IfMissing::kFail);
   if (locked.ok() && RebuildSerialIndex(locked, recordPath)) {
     const std::uint64_t now = locked.Size().value_or(0);
-    if (LookUp(recordPath, locked.handle(), now, serial, records) != Found::kIndexUnusable) {
-      return records;
+    if (LookUp(recordPath, locked.handle(), now, serial, lines) != Found::kIndexUnusable) {
+      return lines;
     }
   }
   return Scan(file, size, serial);

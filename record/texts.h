@@ -27,6 +27,8 @@ inline std::string RecoveredAttemptText(const std::string& startTime, const std:
 inline constexpr std::string_view kRecoveryFailedText = "烧录记录:没有结束的烧录暂时补记不了:";
 // q73fit history: an attempt whose tool still runs.
 inline constexpr std::string_view kUnderWayNote = "烧录正在进行";
+// An attempt whose journal a reader may only read: whether its program still runs is not known.
+inline constexpr std::string_view kCannotTellNote = "无法判断是否仍在进行";
 // At start: a program ended during a burn, and its tool still runs. The window shows this in
 // amber and follows the tool to its end; the log adds which attempt and which process.
 inline constexpr std::string_view kPreviousBurnStillRuns = "上次的烧录仍在进行,请不要取下设备";
@@ -63,10 +65,12 @@ inline constexpr std::string_view kColumnToolVersion = "工具版本";
 inline constexpr std::string_view kColumnSerial = "设备序列号";
 inline constexpr std::string_view kColumnGtin = "GTIN";
 inline constexpr std::string_view kColumnLot = "批号";
+inline constexpr std::string_view kColumnAttempt = "尝试";
 inline constexpr std::string_view kColumnChain = "链";
 
 // The record's place at start-up, when the setting could not be used: this after the problem.
-inline constexpr std::string_view kRecordGoesToUserFolder = ",记录改写在用户的数据文件夹里";
+inline constexpr std::string_view kRecordGoesToUserFolder =
+    ",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去";
 
 // At start-up: where the record goes.
 inline constexpr std::string_view kRecordAt = "烧录记录:";
@@ -109,18 +113,84 @@ inline constexpr std::string_view kBlankLine = "这一行是空的,记录里不�
 inline constexpr std::string_view kLineNotEnded =
     "最后一行没有写完(没有行尾),下次烧录时会删去,那次烧录会从它的日志补记";
 inline constexpr std::string_view kNoHeader = "第一行不是表头";
+// In a record begun by this version, an older version's header and lines without a chain before
+// its first line: put in later.
+inline constexpr std::string_view kOlderHeaderInserted =
+    "这个记录是本版本开始写的,前面却有旧版本的表头和没有链的行:它们是后来插入的";
 inline constexpr std::string_view kHeaderOutOfPlace = "表头只能在开头";
 // q73fit verify-record: an attempt whose journal waits to go into the record, and one under way.
-inline std::string JournalWaitingText(const std::string& startTime, const std::string& hexPath,
-                                      const std::string& journal) {
-  return "有一次烧录还在日志里,没有进烧录记录:" + startTime + " " + hexPath + "(" + journal +
-         ");下次启动 Q73_Fit 或 q73fit 时会补记进去";
+inline std::string JournalWaitingText(const std::string& computer, const std::string& startTime,
+                                      const std::string& hexPath, const std::string& journal) {
+  return "有一次烧录还在日志里,没有进烧录记录:工位 " + computer + "," + startTime + "," + hexPath +
+         "(" + journal + ");那台计算机下次启动 Q73_Fit 或 q73fit 时会补记进去";
 }
 inline std::string UnderWayText(const std::string& startTime, const std::string& hexPath) {
   return "有一次烧录正在进行,还没有进烧录记录:" + startTime + " " + hexPath;
 }
 inline std::string HeadMissingText(std::string_view head) {
   return "记下的链 " + std::string(head) + " 不在记录里:它之后的行(或它所在的行)被删掉了";
+}
+inline std::string StationHeadMissingText(std::string_view station, std::string_view head) {
+  return "工位 " + std::string(station) + " 的记录里没有记下的链 " + std::string(head) +
+         ":它所在的行(或它之后的行)被删掉了,或者记录被换过";
+}
+inline std::string StationHeadFoundText(std::string_view station, std::string_view head,
+                                        size_t line) {
+  return "工位 " + std::string(station) + " 记下的链 " + std::string(head) + " 在第 " +
+         std::to_string(line) + " 行";
+}
+inline std::string NoSuchStationText(std::string_view station) {
+  return "记录文件夹里没有工位 " + std::string(station) + " 的烧录记录";
+}
+
+// What the checks of a record folder find beyond the chain; each after the file's path and ":".
+inline constexpr std::string_view kNotAStationsRecord =
+    "不是任何工位的烧录记录(文件名与行里的计算机名不符,例如复制的记录或写错地方的报告),"
+    "其中的行都不计入";
+inline std::string OtherComputerText(size_t line, std::string_view computer, size_t count) {
+  return (line > 0 ? "第 " + std::to_string(line) + " 行" : std::string("等待写入的一行")) +
+         "的计算机名是 " + std::string(computer) + ",不是这个工位的" +
+         (count > 1 ? ";共 " + std::to_string(count) + " 行这样" : std::string()) + ",都不计入";
+}
+inline std::string BackwardsText(size_t line, std::string_view time, size_t count) {
+  return (line > 0 ? "第 " + std::to_string(line) + " 行" : std::string("等待写入的一行")) +
+         "的开始时间 " + std::string(time) +
+         " 比前面的行早了一个多小时(工位的时钟被改过,或者这一行是后来补进去的)" +
+         (count > 1 ? ";共 " + std::to_string(count) + " 行这样" : std::string());
+}
+inline std::string FutureText(size_t line, std::string_view time, size_t count) {
+  return (line > 0 ? "第 " + std::to_string(line) + " 行" : std::string("等待写入的一行")) +
+         "的开始时间 " + std::string(time) + " 在现在的一天以后(工位的时钟不对)" +
+         (count > 1 ? ";共 " + std::to_string(count) + " 行这样" : std::string());
+}
+inline std::string ShorterThanWrittenText(unsigned long long now, unsigned long long written) {
+  return "记录现在只有 " + std::to_string(now) + " 字节,比写入它的程序最后留下的 " +
+         std::to_string(written) + " 字节短:末尾的行可能被删掉了(或者记录被换过)";
+}
+inline constexpr std::string_view kPendingWithoutRecord =
+    "只有等待写入的行,却没有记录文件:记录文件可能被删掉了";
+inline std::string SharedLinesText(size_t lines, std::string_view other) {
+  return "开头的 " + std::to_string(lines) + " 行与 " + std::string(other) +
+         " 相同(同一行出现在两个文件里,例如复制的记录),这些行都不计入";
+}
+inline std::string PendingChainText(std::string_view brokenText) {
+  return "等待写入的行(.pending.csv)" + std::string(brokenText);
+}
+// In the report (amber): the last line has no end; verify-record fails it.
+inline constexpr std::string_view kLastLineNotEndedNotice =
+    "最后一行没有写完(也可能正在写入):报告没有包括它";
+inline std::string FallbackLinesText(size_t lines, const std::string& path) {
+  return "本工位有 " + std::to_string(lines) + " 行烧录记录暂时记在 " + path +
+         "(当时记录文件夹写不进去),还没有移进记录文件夹;下次能写入时会移进去";
+}
+inline std::string FallbackJournalsText(size_t journals, const std::string& folder) {
+  return "本工位有 " + std::to_string(journals) + " 次烧录还在别处的日志里(" + folder +
+         "),还没有进烧录记录";
+}
+inline std::string CannotTellText(const std::string& startTime, const std::string& hexPath,
+                                  const std::string& journal) {
+  return "有一次烧录的日志打不开来写入,无法判断是否仍在进行:" + startTime + " " + hexPath + "(" +
+         journal + ")";
 }
 
 // Kept images: none has this SHA-256, or the prefix names more than one.
@@ -135,6 +205,11 @@ inline constexpr std::string_view kImageAltered =
     "保存的烧录内容被改动过(内容与文件名中的 SHA-256 不符),不能使用:";
 // The burnt bytes could not be kept: this, then the reason.
 inline constexpr std::string_view kImageNotKept = "烧录内容的副本没有保存到 images 文件夹:";
+
+// A device's state by its last attempt.
+inline constexpr std::string_view kDeviceBurnt = "已烧录";
+inline constexpr std::string_view kDeviceNeedsReburn = "需要重新烧录";
+inline constexpr std::string_view kDeviceNeverSucceeded = "从未成功";
 
 // The record could not go where Q73_Fit.ini says: this, where it went, then why.
 inline constexpr std::string_view kRecordWentElsewhere =
@@ -156,6 +231,12 @@ inline std::string TornLineKeptText(const std::string& path, const std::string& 
   return "烧录记录:" + path + " 的最后一行没有写完,也删不掉(" + why + "),新的行接在它后面";
 }
 
+// Lines kept in the fallback record while the record folder took nothing, moved in now.
+inline std::string FallbackMovedText(size_t lines, const std::string& from, const std::string& to) {
+  return "烧录记录:" + std::to_string(lines) + " 行原来记在 " + from +
+         "(当时记录文件夹写不进去),现在移进了 " + to;
+}
+
 // The burn record could not be written: this, the record's path, then the reason.
 inline constexpr std::string_view kRecordFailed = "烧录记录写入失败:";
 // No burn yet on this computer: this, then the record's path.
@@ -163,135 +244,8 @@ inline constexpr std::string_view kNoRecordYet = "还没有烧录记录:";
 // Why there is no record folder at all.
 inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户的数据文件夹";
 
-// The production report of a lot or a period.
-inline constexpr std::string_view kReportTitle = "生产记录报告";
-inline constexpr std::string_view kReportFilePrefix = "生产记录";
-inline constexpr std::string_view kTitleNotVerified = "(烧录记录没有通过检查)";
-// The choice, in words and in the report's file name.
-inline constexpr std::string_view kChoiceGtin = "GTIN ";
-inline constexpr std::string_view kChoiceLot = "批号 ";
-inline constexpr std::string_view kChoiceLotWord = "批号";
-inline constexpr std::string_view kChoiceStations = "工位 ";
-inline constexpr std::string_view kChoiceEveryStation = "所有工位";
-inline constexpr std::string_view kPeriodTo = "至";
-inline constexpr std::string_view kListSeparator = "、";
-inline constexpr std::string_view kPartSeparator = ",";
-inline std::string PeriodText(std::string_view from, std::string_view to) {
-  if (from == to) {
-    return std::string(from);
-  }
-  if (to.empty()) {
-    return std::string(from) + " 起";
-  }
-  return (from.empty() ? std::string() : std::string(from) + " ") + "至 " + std::string(to);
-}
 // What keeps the record from verifying: a record that cannot be read (this, then the file and
 // why), an attempt that a journal holds and the record does not.
 inline constexpr std::string_view kReportReadFailed = "烧录记录读不出:";
-inline std::string WaitingAttemptText(std::string_view computer, std::string_view startTime,
-                                      std::string_view hexPath, std::string_view note) {
-  return "烧录日志里有一次还没有记入烧录记录的烧录:工位 " + std::string(computer) + "," +
-         std::string(startTime) + "," + std::string(hexPath) + "(" + std::string(note) + ")";
-}
-
-// The report's own words: its parts in the order it shows them.
-inline constexpr std::string_view kReportNotVerified =
-    "烧录记录没有通过检查:这份报告不能当作完整、未被改动的记录";
-inline constexpr std::string_view kReportVerified =
-    "烧录记录已检查:每个记录文件的链都完好,也没有等待补记的烧录。";
-inline constexpr std::string_view kReportProduct = "产品 GTIN";
-inline constexpr std::string_view kReportLot = "批号";
-inline constexpr std::string_view kReportPeriod = "期间(各工位的当地日期,含首尾两天)";
-inline constexpr std::string_view kReportStations = "工位";
-inline constexpr std::string_view kReportAny = "(不限)";
-inline constexpr std::string_view kReportMadeAt = "生成时间";
-inline constexpr std::string_view kReportMadeBy = "生成人";
-inline constexpr std::string_view kReportComputer = "计算机";
-inline constexpr std::string_view kReportProgram = "程序";
-inline constexpr std::string_view kReportRecords = "读取的烧录记录";
-inline constexpr std::string_view kReportRecordFile = "记录文件";
-inline constexpr std::string_view kReportReadUpTo = "读到";
-inline constexpr std::string_view kReportChainCheck = "链的检查(与 q73fit verify-record 相同)";
-inline std::string ReadUpToText(size_t line) {
-  return "第 " + std::to_string(line) + " 行";
-}
-inline std::string PendingLinesText(size_t lines) {
-  return "另有 " + std::to_string(lines) + " 行在旁边等待写入(还没有链)";
-}
-inline constexpr std::string_view kOnlyPendingLines = "只有等待写入的行,还没有记录文件";
-inline constexpr std::string_view kReportRecordsNote =
-    "报告只包括生成时各记录文件里已经写完的行,"
-    "到上面写的那一行为止。日期和时间都是各工位记下的当地时间。"
-    "以后要证明这份报告来自哪份记录、那份记录没有被改动,可以在记录文件夹旁运行 "
-    "q73fit verify-record --all --head 最后一环(即上表中的最后一环)。";
-inline constexpr std::string_view kReportFigures = "数字";
-inline constexpr std::string_view kFigureDevicesBurnt = "成功烧录的设备(GTIN + 序列号,不重复)";
-inline constexpr std::string_view kFigureAttempts = "烧录次数";
-inline constexpr std::string_view kFigureFailed = "失败的次数";
-inline constexpr std::string_view kFigureUnfinished = "未结束的次数";
-inline constexpr std::string_view kFigureNeverBurnt = "烧录过但从未成功的设备";
-inline constexpr std::string_view kFigureReburnt = "成功烧录不止一次且内容不同的设备";
-inline constexpr std::string_view kFigureWithoutSerial = "没有序列号的烧录";
-inline std::string WithoutSerialText(size_t attempts, size_t succeeded) {
-  return std::to_string(attempts) + " 次(其中成功 " + std::to_string(succeeded) + " 次)";
-}
-inline constexpr std::string_view kByStation = "按工位";
-inline constexpr std::string_view kByUser = "按用户";
-inline constexpr std::string_view kByTool = "按烧录工具";
-inline constexpr std::string_view kByHexFile = "按 HEX 文件";
-inline constexpr std::string_view kGroupName = "名称";
-inline constexpr std::string_view kGroupDetail = "说明";
-inline constexpr std::string_view kCountAttempts = "次数";
-inline constexpr std::string_view kCountSucceeded = "成功";
-inline constexpr std::string_view kCountFailed = "失败";
-inline constexpr std::string_view kCountUnfinished = "未结束";
-inline constexpr std::string_view kNone = "(无)";
-inline constexpr std::string_view kReportPictures = "图";
-inline constexpr std::string_view kPerDay = "每天的烧录次数";
-inline constexpr std::string_view kPerMonth = "每月的烧录次数";
-inline constexpr std::string_view kPerStationPicture = "每个工位的烧录次数";
-inline std::string StationBarText(size_t attempts, size_t succeeded, size_t failed,
-                                  size_t unfinished) {
-  return "共 " + std::to_string(attempts) + " 次:成功 " + std::to_string(succeeded) + " / 失败 " +
-         std::to_string(failed) + " / 未结束 " + std::to_string(unfinished);
-}
-inline std::string DevicesHeading(size_t count) {
-  return "设备(" + std::to_string(count) + " 台,按序列号排列)";
-}
-inline constexpr std::string_view kDeviceLastSuccess = "最后一次成功烧录";
-inline constexpr std::string_view kNeverSucceeded = "从未成功";
-inline constexpr std::string_view kDeviceSha12 = "SHA-256(前 12 位)";
-inline constexpr std::string_view kDeviceAttempts = "尝试次数";
-inline constexpr std::string_view kDeviceLastOutcome = "最后一次的结果";
-inline std::string UnsuccessfulHeading(size_t count) {
-  return "没有成功的烧录(" + std::to_string(count) + " 次,全部列出)";
-}
-inline std::string WithoutSerialHeading(size_t count) {
-  return "没有序列号的成功烧录(" + std::to_string(count) + " 次)";
-}
-inline constexpr std::string_view kAttemptTime = "时间";
-inline constexpr std::string_view kAttemptDevice = "设备";
-inline constexpr std::string_view kNoUnsuccessful = "没有。";
-inline constexpr std::string_view kSignOff = "审核与批准";
-inline constexpr std::string_view kSignOffMeaning = "含义";
-inline constexpr std::string_view kSignOffName = "姓名(正楷)";
-inline constexpr std::string_view kSignOffDate = "日期";
-inline constexpr std::string_view kSignOffSignature = "签字";
-inline constexpr std::string_view kSignOffReview = "审核:记录完整,结果与记录相符";
-inline constexpr std::string_view kSignOffApprove = "批准:本批放行";
-inline constexpr std::string_view kPageFooter = "页";
-// The CSV's blocks.
-inline constexpr std::string_view kCsvItem = "项目";
-inline constexpr std::string_view kCsvValue = "值";
-inline constexpr std::string_view kCsvChoice = "选择";
-inline constexpr std::string_view kCsvVerified = "记录检查";
-inline constexpr std::string_view kCsvPassed = "通过";
-inline constexpr std::string_view kCsvFailed = "没有通过";
-inline constexpr std::string_view kCsvProblem = "问题";
-inline constexpr std::string_view kCsvUnderWay = "正在进行";
-inline constexpr std::string_view kCsvGroup = "分组";
-inline constexpr std::string_view kCsvDay = "日期";
-inline constexpr std::string_view kCsvLastChain = "最后一环";
-inline constexpr std::string_view kCsvPendingLines = "等待写入的行";
 
 }  // namespace q73::record

@@ -123,8 +123,9 @@ station() {
   chmod -R a+rX "$dir"
 }
 
-# A record folder that cannot be written: the attempt goes into the user's own folder before
-# the tool starts, stderr says where it went and why, and what the record held stays.
+# A record folder that cannot be written: the attempt goes into the fallback folder in the
+# user's own before the tool starts, stderr says where it went and why, and what the record
+# held stays.
 station record-read-only
 printf 'earlier line\r\n' >"$dir/records/burns-$(hostname).csv"
 chmod 555 "$dir/records"
@@ -132,7 +133,7 @@ chmod 444 "$dir/records/burns-$(hostname).csv"
 chmod a+w "$dir/data"
 as_user env XDG_DATA_HOME="$dir/data" "$dir/program/q73fit" burn "$dir/burn.hex" >"$dir.out" 2>"$dir.err"
 status=$?
-elsewhere=$dir/data/q73fit/burns-$(hostname).csv
+elsewhere=$dir/data/q73fit/fallback/burns-$(hostname).csv
 if [ "$status" -eq 0 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
   grep -q "^烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:$elsewhere(记录文件夹写不进去:$dir/records/journal/" "$dir.err" &&
   grep -q ",成功,0,$dir/burn.hex," "$elsewhere" &&

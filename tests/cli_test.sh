@@ -125,8 +125,8 @@ with open(record, encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f))
 assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
 last = rows[-1]
-assert len(last) == 18, last
-assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本", "设备序列号", "GTIN", "批号", "链"], rows[0]
+assert len(last) == 19, last
+assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本", "设备序列号", "GTIN", "批号", "尝试", "链"], rows[0]
 assert last[2] == "成功" and last[3] == "0", last
 assert last[4] == path, (last[4], path)
 assert last[5] == digest, (last[5], digest)
@@ -326,10 +326,14 @@ grep -q "^第 3 行不对:它与前面的行接不上" "$work/err" || fail "a ch
 cp "$work/record.intact" "$record" && sed -i '4d' "$record"
 expect_status 1 "verify-record after a line was removed" "$q73fit_station" verify-record
 grep -q "^第 4 行不对:它与前面的行接不上" "$work/err" || fail "a removed line: $(cat "$work/err")"
+# The last line cut: its writer noted the record's size (the index's stamp), so it shows even
+# without a head noted; the head noted shows it too.
 cp "$work/record.intact" "$record" && sed -i '$d' "$record"
-expect_status 0 "verify-record after the last line was cut, nothing noted" "$q73fit_station" verify-record
+expect_status 1 "verify-record after the last line was cut, nothing noted" "$q73fit_station" verify-record
+grep -q "^记录现在只有 [0-9]* 字节,比写入它的程序最后留下的 [0-9]* 字节短" "$work/err" ||
+  fail "a cut end, nothing noted: $(cat "$work/err")"
 expect_status 1 "verify-record --head after the last line was cut" "$q73fit_station" verify-record --head "$last_chain"
-grep -q "^记下的链 $last_chain 不在记录里" "$work/err" || fail "a cut end: $(cat "$work/err")"
+grep -q "的记录里没有记下的链 $last_chain" "$work/err" || fail "a cut end: $(cat "$work/err")"
 cp "$work/record.intact" "$record"
 expect_status 0 "verify-record --head" "$q73fit_station" verify-record --head "$last_chain"
 # Only whole chained lines pass: a junk line put in, a made-up line of an older form (no

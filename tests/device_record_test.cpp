@@ -272,7 +272,9 @@ TEST_F(DeviceHistoryTest, BeforeABurnADeviceBurntBeforeWithOtherBytesIsADoubt) {
 }
 
 // A device is its serial number and GTIN: the index finds each product's device of a serial
-// number, with the GTIN only that one (and any burnt without a GTIN, which may be it).
+// number, with the GTIN only that one. Lines without a GTIN are the device of the one GTIN its
+// serial number was burnt under; under several (the one asked about counting), a device of their
+// own that may be any of them.
 TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
   std::filesystem::create_directories(test::FsPath(Folder()));
   const std::string a = "04012345678901", b = "09506000134352";
@@ -301,8 +303,8 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
       {"SN1", "", {"a2", "b1"}},  // Without a GTIN: each product's device.
       {"SN1", "00000000000000", {}},
       {"SN10", "", {"x"}},       // Not SN1's.
-      {"SN2", a, {"n2", "n1"}},  // Burnt without a GTIN: it may be this one.
-      {"SN2", b, {"n1"}},
+      {"SN2", a, {"n2"}},  // Burnt without a GTIN, and only ever under a: a's.
+      {"SN2", b, {"n1"}},  // Asked under b, the line without one may be b's.
       {"M2999", a, {"m"}},
       {"M2999", b, {}},
   };
@@ -323,7 +325,7 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
       test::FsPath(record::IndexFolder(Station("LINE-1")) + "burns-LINE-1.recent"));
   test::WriteBytes(sorted, "q73fit-serials 1 0 0:x\nSN1\t0\n");
   expectAnswers("after an old index");
-  EXPECT_EQ(test::ReadBytes(sorted).rfind("q73fit-serials 2 ", 0), 0u);
+  EXPECT_EQ(test::ReadBytes(sorted).rfind("q73fit-devices 3 ", 0), 0u);
 }
 
 // Each doubt of the look before a burn, alone, as the question and the note put it.

@@ -80,8 +80,8 @@ TEST(JournalRecovery, OnlyThisComputersJournalsAreTaken) {
 // in: they go in in the order they started, and the device's last burn is the later one.
 TEST(JournalRecovery, AttemptsLeftBehindGoInInTheOrderTheyStarted) {
   test::ScratchFolder folder;
-  const std::string path = folder.Path("burns-x.csv");
   const std::string computer = platform::ComputerName();
+  const std::string path = RecordPath(folder.Path("") );
   const BurnRecord earlier = Start("2026-12-15T09:00:00+08:00", "SN7");
   BurnRecord later = Start("2026-12-15T02:30:00+00:00", "SN7");  // 10:30 in UTC+8.
   later.hexPath = "C:\\fit\\later.hex";

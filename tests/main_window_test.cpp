@@ -25,7 +25,6 @@
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
-#include "record/report_html.h"
 #include "record/texts.h"
 #include "tests/fake_main_window_view.h"
 #include "tests/test_support.h"
@@ -532,7 +531,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
   Log().clear();
   BurnToTheEnd();
   EXPECT_EQ(Log()[1], "完成烧录:" + hexFile);
-  const std::string userRecord = record::RecordPath(conversion::UserDataFolder().value_or("?"));
+  const std::string userRecord = record::RecordPath(record::FallbackFolder());
   if (lossy) {
     EXPECT_EQ(Log()[2].rfind("烧录记录没有写到 Q73_Fit.ini 指定的文件夹,而是写在了:" + userRecord +
                                  "(Q73_Fit.ini 不能使用:不是 UTF-8、UTF-16 或本机 ANSI 编码的文本",
@@ -691,13 +690,14 @@ TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSetti
   MainWindow second{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   second.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
-  const std::string userRecord = record::RecordPath(conversion::UserDataFolder().value_or("?"));
+  const std::string userRecord = record::RecordPath(record::FallbackFolder());
   EXPECT_EQ(Log()[2].rfind("烧录记录:" + userRecord +
                                "(Q73_Fit.ini 中的 record_folder 不能使用:" + unusable + "(",
                            0),
             0u)
       << Log()[2];
-  EXPECT_TRUE(Log()[2].ends_with(",记录改写在用户的数据文件夹里)")) << Log()[2];
+  EXPECT_TRUE(Log()[2].ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)"))
+      << Log()[2];
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {

@@ -198,8 +198,8 @@ TEST(DecodeText, ReadsEachWayPeopleSaveText) {
 #endif
 }
 
-// A program's last output line as the record keeps it: valid UTF-8, no control characters, at
-// most about 2,000 bytes, cut between characters.
+// A program's last output line as the record keeps it: a line ends at LF or CR, valid UTF-8, no
+// control characters, at most about 2,000 bytes: of a longer one its end, cut between characters.
 TEST(OutputTail, KeepsTheLastLineAsCleanText) {
   std::string longLine;
   while (longLine.size() < 2000 + 2) {
@@ -210,8 +210,18 @@ TEST(OutputTail, KeepsTheLastLineAsCleanText) {
     std::string written;
     std::string lastLine;
   };
+  std::string progress;  // A programmer that draws its progress over one line with CR.
+  for (int block = 1; block <= 120; ++block) {
+    progress += "programming block " + std::to_string(block) + "/120\r";
+  }
+  const std::string reason = "ERROR: verify failed at 0xB000";
   const Case cases[] = {
       {"lines: the last that is not empty", "one\r\ntwo\n\n  \n", "two"},
+      {"CR ends a line as LF does", progress + reason + "\r\n", reason},
+      {"CR ends a line as LF does, the last one unfinished", progress + reason, reason},
+      {"of a long line its end, where the reason is",
+       std::string(5000, '#') + " " + reason + "\n",
+       "\xE2\x80\xA6" + std::string(2000 - 3 - reason.size() - 1, '#') + " " + reason},
       {"an unfinished line counts", "one\ntw", "tw"},
       {"control characters become blanks",
        std::string("a\0b\x1B[31mc\x07"
@@ -219,7 +229,8 @@ TEST(OutputTail, KeepsTheLastLineAsCleanText) {
                    12),
        "a b [31mc d"},
       {"a line of control characters is an empty line", std::string("last\n\0\x1B", 7), "last"},
-      {"cut between characters", longLine + "\n", longLine.substr(0, 1998)},
+      {"cut between characters", longLine + "\n",
+       "\xE2\x80\xA6" + longLine.substr(longLine.size() - 1995)},
   };
   for (const Case& c : cases) {
     OutputTail tail;

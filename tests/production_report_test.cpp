@@ -6,15 +6,20 @@
 #include "app/report_request.h"
 #include "platform/paths.h"
 #include "platform/system_identity.h"
-#include "record/production_report.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
-#include "record/report_csv.h"
-#include "record/report_html.h"
+#include "report/production_report.h"
+#include "report/report_csv.h"
+#include "report/report_html.h"
 #include "tests/test_support.h"
 
-namespace q73::record {
+namespace q73::report {
 namespace {
+
+using record::AppendBurnRecord;
+using record::AttemptJournal;
+using record::LineKind;
+using record::ReadRecordLine;
 
 BurnRecord Attempt(const std::string& time, const std::string& outcome, const std::string& serial,
                    const std::string& lot, const std::string& station,
@@ -96,7 +101,7 @@ TEST_F(ProductionReportTest, TheFiguresDevicesAndFailuresOfEveryStation) {
   EXPECT_EQ(first.burntContents.size(), 2u);
   EXPECT_EQ(report.devices[1].attempts, 2u);
   EXPECT_EQ(report.devices[1].lastOutcome, "成功");
-  EXPECT_FALSE(report.devices[3].burnt);
+  EXPECT_FALSE(report.devices[3].burnt());
   EXPECT_EQ(report.devices[3].lastOutcome, "未结束");
 
   ASSERT_EQ(report.unsuccessful.size(), 2u);
@@ -158,15 +163,14 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
     // While its program runs, the attempt is under way: told, counted, and no doubt.
     report = Report({.lot = "LOT-A"});
     EXPECT_TRUE(report.Verified()) << report.problems[0];
-    ASSERT_EQ(report.underWay.size(), 1u);
-    EXPECT_NE(report.underWay[0].find("烧录正在进行"), std::string::npos) << report.underWay[0];
+    ASSERT_EQ(report.notices.size(), 1u);
+    EXPECT_NE(report.notices[0].find("烧录正在进行"), std::string::npos) << report.notices[0];
     EXPECT_NE(ReportHtml(report).find("class=\"underway\""), std::string::npos);
   }
   report = Report({.lot = "LOT-A"});
-  EXPECT_TRUE(report.underWay.empty());
+  EXPECT_TRUE(report.notices.empty());
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0].rfind("烧录日志里有一次还没有记入烧录记录的烧录:工位 LINE-3,", 0),
-            0u)
+  EXPECT_EQ(report.problems[0].rfind("有一次烧录还在日志里,没有进烧录记录:工位 LINE-3,", 0), 0u)
       << report.problems[0];
   EXPECT_EQ(report.unsuccessful.back().serial, "SN9") << "it counts, as 未结束";
   EXPECT_EQ(report.unsuccessful.back().outcome, "未结束");
@@ -209,10 +213,10 @@ TEST_F(ProductionReportTest, TheCsvIsWrittenAsTheRecordIs) {
   Append(formula);
   const ProductionReport report = Report({.lot = "LOT-A"});
   const std::string csv = ReportCsv(report);
-  ASSERT_TRUE(csv.starts_with(kByteOrderMark));
+  ASSERT_TRUE(csv.starts_with(record::kByteOrderMark));
   // The attempt's line reads back as the record reads its own: the same fields, the chain too.
-  const size_t at = csv.find("2026-12-01T09:00:00+08:00,");
-  ASSERT_NE(at, std::string::npos);
+  const size_t at = csv.find("\r\n2026-12-01T09:00:00+08:00,") + 2;
+  ASSERT_NE(at, std::string::npos + 2);
   const std::string line = csv.substr(at, csv.find("\r\n", at) - at);
   EXPECT_NE(line.find(",'=cmd|"), std::string::npos) << line;
   BurnRecord read;
@@ -238,7 +242,7 @@ TEST(ReportChoice, DatesAndFileNames) {
 }
 
 }  // namespace
-}  // namespace q73::record
+}  // namespace q73::report
 
 namespace q73::app {
 namespace {
@@ -250,7 +254,7 @@ TEST(ReportRequest, TheDialogOpensWithTheLastLotAndTodayAndRefusesAPeriodBackwar
   EXPECT_EQ(ReportRequestProblem({"", "2026-12-17", "2026-12-16", true}),
             "开始的日期在结束的日期之后,请重新选择。");
   EXPECT_EQ(ReportRequestProblem({"", "", "2026-12-16", true}), "日期读不出,请重新选择。");
-  const record::ReportChoice choice = ChoiceOf({" LOT7 ", "2026-12-01", "2026-12-16", false}, "ME");
+  const report::ReportChoice choice = ChoiceOf({" LOT7 ", "2026-12-01", "2026-12-16", false}, "ME");
   EXPECT_EQ(choice.lot, "LOT7");
   EXPECT_EQ(choice.stations, std::vector<std::string>{"ME"});
   EXPECT_TRUE(ChoiceOf({"", "2026-12-01", "2026-12-16", true}, "ME").stations.empty());

@@ -111,7 +111,7 @@ TEST(BurnRecord, EveryRecordIsOnePhysicalLineThatReadsBackAsWritten) {
   EXPECT_EQ(read, record);
   EXPECT_EQ(RecordHeader(),
             "\xEF\xBB\xBF开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,"
-            "烧录工具,工具最后输出,备注,工具SHA-256,工具版本,设备序列号,GTIN,批号,链\r\n");
+            "烧录工具,工具最后输出,备注,工具SHA-256,工具版本,设备序列号,GTIN,批号,尝试,链\r\n");
 }
 
 TEST(BurnRecord, NoTextReachesASpreadsheetAsAFormula) {
@@ -270,7 +270,7 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
   const ChainCheck whole = CheckRecordChain(path, chains[3]);
   EXPECT_TRUE(whole.intact()) << whole.why;
   EXPECT_EQ(whole.chained, 4u);
-  EXPECT_TRUE(whole.headFound);
+  EXPECT_TRUE(whole.headFound());
   EXPECT_EQ(ChainCheckText(whole), "4 行完好,最后一环 " + chains[3]);
 
   // Line 1 is the header; the records are lines 2 to 5.
@@ -322,7 +322,7 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
     EXPECT_EQ(check.brokenLine, c.brokenLine) << c.what << ": " << check.why;
     ASSERT_EQ(c.head.empty(), !c.headFound.has_value()) << c.what;
     if (c.headFound) {
-      EXPECT_EQ(check.headFound, *c.headFound) << c.what;
+      EXPECT_EQ(check.headFound(), *c.headFound) << c.what;
     }
   }
   // A record begun before the chain: its old lines, under its old header, are not broken, only
@@ -360,6 +360,10 @@ TEST(RecordChain, OnlyWholeChainedLinesPass) {
       RecordHeader().substr(3, RecordHeader().find(",工具SHA-256") - 3) + "\r\n";
   const std::string olderLine =
       "2021-03-01T08:00:00+08:00,900,成功,0,C:\\a.hex,abc,,tech,PC1,C:\\f.exe,ok,,,\r\n";
+  // A line of the version before 尝试, which chained its first line from the chain's start.
+  std::string olderBody = RecordLineBody(Example(8));
+  olderBody.resize(olderBody.rfind(','));
+  const std::string olderChained = ChainedLine(olderBody, ChainAfter(kChainStart, olderBody));
   // A record begun by an older version and carried on by this one.
   test::WriteBytes(path, "\xEF\xBB\xBF" + olderHeader + olderLine + olderLine);
   Append(path, Example(7));
@@ -387,8 +391,11 @@ TEST(RecordChain, OnlyWholeChainedLinesPass) {
        kLineNotEnded},
       {"no header", joined({lines[1], lines[2], lines[3]}), 1, kNoHeader},
       {"begun by an older version, its header renewed", joined(renewed), 0, "", 2},
-      {"begun by an older version, never renewed", olderHeader + olderLine + renewed.back(), 0, "",
-       1},
+      {"begun by an older version, never renewed, carried on by one with the chain",
+       olderHeader + olderLine + olderChained, 0, "", 1},
+      {"an older header and lines put in before the first line of a record begun by this version",
+       joined({lines[0], olderHeader, olderLine, lines[1], lines[2], lines[3]}), 4,
+       kOlderHeaderInserted, 1},
       {"an older line after the chained ones", joined(renewed) + olderLine, 6,
        kChainMissingAfterChained, 2},
   };
@@ -588,8 +595,8 @@ TEST(RecordLocation, TheSettingsFileAsPeopleSaveIt) {
       {"relative: to the program's folder", "[records]\nrecord_folder=records\n",
        program + "records" + platform::kPathSeparator, false},
       {"a folder that cannot be made",
-       "record_folder=" + folder.Path("blocker") + platform::kPathSeparator + "x\n", userFolder,
-       true},
+       "record_folder=" + folder.Path("blocker") + platform::kPathSeparator + "x\n",
+       FallbackFolder(), true},
       {"no setting", "; nothing here\n", userFolder, false},
   };
   for (const Case& c : cases) {
@@ -613,7 +620,6 @@ TEST(RecordLocation, ASettingsFileThatCannotBeReadIsNamedAndNotUsed) {
   const std::string program = folder.Path("program") + platform::kPathSeparator;
   std::filesystem::create_directories(test::FsPath(program));
   const std::string ini = program + "Q73_Fit.ini";
-  const std::string userFolder = conversion::UserDataFolder().value_or("");
   const std::string setting = "record_folder=" + folder.Path("shared") + "\n";
   struct Case {
     const char* what;
@@ -634,11 +640,11 @@ TEST(RecordLocation, ASettingsFileThatCannotBeReadIsNamedAndNotUsed) {
     std::filesystem::remove_all(test::FsPath(ini));
     c.arrange();
     const RecordLocation location = programming::LocateRecord(program);
-    EXPECT_EQ(location.folder, userFolder) << c.what;
+    EXPECT_EQ(location.folder, FallbackFolder()) << c.what;
     const std::string line = RecordLocationLine(location);
     EXPECT_NE(line.find("(Q73_Fit.ini 不能使用:" + c.why), std::string::npos)
         << c.what << ": " << line;
-    EXPECT_TRUE(line.ends_with(",记录改写在用户的数据文件夹里)")) << line;
+    EXPECT_TRUE(line.ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)")) << line;
   }
 }
 

@@ -72,9 +72,12 @@ import csv, json, sys
 report = json.load(open(sys.argv[1]))
 assert report["verified"] is True, report["problems"]
 assert report["figures"] == {
-    "devices_burnt": 6, "attempts": 12, "succeeded": 8, "failed": 3, "unfinished": 1,
-    "devices_never_burnt": 3, "devices_burnt_again_with_other_bytes": 1,
-    "attempts_without_serial": 1, "successes_without_serial": 1}, report["figures"]
+    "devices_burnt": 6, "devices_needing_reburn": 0, "devices_never_burnt": 3,
+    "attempts": 12, "succeeded": 8, "failed": 3, "unfinished": 1,
+    "devices_burnt_again_with_other_bytes": 1, "devices_succeeded_after_failing": 1,
+    "devices_without_lot": 0, "devices_gtin_unknown": 0,
+    "attempts_without_serial": 1, "successes_without_serial": 1,
+    "attempts_time_in_doubt": 0}, report["figures"]
 assert [d["serial"] for d in report["devices"]] == ["SN00%d" % i for i in range(1, 10)]
 sn1 = report["devices"][0]
 assert sn1["station"] == "LINE-2" and len(sn1["burnt_contents"]) == 2, sn1
@@ -107,12 +110,14 @@ PY
 # --- A lot, into the documents folder, named after the choice; again beside it, never over.
 expect_status 0 "the report of lot LOT-A" "$q" report --lot LOT-A
 report=$XDG_DOCUMENTS_DIR/生产记录-批号LOT-A.html
-[ "$(cat "$work/out")" = "生产记录报告:$report" ] || fail "the lot's report: $(cat "$work/out")"
+[ "$(head -n 1 "$work/out")" = "生产记录报告:$report" ] || fail "the lot's report: $(cat "$work/out")"
+[ "$(sed -n 2p "$work/out")" = "报告文件的 SHA-256:$(sha256sum "$report" | cut -d' ' -f1)" ] ||
+  fail "the lot's report's SHA-256: $(cat "$work/out")"
 grep -q "SN004" "$report" && fail "lot LOT-A holds LOT-B's SN004"
 expect_status 0 "the report of lot LOT-A again" "$q" report --lot LOT-A --station LINE-1 --station LINE-2
 [ -f "$XDG_DOCUMENTS_DIR/生产记录-批号LOT-A-LINE-1-LINE-2.html" ] || fail "two stations: $(cat "$work/out")"
 expect_status 0 "the report of lot LOT-A a third time" "$q" report --lot LOT-A
-[ "$(cat "$work/out")" = "生产记录报告:$XDG_DOCUMENTS_DIR/生产记录-批号LOT-A-2.html" ] ||
+[ "$(head -n 1 "$work/out")" = "生产记录报告:$XDG_DOCUMENTS_DIR/生产记录-批号LOT-A-2.html" ] ||
   fail "an earlier report is kept: $(cat "$work/out")"
 
 # --- Nothing chosen, and input that is no choice: no file, the reason, exit 1 or 2.
@@ -160,7 +165,7 @@ expect_status 1 "a journal waiting" "$q" report --lot LOT-A --json
 python3 -c '
 import json,sys
 r = json.load(open(sys.argv[1]))
-assert not r["verified"] and r["problems"][0].startswith("烧录日志里有一次还没有记入烧录记录的烧录:工位 LINE-3,2026-12-03T15:00:00+08:00"), r["problems"]
+assert not r["verified"] and r["problems"][0].startswith("有一次烧录还在日志里,没有进烧录记录:工位 LINE-3,2026-12-03T15:00:00+08:00"), r["problems"]
 assert r["unsuccessful_attempts"][-1]["serial"] == "SN010"' "$work/out" || fail "a journal waiting: $(cat "$work/err")"
 
 finish "q73fit report"

@@ -3,15 +3,15 @@
 // one after the other, each a title line, a header and its rows, a blank line between them.
 // The report and its check, the figures, the figures by group and by day, the devices, every
 // attempt that did not succeed, and the successful burns without a serial number; the
-// attempts with the record's own columns, its chain included.
+// attempts as the record writes its lines, its chain included.
 #pragma once
 
 #include <string>
 
-#include "record/production_report.h"
+#include "report/production_report.h"
 
-namespace q73::record {
+namespace q73::report {
 
 std::string ReportCsv(const ProductionReport& report);
 
-}  // namespace q73::record
+}  // namespace q73::report

@@ -1,17 +1,20 @@
-#include "record/report_csv.h"
+#include "report/report_csv.h"
 
 #include <initializer_list>
 
 #include "record/record_chain.h"
 #include "record/texts.h"
+#include "report/texts.h"
 
-namespace q73::record {
+namespace q73::report {
 
 namespace {
 
+using record::CsvField;
+
 class Csv {
  public:
-  Csv() : out_(kByteOrderMark) {}
+  Csv() : out_(record::kByteOrderMark) {}
   std::string& out() { return out_; }
 
   // A line of text fields.
@@ -39,20 +42,11 @@ class Csv {
     }
     out_ += "\r\n";
   }
+  // An attempt as the record writes its line.
   void Attempt(const BurnRecord& attempt) {
-    for (const RecordColumn& column : RecordColumns()) {
-      out_ += &column == &RecordColumns().front() ? "" : ",";
-      out_ += CsvField(column.get(attempt), column.numeric);
-    }
-    out_ += "\r\n";
+    out_ += record::ChainedLine(record::RecordLineBody(attempt), attempt.chain);
   }
-  void AttemptHeader() {
-    for (const RecordColumn& column : RecordColumns()) {
-      out_ += &column == &RecordColumns().front() ? "" : ",";
-      out_ += column.name;
-    }
-    out_ += "\r\n";
-  }
+  void AttemptHeader() { out_ += record::ColumnNamesLine() + "\r\n"; }
   void End() { out_ += "\r\n"; }
 
  private:
@@ -78,30 +72,47 @@ std::string ReportCsv(const ProductionReport& report) {
   for (const std::string& problem : report.problems) {
     csv.Line({kCsvProblem, problem});
   }
-  for (const std::string& attempt : report.underWay) {
-    csv.Line({kCsvUnderWay, attempt});
+  for (const std::string& notice : report.notices) {
+    csv.Line({kCsvNotice, notice});
   }
   csv.End();
 
   csv.Line({kReportRecords});
-  csv.Line(
-      {kReportRecordFile, kReportReadUpTo, kCsvLastChain, kCsvPendingLines, kReportChainCheck});
-  for (const RecordSnapshot& record : report.records) {
-    csv.Line({record.path, record.recordThere ? Number(record.lines) : "", record.check.lastChain,
-              Number(record.pendingLines),
-              record.recordThere ? ChainCheckText(record.check) : std::string(kOnlyPendingLines)});
+  csv.Line({kReportRecordFile, kCsvStation, kCsvLines, kCsvLastChain, kCsvPendingLines,
+            kReportChainCheck});
+  for (const record::RecordSnapshot& file : report.records) {
+    csv.Line({file.path, file.IsStations() ? std::string_view(file.station) : kNone,
+              file.recordThere ? Number(file.lines) : "", file.check.lastChain,
+              Number(file.pendingLines + file.setAsideLines),
+              file.recordThere ? record::ChainCheckText(file.check)
+                                 : std::string(kOnlyPendingLines)});
   }
   csv.End();
 
   csv.Line({kReportFigures});
   csv.Line({kCsvItem, kCsvValue});
-  csv.Line({kFigureDevicesBurnt, Number(report.devicesBurnt)});
-  csv.Line({kFigureAttempts, Number(report.total.attempts)});
-  csv.Line({kFigureFailed, Number(report.total.failed)});
-  csv.Line({kFigureUnfinished, Number(report.total.unfinished)});
-  csv.Line({kFigureNeverBurnt, Number(report.devicesNeverBurnt)});
-  csv.Line({kFigureReburnt, Number(report.devicesReburnt)});
-  csv.Line({kFigureWithoutSerial, Number(report.attemptsWithoutSerial)});
+  const std::pair<std::string_view, size_t> figures[] = {
+      {kFigureDevicesBurnt, report.devicesBurnt},
+      {kFigureNeedsReburn, report.devicesNeedingReburn},
+      {kFigureNeverBurnt, report.devicesNeverBurnt},
+      {kFigureAttempts, report.total.attempts},
+      {kFigureSucceeded, report.total.succeeded},
+      {kFigureFailed, report.total.failed},
+      {kFigureUnfinished, report.total.unfinished},
+      {kFigureReburnt, report.devicesReburnt},
+      {kFigureSucceededAfterFailing, report.devicesSucceededAfterFailing},
+      {kFigureWithoutLot, report.devicesWithoutLot},
+      {kFigureGtinUnknown, report.devicesGtinUnknown},
+      {kFigureWithoutSerial, report.attemptsWithoutSerial},
+      {kFigureWithoutSerialSucceeded, report.successesWithoutSerial.size()},
+      {kFigureTimesInDoubt, report.timesInDoubt},
+  };
+  for (const auto& [name, value] : figures) {
+    csv.Line({name, Number(value)});
+  }
+  for (const std::string& lot : report.lotsWithSeveralGtins) {
+    csv.Line({kFigureLotsWithSeveralGtins, lot});
+  }
   csv.End();
 
   csv.Line({kCsvGroup});
@@ -127,16 +138,16 @@ std::string ReportCsv(const ProductionReport& report) {
   csv.End();
 
   csv.Line({DevicesHeading(report.devices.size())});
-  csv.Line({kColumnSerial, kColumnGtin, kColumnLot, kDeviceLastSuccess, kReportStations,
-            kColumnUser, kColumnHexFile, kColumnSha256, kColumnParameterFile, kDeviceAttempts,
-            kDeviceLastOutcome});
+  csv.Line({kColumnSerial, kColumnGtin, kColumnLot, kDeviceState, kDeviceLastSuccess,
+            kReportStations, kColumnUser, kColumnHexFile, kColumnSha256, kColumnParameterFile,
+            kDeviceAttempts, kDeviceLastAttempt, kReportStations, kDeviceLastOutcome,
+            kDeviceMarks});
   for (const DeviceRow& device : report.devices) {
-    const std::string_view empty;
-    csv.Line({device.serial, device.gtin, device.lot, device.burnt ? device.time : kNeverSucceeded,
-              device.burnt ? device.station : empty, device.burnt ? device.user : empty,
-              device.burnt ? device.hexPath : empty, device.burnt ? device.sha256 : empty,
-              device.burnt ? device.parameterFile : empty, Number(device.attempts),
-              device.lastOutcome});
+    csv.Line({device.serial, device.gtinUnknown ? kGtinUnknown : std::string_view(device.gtin),
+              device.lot, record::DeviceStateText(device.state), device.time, device.station,
+              device.user, device.hexPath, device.sha256, device.parameterFile,
+              Number(device.attempts), device.lastTime, device.lastStation, device.lastOutcome,
+              DeviceMarksText(device)});
   }
   csv.End();
 
@@ -155,4 +166,4 @@ std::string ReportCsv(const ProductionReport& report) {
   return std::move(csv.out());
 }
 
-}  // namespace q73::record
+}  // namespace q73::report

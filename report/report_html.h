@@ -2,14 +2,16 @@
 // the file, its pictures inline SVG, no script and nothing fetched; readable on a screen and
 // printed on A4 (table headers on every page, no row split, page numbers in the footer where
 // the browser draws them). Every text of the record is escaped: its fields are outside input.
+// Times and serial numbers are never wrapped; a text too long for its cell (a tool's output, a
+// path) is cut there and given whole in an appendix at the end.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "record/production_report.h"
+#include "report/production_report.h"
 
-namespace q73::record {
+namespace q73::report {
 
 std::string ReportHtml(const ProductionReport& report);
 
@@ -17,4 +19,4 @@ std::string ReportHtml(const ProductionReport& report);
 // characters and the marks that reorder text shown as U+FFFD.
 void AppendHtmlText(std::string_view text, std::string& html);
 
-}  // namespace q73::record
+}  // namespace q73::report

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "record/production_report.h"
+#include "report/production_report.h"
 
-namespace q73::cli {
+namespace q73::report {
 
-void AppendReportJson(const record::ProductionReport& report, std::string& json);
+void AppendReportJson(const ProductionReport& report, std::string& json);
 
-}  // namespace q73::cli
+}  // namespace q73::report

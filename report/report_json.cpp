@@ -1,9 +1,11 @@
-#include "cli/report_json.h"
+#include "report/report_json.h"
 
-#include "cli/json.h"
+#include "platform/json_text.h"
 #include "record/record_chain.h"
+#include "record/device_state.h"
+#include "record/record_json.h"
 
-namespace q73::cli {
+namespace q73::report {
 
 namespace {
 
@@ -12,13 +14,13 @@ void Member(std::string_view name, std::string& json) {
   if (json.back() != '{') {
     json += ',';
   }
-  AppendJsonString(name, json);
+  platform::AppendJsonString(name, json);
   json += ':';
 }
 
 void StringMember(std::string_view name, std::string_view value, std::string& json) {
   Member(name, json);
-  AppendJsonString(value, json);
+  platform::AppendJsonString(value, json);
 }
 
 void NumberMember(std::string_view name, size_t value, std::string& json) {
@@ -26,7 +28,7 @@ void NumberMember(std::string_view name, size_t value, std::string& json) {
   json += std::to_string(value);
 }
 
-void CountMembers(const record::AttemptCounts& counts, std::string& json) {
+void CountMembers(const AttemptCounts& counts, std::string& json) {
   NumberMember("attempts", counts.attempts, json);
   NumberMember("succeeded", counts.succeeded, json);
   NumberMember("failed", counts.failed, json);
@@ -47,10 +49,10 @@ void Array(std::string_view name, const std::vector<Item>& items, Write write, s
 }
 
 void Groups(std::string_view name, std::string_view detail,
-            const std::vector<record::GroupFigures>& groups, std::string& json) {
+            const std::vector<GroupFigures>& groups, std::string& json) {
   Array(
       name, groups,
-      [&](const record::GroupFigures& group) {
+      [&](const GroupFigures& group) {
         json += '{';
         StringMember("name", group.name, json);
         if (!detail.empty()) {
@@ -64,8 +66,8 @@ void Groups(std::string_view name, std::string_view detail,
 
 }  // namespace
 
-void AppendReportJson(const record::ProductionReport& report, std::string& json) {
-  const record::ReportChoice& choice = report.choice;
+void AppendReportJson(const ProductionReport& report, std::string& json) {
+  const ReportChoice& choice = report.choice;
   json += '{';
   Member("choice", json);
   json += '{';
@@ -74,7 +76,7 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
   StringMember("from", choice.from, json);
   StringMember("to", choice.to, json);
   Array(
-      "stations", choice.stations, [&](const std::string& s) { AppendJsonString(s, json); }, json);
+      "stations", choice.stations, [&](const std::string& s) { platform::AppendJsonString(s, json); }, json);
   json += '}';
   Member("made", json);
   json += '{';
@@ -86,46 +88,55 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
   Member("verified", json);
   json += report.Verified() ? "true" : "false";
   Array(
-      "problems", report.problems, [&](const std::string& p) { AppendJsonString(p, json); }, json);
+      "problems", report.problems, [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
   Array(
-      "under_way", report.underWay, [&](const std::string& p) { AppendJsonString(p, json); }, json);
+      "notices", report.notices, [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
   Array(
       "records", report.records,
-      [&](const record::RecordSnapshot& record) {
+      [&](const record::RecordSnapshot& file) {
         json += '{';
-        StringMember("file", record.path, json);
+        StringMember("file", file.path, json);
+        StringMember("station", file.IsStations() ? file.station : std::string(), json);
         Member("lines", json);
-        json += record.recordThere ? std::to_string(record.lines) : "null";
-        NumberMember("pending_lines", record.pendingLines, json);
-        StringMember("last_chain", record.check.lastChain, json);
+        json += file.recordThere ? std::to_string(file.lines) : "null";
+        NumberMember("pending_lines", file.pendingLines + file.setAsideLines, json);
+        StringMember("last_chain", file.check.lastChain, json);
         Member("intact", json);
         json +=
-            record.recordThere && record.error.empty() && record.check.intact() ? "true" : "false";
-        StringMember("check", record.recordThere ? record::ChainCheckText(record.check) : "", json);
+            file.recordThere && file.error.empty() && file.check.intact() ? "true" : "false";
+        StringMember("check", file.recordThere ? record::ChainCheckText(file.check) : "", json);
         json += '}';
       },
       json);
   Member("figures", json);
   json += '{';
   NumberMember("devices_burnt", report.devicesBurnt, json);
+  NumberMember("devices_needing_reburn", report.devicesNeedingReburn, json);
+  NumberMember("devices_never_burnt", report.devicesNeverBurnt, json);
   NumberMember("attempts", report.total.attempts, json);
   NumberMember("succeeded", report.total.succeeded, json);
   NumberMember("failed", report.total.failed, json);
   NumberMember("unfinished", report.total.unfinished, json);
-  NumberMember("devices_never_burnt", report.devicesNeverBurnt, json);
   NumberMember("devices_burnt_again_with_other_bytes", report.devicesReburnt, json);
+  NumberMember("devices_succeeded_after_failing", report.devicesSucceededAfterFailing, json);
+  NumberMember("devices_without_lot", report.devicesWithoutLot, json);
+  NumberMember("devices_gtin_unknown", report.devicesGtinUnknown, json);
   NumberMember("attempts_without_serial", report.attemptsWithoutSerial, json);
   NumberMember("successes_without_serial", report.successesWithoutSerial.size(), json);
+  NumberMember("attempts_time_in_doubt", report.timesInDoubt, json);
   json += '}';
+  Array(
+      "lots_with_several_gtins", report.lotsWithSeveralGtins,
+      [&](const std::string& lot) { platform::AppendJsonString(lot, json); }, json);
   Groups("by_station", "", report.byStation, json);
   Groups("by_user", "", report.byUser, json);
   Groups("by_tool", "tool_version", report.byTool, json);
   Groups("by_hex_file", "parameter_file", report.byHexFile, json);
   Member("per", json);
-  AppendJsonString(report.perMonth ? "month" : "day", json);
+  platform::AppendJsonString(report.perMonth ? "month" : "day", json);
   Array(
       "per_day", report.perDay,
-      [&](const record::DayFigures& day) {
+      [&](const DayFigures& day) {
         json += '{';
         StringMember("day", day.day, json);
         CountMembers(day.counts, json);
@@ -134,33 +145,45 @@ void AppendReportJson(const record::ProductionReport& report, std::string& json)
       json);
   Array(
       "devices", report.devices,
-      [&](const record::DeviceRow& device) {
+      [&](const DeviceRow& device) {
         json += '{';
         StringMember("serial", device.serial, json);
         StringMember("gtin", device.gtin, json);
+        Member("gtin_unknown", json);
+        json += device.gtinUnknown ? "true" : "false";
         StringMember("lot", device.lot, json);
+        StringMember("state", record::DeviceStateName(device.state), json);
         Member("burnt", json);
-        json += device.burnt ? "true" : "false";
+        json += device.burnt() ? "true" : "false";
         // Of the last successful burn; empty when there was none.
-        const std::string_view none;
-        StringMember("last_success", device.burnt ? device.time : none, json);
-        StringMember("station", device.burnt ? device.station : none, json);
-        StringMember("user", device.burnt ? device.user : none, json);
-        StringMember("hex_file", device.burnt ? device.hexPath : none, json);
-        StringMember("sha256", device.burnt ? device.sha256 : none, json);
-        StringMember("parameter_file", device.burnt ? device.parameterFile : none, json);
+        StringMember("last_success", device.time, json);
+        StringMember("station", device.station, json);
+        StringMember("user", device.user, json);
+        StringMember("hex_file", device.hexPath, json);
+        StringMember("sha256", device.sha256, json);
+        StringMember("parameter_file", device.parameterFile, json);
         NumberMember("attempts", device.attempts, json);
+        StringMember("last_attempt", device.lastTime, json);
+        StringMember("last_station", device.lastStation, json);
         StringMember("last_outcome", device.lastOutcome, json);
+        Member("last_outside_choice", json);
+        json += device.lastOutsideChoice ? "true" : "false";
         Array(
             "burnt_contents", device.burntContents,
-            [&](const std::string& s) { AppendJsonString(s, json); }, json);
+            [&](const std::string& s) { platform::AppendJsonString(s, json); }, json);
+        Member("succeeded_after_failing", json);
+        json += device.succeededAfterFailing ? "true" : "false";
+        Member("without_lot", json);
+        json += device.withoutLot ? "true" : "false";
+        Member("lot_with_several_gtins", json);
+        json += device.lotWithSeveralGtins ? "true" : "false";
         json += '}';
       },
       json);
-  const auto attempt = [&](const record::BurnRecord& record) { AppendRecordJson(record, json); };
+  const auto attempt = [&](const BurnRecord& line) { record::AppendRecordJson(line, json); };
   Array("unsuccessful_attempts", report.unsuccessful, attempt, json);
   Array("successes_without_serial", report.successesWithoutSerial, attempt, json);
   json += '}';
 }
 
-}  // namespace q73::cli
+}  // namespace q73::report

@@ -1,12 +1,13 @@
 // The production record of a lot or a period, as a quality department files it: the attempts
-// chosen from every station's record in the record folder (with their pending lines and the
-// attempts that journals hold), each record's chain checked first, the figures, the devices
-// and every attempt that did not succeed.
+// chosen from every station's record in the record folder (with their waiting lines and the
+// attempts that journals hold), the folder read and checked as verify-record checks it
+// (record/folder_check.h), the figures, every device in its state by its last attempt
+// (record/device_state.h) and every attempt that did not succeed.
 //
 //   ReportChoice choice;  choice.lot = "LOT7";
 //   const ProductionReport report = MakeProductionReport(folder, choice, made);
 //   if (report.Empty()) ... nothing was chosen;  if (!report.Verified()) ... the red top
-//   ReportHtml(report) / ReportCsv(report) write it.
+//   ReportHtml(report) / ReportCsv(report) / AppendReportJson(report, json) write it.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/calendar.h"
+#include "record/device_state.h"
 #include "record/record_format.h"
 #include "record/record_snapshot.h"
 
-namespace q73::record {
+namespace q73::report {
+
+using record::BurnRecord;
 
 // Which attempts: every given part must match; none given is not "everything" (the caller
 // chooses today then).
@@ -31,7 +36,9 @@ struct ReportChoice {
 };
 
 // Whether text is a date as --from and --to take it: YYYY-MM-DD, a day that exists.
-bool IsReportDate(std::string_view text);
+inline bool IsReportDate(std::string_view text) {
+  return platform::IsIsoDate(text);
+}
 
 // Who made the report, with what, and when.
 struct ReportMaker {
@@ -47,6 +54,7 @@ struct AttemptCounts {
   size_t failed = 0;      // Neither succeeded nor unfinished.
   size_t unfinished = 0;  // 未结束: its program ended during the burn, or it is under way.
   void Add(const BurnRecord& attempt);
+  void Add(const AttemptCounts& other);
 };
 
 // A line of the figures per station, user, programmer or HEX file.
@@ -61,44 +69,57 @@ struct DayFigures {
   AttemptCounts counts;
 };
 
-// One device (GTIN + serial number): its last successful burn, or its last attempt when none
-// succeeded.
+// One device (GTIN + serial number) in its state by its last attempt.
 struct DeviceRow {
   std::string serial;
   std::string gtin;
-  std::string lot;
-  bool burnt = false;  // It was burnt successfully at least once.
-  std::string time;    // Of that last successful burn (else the last attempt).
+  bool gtinUnknown = false;  // Burnt without a GTIN, and its serial number is several products'.
+  std::string lot;           // The lots of its chosen attempts, separated by 、.
+  record::DeviceState state = record::DeviceState::kNeverSucceeded;
+  // Its last successful burn (when it ever succeeded).
+  std::string time;
   std::string station;
   std::string user;
   std::string hexPath;
   std::string sha256;
   std::string parameterFile;
-  size_t attempts = 0;
-  std::string lastOutcome;                 // Of its last attempt.
-  std::vector<std::string> burntContents;  // The SHA-256s of its successful burns, distinct.
-  long long lastAttemptAt = 0;             // Seconds since 1970.
-  long long lastSuccessAt = 0;
+  // Its last attempt.
+  std::string lastTime;
+  std::string lastStation;
+  std::string lastOutcome;
+  bool lastOutsideChoice = false;  // Its last attempt is not among those chosen.
+  size_t attempts = 0;             // Of those chosen.
+  std::vector<std::string> burntContents;  // The SHA-256s of its chosen successful burns.
+  bool succeededAfterFailing = false;
+  bool withoutLot = false;           // An attempt of it chosen names no lot.
+  bool lotWithSeveralGtins = false;  // Its lot holds more than one GTIN.
+  bool burnt() const { return state == record::DeviceState::kBurnt; }
+  bool otherBytes() const { return burntContents.size() > 1; }
 };
 
 struct ProductionReport {
   ReportChoice choice;
   ReportMaker maker;
-  std::vector<RecordSnapshot> records;  // Every station's record read, in the folder's order.
-  // Attempts that journals hold and the records do not: the record is not whole.
+  std::vector<record::RecordSnapshot> records;  // Every file read, in the folder's order.
+  // Attempts that journals hold and the records do not (chosen or not).
   std::vector<BurnRecord> waiting;
-  // What keeps the record from verifying, one line each, for the top in red: a broken chain, a
-  // file that cannot be read, an attempt left behind in its journal.
+  // What keeps the record from verifying, one line each, for the top in red.
   std::vector<std::string> problems;
-  // Attempts under way meanwhile (their program or tool still runs), one line each: told, and
-  // counted as not finished, but no reason to doubt the record.
-  std::vector<std::string> underWay;
+  // What is told without doubting the record (amber): attempts under way, a last line being
+  // written.
+  std::vector<std::string> notices;
 
   AttemptCounts total;
-  size_t devicesBurnt = 0;           // Distinct GTIN + serial burnt successfully.
-  size_t devicesNeverBurnt = 0;      // Attempted, never burnt successfully.
-  size_t devicesReburnt = 0;         // Burnt successfully more than once with other bytes.
-  size_t attemptsWithoutSerial = 0;  // Of which succeeded: successesWithoutSerial.size().
+  size_t devicesBurnt = 0;              // Last attempt succeeded: burnt and releasable.
+  size_t devicesNeedingReburn = 0;      // Succeeded before; the last attempt did not.
+  size_t devicesNeverBurnt = 0;         // Attempted, never burnt successfully.
+  size_t devicesReburnt = 0;            // Burnt successfully more than once with other bytes.
+  size_t devicesSucceededAfterFailing = 0;
+  size_t devicesWithoutLot = 0;
+  size_t devicesGtinUnknown = 0;
+  std::vector<std::string> lotsWithSeveralGtins;  // "LOT7:GTIN、GTIN".
+  size_t attemptsWithoutSerial = 0;     // Of which succeeded: successesWithoutSerial.size().
+  size_t timesInDoubt = 0;              // Attempts whose start time no chart takes.
   std::vector<GroupFigures> byStation, byUser, byTool, byHexFile;
   std::vector<DayFigures> perDay;  // Per day, or per month over more than kMostDays days.
   bool perMonth = false;
@@ -109,6 +130,10 @@ struct ProductionReport {
   bool Verified() const { return problems.empty(); }
   bool Empty() const { return total.attempts == 0; }
 };
+
+// What is to be known of a device beyond its state (burnt with other bytes, succeeded after
+// failing, without a lot ...), in words; empty when nothing.
+std::string DeviceMarksText(const DeviceRow& device);
 
 // The days the chart shows one by one; a longer period is shown by month.
 inline constexpr size_t kMostDays = 62;
@@ -125,7 +150,10 @@ std::string ReportFileName(const ReportChoice& choice, std::string_view extensio
 // name in folder, or name-2, name-3 … when a file of that name is there: an earlier report is
 // never overwritten unasked.
 std::string UnusedPath(const std::string& folder, const std::string& name);
+// Why a report may not be written to path (a full path) with the record in recordFolder: in
+// that folder or under it, or named as a record is (burns-*.csv); empty when it may.
+std::string ReportPathProblem(const std::string& path, const std::string& recordFolder);
 // Writes a report whole or not at all; false with the system's reason in error.
 bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error);
 
-}  // namespace q73::record
+}  // namespace q73::report

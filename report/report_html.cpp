@@ -1,46 +1,19 @@
-#include "record/report_html.h"
+#include "report/report_html.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/paths.h"
+#include "platform/text_decoding.h"
+#include "record/record_chain.h"
 #include "record/texts.h"
+#include "report/texts.h"
 
-namespace q73::record {
+namespace q73::report {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 character at the start of text; 0 when there is none.
-size_t CharacterLength(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // The second byte's range.
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;  // No surrogates.
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) {
-    return 0;
-  }
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) {
-      return 0;
-    }
-  }
-  return length;
-}
 
 // Marks that turn text around or hide where it turns (U+200E, U+200F, U+202A to U+202E,
 // U+2066 to U+2069): a serial number must read as it is.
@@ -71,6 +44,10 @@ std::string ShownTime(std::string_view time) {
   return shown;
 }
 
+// Longer texts than this are cut in a table's cell: a column of one long text would squeeze
+// every other.
+constexpr size_t kLongestCell = 120;
+
 std::string Prefix(std::string_view sha256) {
   return std::string(sha256.substr(0, 12));
 }
@@ -99,6 +76,22 @@ class Html {
     out_ += "</td>";
     return *this;
   }
+  // A cell of text that may be too long for a table: cut there at kLongestCell characters, the
+  // whole text numbered in the appendix.
+  Html& LongCell(std::string_view text, std::string_view cls = {}) {
+    const std::string_view shown = CutText(text);
+    if (shown.size() == text.size()) {
+      return Cell(text, cls);
+    }
+    appendix_.emplace_back(text);
+    out_ += cls.empty() ? "<td>" : "<td class=\"" + std::string(cls) + "\">";
+    Text(shown);
+    out_ += "\xE2\x80\xA6<span class=\"see\">";
+    Text(SeeAppendixText(appendix_.size()));
+    out_ += "</span></td>";
+    return *this;
+  }
+  const std::vector<std::string>& appendix() const { return appendix_; }
   Html& Head(std::initializer_list<std::string_view> names) {
     out_ += "<thead><tr>";
     for (const std::string_view name : names) {
@@ -111,7 +104,17 @@ class Html {
   }
 
  private:
+  // At most kLongestCell characters of text.
+  static std::string_view CutText(std::string_view text) {
+    size_t at = 0;
+    for (size_t characters = 0; at < text.size() && characters < kLongestCell; ++characters) {
+      at += std::max<size_t>(1, platform::Utf8CharacterLength(text.substr(at)));
+    }
+    return text.substr(0, std::min(at, text.size()));
+  }
+
   std::string out_;
+  std::vector<std::string> appendix_;
 };
 
 // A4 across, for the tables' many columns; table headers on every page, no row split across pages,
@@ -134,6 +137,10 @@ th, td { border: 1px solid #999; padding: 2px 4px; text-align: left; vertical-al
   overflow-wrap: anywhere; }
 th { background: #e8e8e8; font-weight: 600; }
 td.n { text-align: right; white-space: nowrap; }
+td.nw, td.time, td.serial { white-space: nowrap; overflow-wrap: normal; }
+.see { color: #555; font-size: 7.5pt; white-space: nowrap; }
+.marks { color: #8a5a00; }
+.appendix li { overflow-wrap: anywhere; margin-bottom: 4px; font-size: 8pt; }
 .mono { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 8.5pt; }
 .data th, .data td { font-size: 8pt; }
 .facts { width: auto; } .facts th { width: 16em; }
@@ -147,7 +154,6 @@ td.n { text-align: right; white-space: nowrap; }
 .signoff { break-before: auto; margin-top: 20px; }
 svg { display: block; max-width: 760px; }
 svg text { font: 9px sans-serif; fill: #111; }
-td.nw { white-space: nowrap; }
 )";
 
 constexpr std::string_view kGreen = "#2e7d32";
@@ -325,9 +331,9 @@ void Head(Html& html, const ProductionReport& report) {
     html << "<p class=\"ok\">";
     html.Text(kReportVerified) << "</p>";
   }
-  for (const std::string& attempt : report.underWay) {
+  for (const std::string& notice : report.notices) {
     html << "<p class=\"underway\">";
-    html.Text(attempt) << "</p>";
+    html.Text(notice) << "</p>";
   }
   html << "<table class=\"facts\">";
   std::string stations;
@@ -346,20 +352,24 @@ void Head(Html& html, const ProductionReport& report) {
   Fact(html, kReportProgram, report.maker.program);
   html << "</table><h2>";
   html.Text(kReportRecords) << "</h2><table class=\"data\">";
-  html.Head({kReportRecordFile, kReportReadUpTo, kReportChainCheck}) << "<tbody>";
-  for (const RecordSnapshot& record : report.records) {
-    const bool broken = !record.error.empty() || record.check.brokenLine > 0;
+  html.Head({kReportRecordFile, kCsvStation, kReportReadUpTo, kReportHead, kReportChainCheck})
+      << "<tbody>";
+  for (const record::RecordSnapshot& file : report.records) {
+    const bool broken = !file.error.empty() || file.check.brokenLine > 0;
     html << "<tr>";
-    html.Cell(record.path);
+    html.LongCell(file.path);
+    html.Cell(file.IsStations() ? std::string_view(file.station) : kNone, "nw");
     std::string upTo =
-        record.recordThere ? ReadUpToText(record.lines) : std::string(kOnlyPendingLines);
-    if (record.pendingLines > 0) {
+        file.recordThere ? ReadUpToText(file.lines) : std::string(kOnlyPendingLines);
+    if (file.pendingLines + file.setAsideLines > 0) {
       upTo += ';';
-      upTo += PendingLinesText(record.pendingLines);
+      upTo += PendingLinesText(file.pendingLines + file.setAsideLines);
     }
     html.Cell(upTo);
-    html.Cell(record.recordThere ? ChainCheckText(record.check) : std::string(kNone),
-              broken ? "mono failed" : "mono");
+    html.Cell(file.check.lastChain.empty() ? std::string(kNone) : file.check.lastChain,
+              "mono");
+    html.Cell(file.recordThere ? record::ChainCheckText(file.check) : std::string(kNone),
+              broken ? "failed" : "");
     html << "</tr>";
   }
   html << "</tbody></table><p class=\"note\">";
@@ -399,13 +409,27 @@ void Figures(Html& html, const ProductionReport& report) {
   html << "<section><h2>";
   html.Text(kReportFigures) << "</h2><table class=\"facts\">";
   Fact(html, kFigureDevicesBurnt, Number(report.devicesBurnt), "n");
+  Fact(html, kFigureNeedsReburn, Number(report.devicesNeedingReburn),
+       report.devicesNeedingReburn > 0 ? "n failed" : "n");
+  Fact(html, kFigureNeverBurnt, Number(report.devicesNeverBurnt), "n");
   Fact(html, kFigureAttempts, Number(report.total.attempts), "n");
+  Fact(html, kFigureSucceeded, Number(report.total.succeeded), "n");
   Fact(html, kFigureFailed, Number(report.total.failed), "n");
   Fact(html, kFigureUnfinished, Number(report.total.unfinished), "n");
-  Fact(html, kFigureNeverBurnt, Number(report.devicesNeverBurnt), "n");
   Fact(html, kFigureReburnt, Number(report.devicesReburnt), "n");
+  Fact(html, kFigureSucceededAfterFailing, Number(report.devicesSucceededAfterFailing), "n");
+  Fact(html, kFigureWithoutLot, Number(report.devicesWithoutLot), "n");
+  Fact(html, kFigureGtinUnknown, Number(report.devicesGtinUnknown), "n");
   Fact(html, kFigureWithoutSerial,
        WithoutSerialText(report.attemptsWithoutSerial, report.successesWithoutSerial.size()), "n");
+  Fact(html, kFigureTimesInDoubt, Number(report.timesInDoubt),
+       report.timesInDoubt > 0 ? "n failed" : "n");
+  std::string lots;
+  for (const std::string& lot : report.lotsWithSeveralGtins) {
+    lots += (lots.empty() ? "" : "; ") + lot;
+  }
+  Fact(html, kFigureLotsWithSeveralGtins, lots.empty() ? kNone : std::string_view(lots),
+       lots.empty() ? "" : "marks");
   html << "</table>";
   GroupTable(html, kByStation, report.byStation, kReportStations, {});
   GroupTable(html, kByUser, report.byUser, kColumnUser, {});
@@ -417,23 +441,30 @@ void Figures(Html& html, const ProductionReport& report) {
 void Devices(Html& html, const ProductionReport& report) {
   html << "<section><h2>";
   html.Text(DevicesHeading(report.devices.size())) << "</h2><table class=\"data\">";
-  html.Head({kColumnSerial, kColumnGtin, kColumnLot, kDeviceLastSuccess, kReportStations,
-             kColumnUser, kColumnHexFile, kDeviceSha12, kColumnParameterFile, kDeviceAttempts,
-             kDeviceLastOutcome});
+  html.Head({kColumnSerial, kColumnGtin, kColumnLot, kDeviceState, kDeviceLastSuccess,
+             kReportStations, kColumnUser, kColumnHexFile, kDeviceSha12, kColumnParameterFile,
+             kDeviceAttempts, kDeviceLastAttempt, kDeviceMarks});
   html << "<tbody>";
   for (const DeviceRow& device : report.devices) {
     html << "<tr>";
-    html.Cell(device.serial, "mono").Cell(device.gtin, "mono nw").Cell(device.lot);
-    if (device.burnt) {
-      html.Cell(ShownTime(device.time)).Cell(device.station, "nw").Cell(device.user, "nw");
-      html.Cell(platform::FileNameOf(device.hexPath)).Cell(Prefix(device.sha256), "mono nw");
-      html.Cell(platform::FileNameOf(device.parameterFile));
+    html.Cell(device.serial, "mono serial");
+    html.Cell(device.gtinUnknown ? kGtinUnknown : std::string_view(device.gtin), "mono nw");
+    html.Cell(device.lot);
+    html.Cell(record::DeviceStateText(device.state), device.burnt() ? "nw" : "nw failed");
+    if (!device.time.empty()) {
+      html.Cell(ShownTime(device.time), "time").Cell(device.station, "nw").Cell(device.user, "nw");
+      html.LongCell(platform::FileNameOf(device.hexPath)).Cell(Prefix(device.sha256), "mono nw");
+      html.LongCell(platform::FileNameOf(device.parameterFile));
     } else {
       html << "<td class=\"failed\" colspan=\"6\">";
       html.Text(kNeverSucceeded) << "</td>";
     }
     html.Cell(Number(device.attempts), "n");
-    html.Cell(device.lastOutcome, device.lastOutcome == kOutcomeSucceeded ? "" : "failed");
+    html << "<td class=\"" << (device.burnt() ? "nw" : "nw failed") << "\">";
+    html.Text(device.lastOutcome) << "<br>";
+    html.Text(ShownTime(device.lastTime)) << " ";
+    html.Text(device.lastStation) << "</td>";
+    html.Cell(DeviceMarksText(device), "marks");
     html << "</tr>";
   }
   html << "</tbody></table></section>";
@@ -451,7 +482,8 @@ void AttemptTable(Html& html, const std::vector<BurnRecord>& attempts, bool whol
   html << "<tbody>";
   for (const BurnRecord& attempt : attempts) {
     html << "<tr>";
-    html.Cell(ShownTime(attempt.startTime)).Cell(attempt.computer, "nw").Cell(attempt.user, "nw");
+    html.Cell(ShownTime(attempt.startTime), "time").Cell(attempt.computer, "nw");
+    html.Cell(attempt.user, "nw");
     if (whole) {
       std::string device = attempt.serial;
       for (const std::string* part : {&attempt.gtin, &attempt.lot}) {
@@ -460,17 +492,31 @@ void AttemptTable(Html& html, const std::vector<BurnRecord>& attempts, bool whol
         }
       }
       html.Cell(device, "mono");
-      html.Cell(attempt.hexPath + " (" + Prefix(attempt.sha256) + ")");
-      html.Cell(attempt.outcome, "failed");
+      html.LongCell(attempt.hexPath + " (" + Prefix(attempt.sha256) + ")");
+      html.Cell(attempt.outcome, "failed nw");
       html.Cell(attempt.exitCode ? Number(*attempt.exitCode) : "", "n");
-      html.Cell(attempt.lastOutputLine).Cell(attempt.note);
+      html.LongCell(attempt.lastOutputLine).LongCell(attempt.note);
     } else {
-      html.Cell(platform::FileNameOf(attempt.hexPath)).Cell(Prefix(attempt.sha256), "mono");
-      html.Cell(platform::FileNameOf(attempt.parameterFile));
+      html.LongCell(platform::FileNameOf(attempt.hexPath)).Cell(Prefix(attempt.sha256), "mono");
+      html.LongCell(platform::FileNameOf(attempt.parameterFile));
     }
     html << "</tr>";
   }
   html << "</tbody></table>";
+}
+
+// The texts cut in the tables, whole.
+void Appendix(Html& html) {
+  if (html.appendix().empty()) {
+    return;
+  }
+  html << "<section class=\"appendix\"><h2>";
+  html.Text(kAppendix) << "</h2><ol>";
+  for (const std::string& text : html.appendix()) {
+    html << "<li class=\"mono\">";
+    html.Text(text) << "</li>";
+  }
+  html << "</ol></section>";
 }
 
 void SignOff(Html& html) {
@@ -518,7 +564,7 @@ void AppendHtmlText(std::string_view text, std::string& html) {
       ++i;
       continue;
     }
-    const size_t length = CharacterLength(text.substr(i));
+    const size_t length = platform::Utf8CharacterLength(text.substr(i));
     if (length == 0) {
       html += kReplacement;
       ++i;
@@ -562,9 +608,10 @@ std::string ReportHtml(const ProductionReport& report) {
     AttemptTable(html, report.unsuccessful, true);
   }
   html << "</section>\n";
+  Appendix(html);
   SignOff(html);
   html << "</body></html>\n";
   return std::move(html.out());
 }
 
-}  // namespace q73::record
+}  // namespace q73::report

@@ -1,0 +1,204 @@
+#include "record/folder_check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "record/record_file.h"
+#include "record/record_location.h"
+#include "record/texts.h"
+
+namespace q73::record {
+
+namespace {
+
+// The problems and notices one station's file gives.
+void TellRecord(const RecordSnapshot& record, const FolderCheckOptions& options,
+                FolderCheck& check) {
+  auto problem = [&](const std::string& path, std::string_view what) {
+    check.problems.push_back((options.namePaths ? path + ":" : std::string()) + std::string(what));
+  };
+  const std::string& path = record.path;
+  if (!record.error.empty()) {
+    check.problems.push_back(std::string(kReportReadFailed) + record.error);
+  } else if (record.check.brokenLine > 0) {
+    problem(path, ChainBrokenText(record.check.brokenLine, record.check.why));
+  }
+  if (record.lastLineNotEnded) {
+    if (options.unendedLineIsProblem) {
+      problem(path, ChainBrokenText(record.lines + 1, kLineNotEnded));
+    } else {
+      check.notices.push_back((options.namePaths ? path + ":" : std::string()) +
+                              std::string(kLastLineNotEndedNotice));
+    }
+  }
+  if (!record.IsStations() && (record.recordThere || record.pendingLines > 0)) {
+    problem(path, kNotAStationsRecord);
+  } else if (record.otherComputer.count > 0) {
+    problem(path, OtherComputerText(record.otherComputer.first, record.otherComputer.what,
+                                    record.otherComputer.count));
+  }
+  if (record.backwards.count > 0) {
+    problem(path, BackwardsText(record.backwards.first, record.backwards.what,
+                                record.backwards.count));
+  }
+  if (record.future.count > 0) {
+    problem(path, FutureText(record.future.first, record.future.what, record.future.count));
+  }
+  if (record.shorterThanWritten) {
+    problem(path, ShorterThanWrittenText(record.size, *record.shorterThanWritten));
+  }
+  if (!record.recordThere && (record.pendingLines > 0 || record.setAsideLines > 0)) {
+    problem(path, kPendingWithoutRecord);
+  }
+  if (record.pendingCheck.brokenLine > 0) {
+    problem(PendingPath(path), PendingChainText(ChainBrokenText(record.pendingCheck.brokenLine,
+                                                                record.pendingCheck.why)));
+  }
+}
+
+// How many first lines each file shares with another: files whose first chained lines are the
+// same hold the same lines up to where they part (a chain covers every line before it).
+std::vector<std::pair<size_t, std::string>> SharedPrefixes(const std::vector<std::string>& paths) {
+  std::vector<std::pair<size_t, std::string>> shared(paths.size());
+  std::map<std::string, std::vector<size_t>> byFirstChain;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (std::string first = FirstChainOf(paths[i]); !first.empty()) {
+      byFirstChain[first].push_back(i);
+    }
+  }
+  for (const auto& [chain, files] : byFirstChain) {
+    for (const size_t i : files) {
+      for (const size_t j : files) {
+        if (i == j) {
+          continue;
+        }
+        const size_t lines = SharedLines(paths[i], paths[j]);
+        if (lines > shared[i].first) {
+          shared[i] = {lines, paths[j]};
+        }
+      }
+    }
+  }
+  return shared;
+}
+
+// This station's lines that the fallback folder keeps: told until they are moved in.
+void TellFallback(const std::string& folder, FolderCheck& check) {
+  const std::string fallback = FallbackRecordPath(RecordPath(folder));
+  if (fallback.empty()) {
+    return;
+  }
+  size_t lines = 0;
+  RecordReader reader(fallback);
+  while (reader.Next()) {
+    ++lines;
+  }
+  if (lines > 0) {
+    check.problems.push_back(FallbackLinesText(lines, fallback));
+  }
+  const std::vector<WaitingJournal> journals = WaitingJournals(fallback, /*allComputers=*/false);
+  if (!journals.empty()) {
+    check.problems.push_back(FallbackJournalsText(journals.size(), JournalFolder(fallback)));
+  }
+}
+
+}  // namespace
+
+FolderCheck CheckRecordFolder(
+    const std::string& folder, const FolderCheckOptions& options,
+    const std::function<void(size_t record, const BurnRecord&, const AttemptPlace&, bool timeInDoubt)>&
+        visit) {
+  FolderCheck check;
+  // Attempts under way or left behind: the record is not whole while they wait, and each counts
+  // in place of the lines its attempt has so far.
+  check.journals = WaitingJournals(RecordPath(folder), options.everyComputer);
+  std::vector<BurnRecord> journalled;
+  for (const WaitingJournal& journal : check.journals) {
+    const BurnRecord& attempt = journal.attempt;
+    switch (journal.state) {
+      case WaitingJournal::State::kLeftBehind:
+        check.problems.push_back(
+            JournalWaitingText(attempt.computer, attempt.startTime, attempt.hexPath, journal.path));
+        break;
+      case WaitingJournal::State::kUnderWay:
+        check.notices.push_back(
+            UnderWayText(attempt.startTime, attempt.hexPath) + "(" + attempt.computer + ")");
+        break;
+      case WaitingJournal::State::kCannotTell:
+        check.notices.push_back(CannotTellText(attempt.startTime, attempt.hexPath, journal.path));
+        break;
+    }
+    journalled.push_back(attempt);
+  }
+  const JournalMerge journals(std::move(journalled));
+
+  const std::vector<std::string> paths =
+      options.paths.empty() ? RecordsInFolder(folder) : options.paths;
+  const std::vector<std::pair<size_t, std::string>> shared = SharedPrefixes(paths);
+  check.records.resize(paths.size());
+  // Each file read and checked on a thread of its own, as many at once as the computer has
+  // cores: ten stations' years cost what the slowest file costs.
+  std::atomic<size_t> next{0};
+  auto readRecords = [&] {
+    for (size_t i = next++; i < paths.size(); i = next++) {
+      SnapshotOptions each;
+      each.now = options.now;
+      each.sharedLines = shared[i].first;
+      if (const std::optional<std::string> station =
+              StationOfFileName(platform::FileNameOf(paths[i]))) {
+        if (const auto head = options.heads.find(*station); head != options.heads.end()) {
+          each.head = head->second;
+        }
+      }
+      // Whatever escapes a reader (memory running out) is that file's failure, never a crash.
+      try {
+        check.records[i] = ReadRecordSnapshot(
+            paths[i], each,
+            [&](const BurnRecord& attempt, const AttemptPlace& place, bool timeInDoubt) {
+              if (!journals.Holds(attempt)) {
+                visit(i, attempt, place, timeInDoubt);
+              }
+            });
+      } catch (const std::exception& error) {
+        check.records[i].path = paths[i];
+        check.records[i].error = paths[i] + "(" + error.what() + ")";
+      }
+    }
+  };
+  std::vector<std::thread> readers;
+  const size_t threads =
+      std::min<size_t>({paths.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+  for (size_t i = 1; i < threads; ++i) {
+    readers.emplace_back(readRecords);
+  }
+  readRecords();
+  for (std::thread& reader : readers) {
+    reader.join();
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    TellRecord(check.records[i], options, check);
+    if (shared[i].first > 0) {
+      check.problems.push_back((options.namePaths ? paths[i] + ":" : std::string()) +
+                               SharedLinesText(shared[i].first, shared[i].second));
+    }
+  }
+  for (const auto& [station, head] : options.heads) {
+    const auto record = std::find_if(check.records.begin(), check.records.end(),
+                                     [&](const RecordSnapshot& r) { return r.station == station; });
+    if (record == check.records.end()) {
+      check.problems.push_back(NoSuchStationText(station) + ";" +
+                               StationHeadMissingText(station, head));
+    } else if (!record->check.headFound()) {
+      check.problems.push_back(StationHeadMissingText(station, head));
+    } else {
+      check.headsFound.push_back(StationHeadFoundText(station, head, record->check.headLine));
+    }
+  }
+  TellFallback(folder, check);
+  return check;
+}
+
+}  // namespace q73::record

@@ -1,6 +1,7 @@
 // The burn record's line reader: any line reads as a record, a header, a blank or an
 // unreadable line; a record written again is one physical line that reads back the same,
-// its line ends turned into blanks, with the chain it was given and the body it was made of.
+// its line ends turned into blanks and its other control characters shown as U+FFFD, with the
+// chain it was given and the body it was made of.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (&column == &RecordColumns().back()) {
           break;  // The chain: written as given.
         }
-        std::string expected = column.get(record);
-        for (char& c : expected) {
+        // Line ends written as blanks, other control characters but a tab as U+FFFD.
+        std::string expected;
+        for (const char c : column.get(record)) {
+          const auto byte = static_cast<unsigned char>(c);
           if (c == '\r' || c == '\n') {
-            c = ' ';
+            expected += ' ';
+          } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            expected += "\xEF\xBF\xBD";
+          } else {
+            expected += c;
           }
         }
         FUZZ_CHECK(column.get(again) == expected);

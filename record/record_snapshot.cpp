@@ -68,7 +68,9 @@ RecordSnapshot ReadRecordSnapshot(
       latest = anyStart ? std::max(latest, *start) : *start;
       anyStart = true;
     }
-    return stations && (number == 0 || number > options.sharedLines);
+    // A line another file holds too counts here, in its station's own file, and nowhere else
+    // (the other file's lines are no station's, or say another computer).
+    return stations;
   };
 
   snapshot.recordThere = platform::IsExistingFile(recordPath);

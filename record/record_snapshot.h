@@ -61,7 +61,7 @@ struct RecordSnapshot {
   size_t setAsideLines = 0;  // Lines set aside while pending lines were moved, not in it yet.
   size_t pendingLines = 0;   // Attempts' lines waiting in the pending file, not chained yet.
   ChainCheck pendingCheck;   // Of the pending file's own chain.
-  size_t sharedLines = 0;    // Its first lines, also in another file (told by the caller).
+  size_t sharedLines = 0;    // Its first lines that another file holds too (told by the caller).
   std::string error;         // When a file could not be read to where it stood: why.
 
   // A station's file: it is named as one and some of its lines say so (or it has none yet).
@@ -73,11 +73,11 @@ struct RecordSnapshot {
 struct SnapshotOptions {
   std::string head;        // A chain to look for in the record; empty: none.
   long long now = 0;       // Seconds since 1970, for the check of times ahead; 0: no check.
-  size_t sharedLines = 0;  // Its first lines that are also in another file: counted nowhere.
+  size_t sharedLines = 0;  // Its first lines that another file holds too: told.
 };
 
 // Reads the record, its set-aside lines and then its pending file. visit gets each attempt that
-// counts (a line of the station's computer, in a station's file, in no other file), in order, a
+// counts (a line of the station's computer in that station's file), in order, a
 // time-out line and its end as one attempt (its end), with its place, and whether its start time
 // is one of those the checks doubt (back more than a correction, or ahead more than a day).
 RecordSnapshot ReadRecordSnapshot(

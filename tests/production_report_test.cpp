@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/report_request.h"
+#include "record/device_history.h"
 #include "platform/paths.h"
 #include "platform/system_identity.h"
 #include "record/record_file.h"
@@ -43,6 +45,7 @@ BurnRecord Attempt(const std::string& time, const std::string& outcome, const st
 
 class ProductionReportTest : public ::testing::Test {
  protected:
+  ProductionReportTest() { environment.Set("XDG_DATA_HOME", folder.Path("data")); }
   std::string Folder() const { return folder.Path("records") + platform::kPathSeparator; }
   std::string Record(const std::string& station) const {
     return Folder() + "burns-" + station + ".csv";
@@ -70,8 +73,32 @@ class ProductionReportTest : public ::testing::Test {
   ProductionReport Report(const ReportChoice& choice) {
     return MakeProductionReport(Folder(), choice, {"2026-12-16T08:00:00+08:00", "qa", "QA-1", "t"});
   }
+  // The report's row of a device, and what the record folder knows of it by the same rule (as
+  // q73fit device tells it).
+  static const DeviceRow* Row(const ProductionReport& report, const std::string& serial,
+                              const std::string& gtin = "04012345678901") {
+    for (const DeviceRow& row : report.devices) {
+      if (row.serial == serial && row.gtin == gtin) {
+        return &row;
+      }
+    }
+    return nullptr;
+  }
+  void ExpectAgreesWithTheRecordFolder(const DeviceRow& row) {
+    const std::vector<record::KnownDevice> known =
+        record::KnownDevices(Folder(), row.serial, row.gtinUnknown ? "" : row.gtin);
+    const auto device = std::find_if(known.begin(), known.end(), [&](const auto& each) {
+      return each.gtin.gtin == row.gtin && each.gtin.unknown == row.gtinUnknown;
+    });
+    ASSERT_NE(device, known.end()) << row.serial;
+    EXPECT_EQ(device->state(), row.state) << row.serial;
+    EXPECT_EQ(device->lastAttempt.startTime, row.lastTime) << row.serial;
+    EXPECT_EQ(device->lastAttempt.computer, row.lastStation) << row.serial;
+    EXPECT_EQ(device->lastSuccess ? device->lastSuccess->startTime : "", row.time) << row.serial;
+  }
 
   test::ScratchFolder folder;
+  test::EnvironmentGuard environment;
 };
 
 TEST_F(ProductionReportTest, TheFiguresDevicesAndFailuresOfEveryStation) {
@@ -115,6 +142,133 @@ TEST_F(ProductionReportTest, TheFiguresDevicesAndFailuresOfEveryStation) {
   EXPECT_EQ(report.perDay[2].counts.attempts, 4u);
   ASSERT_EQ(report.byStation.size(), 2u);
   EXPECT_EQ(report.byStation[0].counts.attempts, 4u);
+}
+
+// A device's state is its last attempt: one that succeeded and then failed, or did not end,
+// needs a re-burn and is not counted as burnt; the marks say what a quality manager asks. The
+// report's rows agree with what the record folder says of each device by the same rule.
+TEST_F(ProductionReportTest, ADeviceIsInTheStateOfItsLastAttempt) {
+  auto with = [](BurnRecord attempt, const std::string& gtin, const std::string& sha = "") {
+    attempt.gtin = gtin;
+    if (!sha.empty()) {
+      attempt.sha256 = sha;
+    }
+    return attempt;
+  };
+  const std::string other = "09506000134352";
+  // SN1: burnt, then burnt again with other bytes and failed: its content is not known.
+  Append(Attempt("2026-12-01T09:00:00+08:00", "成功", "SN1", "LOT-A", "LINE-1"));
+  Append(Attempt("2026-12-01T09:05:00+08:00", "成功", "SN1", "LOT-A", "LINE-2", std::string(64, 'b')));
+  Append(Attempt("2026-12-01T09:10:00+08:00", "失败", "SN1", "LOT-A", "LINE-1"));
+  // SN2: failed, then burnt: burnt, marked as having failed first.
+  Append(Attempt("2026-12-01T09:00:01+08:00", "失败", "SN2", "LOT-A", "LINE-1"));
+  Append(Attempt("2026-12-01T09:01:00+08:00", "成功", "SN2", "LOT-A", "LINE-1"));
+  // SN3: burnt, then its program ended during a re-burn.
+  Append(Attempt("2026-12-01T09:02:00+08:00", "成功", "SN3", "LOT-A", "LINE-1"));
+  Append(Attempt("2026-12-01T09:03:00+08:00", "未结束", "SN3", "LOT-A", "LINE-1"));
+  // SN4: the same second on two stations: the station whose name sorts later is the later.
+  Append(Attempt("2026-12-01T09:04:00+08:00", "失败", "SN4", "LOT-A", "LINE-2"));
+  Append(Attempt("2026-12-01T09:04:00+08:00", "成功", "SN4", "LOT-A", "LINE-1"));
+  // SN5: scanned with its GTIN on one station, typed without on another: one device.
+  Append(Attempt("2026-12-01T09:06:00+08:00", "成功", "SN5", "LOT-A", "LINE-1"));
+  Append(with(Attempt("2026-12-01T09:07:00+08:00", "失败", "SN5", "", "LINE-2"), ""));
+  // SN6: burnt under two GTINs of lot LOT-B, and once without a GTIN: that one's product is
+  // not known.
+  Append(Attempt("2026-12-01T09:08:00+08:00", "成功", "SN6", "LOT-B", "LINE-1"));
+  Append(with(Attempt("2026-12-01T09:09:00+08:00", "成功", "SN6", "LOT-B", "LINE-1"), other));
+  Append(with(Attempt("2026-12-01T09:11:00+08:00", "成功", "SN6", "LOT-B", "LINE-2"), ""));
+
+  const ProductionReport report = Report({.from = "2026-12-01", .to = "2026-12-01"});
+  ASSERT_TRUE(report.Verified()) << report.problems[0];
+  const DeviceRow* sn1 = Row(report, "SN1");
+  ASSERT_NE(sn1, nullptr);
+  EXPECT_EQ(sn1->state, record::DeviceState::kNeedsReburn);
+  EXPECT_EQ(sn1->station, "LINE-2") << "its last successful burn";
+  EXPECT_TRUE(sn1->otherBytes());
+  EXPECT_EQ(sn1->lastOutcome, "失败");
+  EXPECT_EQ(Row(report, "SN2")->state, record::DeviceState::kBurnt);
+  EXPECT_TRUE(Row(report, "SN2")->succeededAfterFailing);
+  EXPECT_EQ(Row(report, "SN3")->state, record::DeviceState::kNeedsReburn);
+  EXPECT_EQ(Row(report, "SN4")->state, record::DeviceState::kNeedsReburn)
+      << "LINE-2's failure in the same second is the later";
+  const DeviceRow* sn5 = Row(report, "SN5");
+  ASSERT_NE(sn5, nullptr);
+  EXPECT_EQ(sn5->state, record::DeviceState::kNeedsReburn) << "its line without a GTIN is its";
+  EXPECT_EQ(sn5->attempts, 2u);
+  EXPECT_TRUE(sn5->withoutLot);
+  EXPECT_NE(Row(report, "SN6"), nullptr);
+  EXPECT_NE(Row(report, "SN6", other), nullptr);
+  const DeviceRow* unknown = Row(report, "SN6", "");
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_TRUE(unknown->gtinUnknown);
+  EXPECT_TRUE(Row(report, "SN6")->lotWithSeveralGtins);
+  EXPECT_EQ(report.lotsWithSeveralGtins,
+            std::vector<std::string>{"LOT-B:04012345678901、" + other});
+
+  EXPECT_EQ(report.devices.size(), 8u);
+  EXPECT_EQ(report.devicesBurnt, 4u);  // SN2 and SN6's three
+  EXPECT_EQ(report.devicesNeedingReburn, 4u);  // SN1, SN3, SN4, SN5
+  EXPECT_EQ(report.devicesNeverBurnt, 0u);
+  EXPECT_EQ(report.devicesReburnt, 1u);
+  EXPECT_EQ(report.devicesSucceededAfterFailing, 1u);
+  EXPECT_EQ(report.devicesWithoutLot, 1u);
+  EXPECT_EQ(report.devicesGtinUnknown, 1u);
+  for (const DeviceRow& row : report.devices) {
+    ExpectAgreesWithTheRecordFolder(row);
+  }
+  const std::string html = ReportHtml(report);
+  EXPECT_NE(html.find("需要重新烧录"), std::string::npos);
+  const std::string csv = ReportCsv(report);
+  EXPECT_NE(csv.find("\"需要重新烧录的设备(成功过,但最后一次没有成功或没有结束,设备里的内容不确定)\",4"),
+            std::string::npos);
+}
+
+// A lot's report knows its devices' attempts outside the lot too: a device of the lot re-burnt
+// later without a lot, and failing, needs a re-burn, as q73fit device says.
+TEST_F(ProductionReportTest, ADevicesLastAttemptOutsideTheChoiceDecidesItsState) {
+  Append(Attempt("2026-12-01T09:00:00+08:00", "成功", "SN1", "LOT-A", "LINE-1"));
+  Append(Attempt("2026-12-01T09:01:00+08:00", "成功", "SN2", "LOT-A", "LINE-1"));
+  // Many devices of other lots between, so that the lines outside are read again in blocks.
+  std::vector<std::string> between;
+  for (int i = 0; i < 9000; ++i) {
+    between.push_back(record::RecordLineBody(
+        Attempt("2026-12-02T09:00:00+08:00", "成功", "X" + std::to_string(i), "LOT-Z", "LINE-2")));
+  }
+  ASSERT_TRUE(record::RecordWriter::Open(Record("LINE-2")).Append(between));
+  Append(Attempt("2026-12-05T09:00:00+08:00", "失败", "SN1", "", "LINE-2"));
+  const ProductionReport report = Report({.lot = "LOT-A"});
+  ASSERT_EQ(report.devices.size(), 2u);
+  const DeviceRow& sn1 = report.devices[0];
+  EXPECT_EQ(sn1.state, record::DeviceState::kNeedsReburn);
+  EXPECT_TRUE(sn1.lastOutsideChoice);
+  EXPECT_EQ(sn1.lastStation, "LINE-2");
+  EXPECT_EQ(sn1.attempts, 1u) << "the lot's own";
+  EXPECT_EQ(report.devices[1].state, record::DeviceState::kBurnt);
+  EXPECT_EQ(report.total.attempts, 2u);
+  ExpectAgreesWithTheRecordFolder(sn1);
+  ExpectAgreesWithTheRecordFolder(report.devices[1]);
+}
+
+// Attempts in one second on one station, with the same HEX file, while a journal waits for
+// another of that second: each is its own attempt, by its identity, and none is dropped.
+TEST_F(ProductionReportTest, AttemptsOfOneSecondAreEachCountedWhileAJournalWaits) {
+  for (int i = 0; i < 5; ++i) {
+    BurnRecord attempt = Attempt("2026-12-01T09:00:00+08:00", "成功", "SN" + std::to_string(i),
+                                 "LOT-A", "LINE-1");
+    attempt.attemptId = "LINE-1-20261201090000" + std::to_string(100 + i) + "-7-" +
+                        std::to_string(i + 1);
+    Append(attempt);
+  }
+  BurnRecord waiting =
+      Attempt("2026-12-01T09:00:00+08:00", "未结束", "SN9", "LOT-A", "LINE-1");
+  waiting.attemptId = "LINE-1-20261201090000900-8-1";
+  AttemptJournal journal = AttemptJournal::Begin(Record("LINE-1"), waiting);
+  ASSERT_TRUE(journal.ok());
+  ASSERT_EQ(platform::FileNameOf(journal.path()), waiting.attemptId + ".csv");
+  const ProductionReport report = Report({.lot = "LOT-A"});
+  EXPECT_EQ(report.total.attempts, 6u);
+  EXPECT_EQ(report.total.succeeded, 5u);
+  EXPECT_EQ(report.notices.size(), 1u) << "the attempt under way";
 }
 
 TEST_F(ProductionReportTest, TheChoiceTakesLotGtinLocalDatesAndStations) {

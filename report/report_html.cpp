@@ -135,9 +135,9 @@ thead { display: table-header-group; }
 tr, img, svg, .signoff { break-inside: avoid; page-break-inside: avoid; }
 th, td { border: 1px solid #999; padding: 2px 4px; text-align: left; vertical-align: top;
   overflow-wrap: anywhere; }
-th { background: #e8e8e8; font-weight: 600; }
+th { background: #e8e8e8; font-weight: 600; word-break: keep-all; overflow-wrap: normal; }
 td.n { text-align: right; white-space: nowrap; }
-td.nw, td.time, td.serial { white-space: nowrap; overflow-wrap: normal; }
+td.nw, td.time, td.serial, span.nw { white-space: nowrap; overflow-wrap: normal; }
 .see { color: #555; font-size: 7.5pt; white-space: nowrap; }
 .marks { color: #8a5a00; }
 .appendix li { overflow-wrap: anywhere; margin-bottom: 4px; font-size: 8pt; }
@@ -456,8 +456,8 @@ void Devices(Html& html, const ProductionReport& report) {
       html.LongCell(platform::FileNameOf(device.hexPath)).Cell(Prefix(device.sha256), "mono nw");
       html.LongCell(platform::FileNameOf(device.parameterFile));
     } else {
-      html << "<td class=\"failed\" colspan=\"6\">";
-      html.Text(kNeverSucceeded) << "</td>";
+      html << "<td colspan=\"6\">";
+      html.Text(kNone) << "</td>";
     }
     html.Cell(Number(device.attempts), "n");
     html << "<td class=\"" << (device.burnt() ? "nw" : "nw failed") << "\">";
@@ -485,13 +485,17 @@ void AttemptTable(Html& html, const std::vector<BurnRecord>& attempts, bool whol
     html.Cell(ShownTime(attempt.startTime), "time").Cell(attempt.computer, "nw");
     html.Cell(attempt.user, "nw");
     if (whole) {
-      std::string device = attempt.serial;
-      for (const std::string* part : {&attempt.gtin, &attempt.lot}) {
+      // Its serial number, GTIN and lot, each on one line.
+      html << "<td class=\"mono\">";
+      bool first = true;
+      for (const std::string* part : {&attempt.serial, &attempt.gtin, &attempt.lot}) {
         if (!part->empty()) {
-          device += (device.empty() ? "" : " / ") + *part;
+          html << (first ? "" : " / ") << "<span class=\"nw\">";
+          html.Text(*part) << "</span>";
+          first = false;
         }
       }
-      html.Cell(device, "mono");
+      html << "</td>";
       html.LongCell(attempt.hexPath + " (" + Prefix(attempt.sha256) + ")");
       html.Cell(attempt.outcome, "failed nw");
       html.Cell(attempt.exitCode ? Number(*attempt.exitCode) : "", "n");

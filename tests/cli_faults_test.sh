@@ -110,6 +110,12 @@ default_output() {  # NAME PROGRAM_FOLDER_MODE EXPECTED_OUTPUT
 default_output writable-program-folder 777 "@dir@/program/dst_q73_parameters.hex"
 default_output read-only-program-folder 555 "@dir@/data/q73fit/dst_q73_parameters.hex"
 
+# Burns here run as root and as nobody: the machine-wide lock file in /tmp is root's, as a
+# burn of root's makes it, so that either account may take it whichever burns first.
+if [ "$(id -u)" -eq 0 ] && [ ! -e "${TMPDIR:-/tmp}/q73fit-flashloader.lock" ]; then
+  install -m 0644 /dev/null "${TMPDIR:-/tmp}/q73fit-flashloader.lock"
+fi
+
 # station NAME: $dir=$work/NAME holds program/ with q73fit, the simulator as flashloader.exe
 # and a Q73_Fit.ini that puts the record in records/; burn.hex to burn; data/ for the user's
 # own folder. Everyone may read it all; what else may be done is up to the case.
@@ -141,6 +147,73 @@ if [ "$status" -eq 0 ] && grep -qx "完成烧录:$dir/burn.hex" "$dir.out" &&
   pass "read-only record folder: the line goes into the user's folder, and stderr says so"
 else
   fail "read-only record folder: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+fi
+
+# The record folder read-only for one burn, then writable again: the line kept in the fallback
+# folder is named by verify-record until the next burn moves it in, chained, and says so.
+station fallback-moved-back
+chmod a+w "$dir/records" "$dir/data"
+record=$dir/records/burns-$(hostname).csv
+fallback=$dir/data/q73fit/fallback/burns-$(hostname).csv
+run_here() { as_user env XDG_DATA_HOME="$dir/data" "$dir/program/q73fit" "$@" >"$dir.out" 2>"$dir.err"; }
+run_here burn "$dir/burn.hex"
+chmod 555 "$dir/records" "$dir/records/journal"
+chmod 444 "$record"
+run_here burn "$dir/burn.hex"
+status=$?
+run_here verify-record --all
+verify=$?
+if [ "$status" -eq 0 ] && [ "$verify" -eq 1 ] &&
+  grep -qF "本工位有 1 行烧录记录暂时记在 $fallback" "$dir.err"; then
+  pass "a line kept in the fallback folder is named by verify-record"
+else
+  fail "the fallback folder: burn $status, verify-record $verify: $(cat "$dir.out" "$dir.err")"
+fi
+chmod 777 "$dir/records" "$dir/records/journal"
+chmod 666 "$record"
+run_here burn "$dir/burn.hex"
+status=$?
+if [ "$status" -eq 0 ] && grep -qxF "烧录记录:1 行原来记在 $fallback(当时记录文件夹写不进去),现在移进了 $record" "$dir.err" &&
+  [ ! -e "$fallback" ] && [ "$(grep -c ",成功,0,$dir/burn.hex," "$record")" -eq 3 ] &&
+  python3 "$(dirname "$0")/check_record_chain.py" "$record" >/dev/null && run_here verify-record --all; then
+  pass "the next burn that can write the record moves the fallback line in, chained, and says so"
+else
+  fail "the fallback line moved back: exit $status, stderr: $(cat "$dir.err")"
+fi
+
+# A reader that may only read: an attempt's journal it cannot open for writing is an attempt
+# it cannot tell about (amber), not one left behind; once the journal shows its tool ended, it is.
+station read-only-reader
+run_here() { as_user env XDG_DATA_HOME="$dir/data" "$dir/program/q73fit" "$@" >"$dir.out" 2>"$dir.err"; }
+XDG_DATA_HOME=$dir/data "$dir/program/q73fit" burn "$dir/burn.hex" >/dev/null 2>&1
+mkdir -p "$dir/records/journal"
+journal=$dir/records/journal/$(hostname)-20261201090000000-4242-1.csv
+sed -n 2p "$dir/records/burns-$(hostname).csv" | sed -E 's/,成功,0,/,未结束,,/; s/,[0-9a-f]{64}\r?$/,\r/' >"$journal"
+chmod -R a+rX "$dir/records"
+chmod 644 "$journal"
+run_here verify-record --all
+status=$?
+if [ "$status" -eq 0 ] && grep -q "^有一次烧录的日志打不开来写入,无法判断是否仍在进行:" "$dir.out"; then
+  pass "a journal a reader cannot open for writing: cannot tell, exit 0"
+else
+  fail "a read-only reader: exit $status, stdout: $(cat "$dir.out"), stderr: $(cat "$dir.err")"
+fi
+run_here report --json
+if [ "$?" -eq 0 ] && python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1], encoding="utf-8"))
+assert r["verified"] and any("无法判断是否仍在进行" in n for n in r["notices"]), r' "$dir.out"; then
+  pass "the report of a read-only reader: amber, green"
+else
+  fail "the report of a read-only reader: $(cat "$dir.err")"
+fi
+printf '工具进程,999999,0\r\n' >>"$journal"
+run_here verify-record --all
+status=$?
+if [ "$status" -eq 1 ] && grep -q "^有一次烧录还在日志里,没有进烧录记录:" "$dir.err"; then
+  pass "its tool known to have ended: left behind, exit 1"
+else
+  fail "a read-only reader, the tool ended: exit $status, stderr: $(cat "$dir.err")"
 fi
 
 # Nowhere to write the attempt down: nothing is started. The simulator would leave its image

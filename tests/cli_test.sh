@@ -401,4 +401,41 @@ grep -q "OTHER" "$work/out" && fail "history --all --today shows older burns: $(
 grep -q "成功" "$work/out" || fail "history --all --today: $(cat "$work/out")"
 cmp -s "$record" "$work/record.before" || fail "history changed the record"
 
+# A file's name with bytes that are no UTF-8 (a GBK name) and control characters (an escape that
+# would recolour the line, a bell): the console shows them as \xNN and U+FFFD, never raw; the
+# record keeps the controls as U+FFFD; history --json and report --json are valid UTF-8 JSON.
+rm -f "$folder/burns-OTHER.csv" "$folder/burns-THIRD.pending.csv"  # Planted above.
+odd_name=$(printf '\xbc\xc7\x1b[31m\x07x.hex')
+cp "$work/out.hex" "$work/$odd_name"
+expect_status 0 "a burn of a file with an odd name" "$q73fit_station" burn "$work/$odd_name"
+cp "$work/out" "$work/odd.out"
+expect_status 0 "history with an odd name" "$q73fit_station" history
+cp "$work/out" "$work/odd.history"
+python3 - "$work/odd.out" "$work/odd.history" "$record" <<'PY' || fail "an odd name on the console and in the record"
+import sys
+for path in sys.argv[1:3]:
+    text = open(path, "rb").read()
+    assert b"\x1b" not in text and b"\x07" not in text, (path, text[-300:])
+    assert "\\xBC\\xC7\ufffd[31m\ufffdx.hex".encode() in text, (path, text[-300:])
+record = open(sys.argv[3], "rb").read()
+assert b"\x1b" not in record and b"\x07" not in record
+assert b"\xbc\xc7\xef\xbf\xbd[31m\xef\xbf\xbdx.hex" in record, record[-400:]
+PY
+expect_status 0 "history --json with an odd name" "$q73fit_station" history --json
+cp "$work/out" "$work/odd.json"
+expect_status 0 "report --json with an odd name" "$q73fit_station" report --json
+python3 - "$work/odd.json" "$work/out" <<'PY' || fail "JSON of an odd name"
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1], "rb").read().decode("utf-8").splitlines()]
+assert rows[-1]["hex_file"].endswith("\ufffd\ufffd\ufffd[31m\ufffdx.hex"), rows[-1]["hex_file"]
+report = json.loads(open(sys.argv[2], "rb").read().decode("utf-8"))
+assert any(a["hex_file"].endswith("\ufffd[31m\ufffdx.hex") for a in report["successes_without_serial"]), report
+PY
+# JSON into a full output is no success.
+"$q73fit_station" history --json >/dev/full 2>"$work/err"
+[ $? -eq 1 ] || fail "history --json into a full output: exit 0"
+grep -q "^q73fit: 输出没有全部写出去" "$work/err" || fail "history into a full output: $(cat "$work/err")"
+"$q73fit_station" report --json >/dev/full 2>"$work/err"
+[ $? -eq 1 ] || fail "report --json into a full output: exit 0"
+
 finish "q73fit command line"

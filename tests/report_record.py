@@ -2,7 +2,7 @@
 """Writes a known burn record of three stations into a folder, chained by the record's
 definition, independently of q73fit's own code.
 
-    report_record.py FOLDER [--today] [--big LINES]
+    report_record.py FOLDER [--today] [--big LINES] [--long]
 
 LINE-1, LINE-2 and LINE-3 burn lot LOT-A of GTIN 04012345678901 from 2026-12-01 to 2026-12-03:
 passes, a failure retried, a time-out and its late end (one attempt), a device burnt on two
@@ -11,6 +11,8 @@ whose tool output holds markup and whose note would be a formula, a tool not fou
 without a serial number, a burn at 23:30 local time west of UTC, a line of lot LOT-B, and a
 line that waits in LINE-3's pending file. --today: the three days end today instead.
 --big: LINE-9 burnt LINES devices of lot LOT-Z before them, so that reading takes a while.
+--long: LINE-4 failed once, on 2026-12-04, with a HEX file deep in folders and a tool that
+wrote one line of 3,000 characters before the reason.
 """
 import datetime
 import hashlib
@@ -19,7 +21,7 @@ import sys
 
 COLUMNS = ["开始时间", "用时(毫秒)", "结果", "退出码", "HEX文件", "SHA-256", "参数文件", "用户",
            "计算机名", "烧录工具", "工具最后输出", "备注", "工具SHA-256", "工具版本", "设备序列号",
-           "GTIN", "批号", "链"]
+           "GTIN", "批号", "尝试", "链"]
 GTIN = "04012345678901"
 CONTENT_A = "a1" * 32
 CONTENT_B = "b2" * 32
@@ -39,10 +41,13 @@ def field(text, numeric=False):
 
 def burn(time, outcome, exit_code, serial, lot, user, computer, sha=CONTENT_A, output="",
          note="", tool=TOOL, version="2.1.0.7", hex_name="dst_q73_parameters.hex"):
+    digits = "".join(c for c in time[:19] if c.isdigit())
     return [time, "4200", outcome, "" if exit_code is None else str(exit_code),
             "C:\\Q73_Fit\\" + hex_name, sha, "D:\\Sonavia\\Q72parameters.txt", user, computer,
             "C:\\Q73_Fit\\flashloader.exe", output, note, tool, version, serial,
-            GTIN if serial else "", lot]
+            GTIN if serial else "", lot,
+            # 尝试: the journal's name, which a time-out line shares with its end.
+            "%s-%s000-%d-1" % (computer, digits, int("".join(filter(str.isdigit, serial)) or 0))]
 
 
 def body(values):
@@ -111,6 +116,14 @@ def big(folder, lines):
              "Z%07d" % i, "LOT-Z", "dave", "LINE-9") for i in range(lines)))
 
 
+def long(folder):
+    deep = "\\".join("第%d层文件夹" % i for i in range(40)) + "\\dst_q73_parameters.hex"
+    write_record(os.path.join(folder, "burns-LINE-4.csv"), [
+        burn("2026-12-04T16:00:00+08:00", "失败", 4, "SN0099999999", "LOT-A", "dave", "LINE-4",
+             hex_name=deep, output="programming block " * 160 + "ERROR: verify failed at 0xB000"),
+    ])
+
+
 if __name__ == "__main__":
     arguments = sys.argv[1:]
     if not arguments or arguments[0].startswith("-"):
@@ -122,3 +135,5 @@ if __name__ == "__main__":
     main(arguments[0])
     if "--big" in arguments:
         big(arguments[0], int(arguments[arguments.index("--big") + 1]))
+    if "--long" in arguments:
+        long(arguments[0])

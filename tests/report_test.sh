@@ -168,4 +168,27 @@ r = json.load(open(sys.argv[1]))
 assert not r["verified"] and r["problems"][0].startswith("有一次烧录还在日志里,没有进烧录记录:工位 LINE-3,2026-12-03T15:00:00+08:00"), r["problems"]
 assert r["unsuccessful_attempts"][-1]["serial"] == "SN010"' "$work/out" || fail "a journal waiting: $(cat "$work/err")"
 
+# --- A report is never written into the record folder, nor under a record's name.
+expect_status 2 "a report into the record folder" "$q" report --from 2026-12-01 --to 2026-12-03 \
+  --csv "$station/records/report.csv"
+grep -q "^q73fit: 报告不能写进烧录记录文件夹" "$work/err" || fail "into the record folder: $(cat "$work/err")"
+expect_status 2 "a report under a record's name" "$q" report --from 2026-12-01 --to 2026-12-03 \
+  --csv "$work/burns-LINE-2.csv"
+grep -q "^q73fit: 报告的文件名不能是 burns-….csv" "$work/err" || fail "a record's name: $(cat "$work/err")"
+[ -e "$station/records/report.csv" ] || [ -e "$work/burns-LINE-2.csv" ] && fail "a refused report was written"
+expect_status 1 "the report into a full output" sh -c '"$1" report --from 2026-12-01 --to 2026-12-03 --json >/dev/full' _ "$q"
+
+# --- A cell too long for its table (a tool's 3,000-character line, a path 40 folders deep): cut
+# there, whole in the appendix; the times and serial numbers beside it stay on one line.
+rm -f "$station/records/journal/"*.csv
+python3 "$here/report_record.py" "$station/records" --long
+expect_status 0 "the report of a long cell" "$q" report --from 2026-12-04 --to 2026-12-04 --html "$work/long.html"
+grep -q "附录:表格中截短的文字全文" "$work/long.html" || fail "no appendix in the report of a long cell"
+grep -q "ERROR: verify failed at 0xB000</li>" "$work/long.html" || fail "the long line is not whole in the appendix"
+browser --screenshot="$shots/report-long-cell.png" --window-size=1280,3000 "file://$work/long.html"
+[ -s "$shots/report-long-cell.png" ] || fail "no screenshot of the report of a long cell"
+text=$(pdf_text "$work/long.html")
+grep -qE "2026-12-04 16:00:00 \+08:00" <<<"$text" || fail "the time is wrapped in the printed report"
+grep -q "SN0099999999" <<<"$text" || fail "the serial number is wrapped in the printed report"
+
 finish "q73fit report"

@@ -35,7 +35,7 @@ std::string DeviceOfBurn(int day, int burn) {
 // The record's folder; bench.sh reads the same file with q73fit.
 std::string FiveYearRecord() {
   static const std::string path = [] {
-    const fs::path folder = fs::temp_directory_path() / ("q73-bench-record-2-" + Today());
+    const fs::path folder = fs::temp_directory_path() / ("q73-bench-record-3-" + Today());
     const std::string record = RecordPath(folder.string() + "/");
     if (fs::exists(record)) {
       return record;
@@ -43,7 +43,8 @@ std::string FiveYearRecord() {
     fs::create_directories(folder);
     std::ofstream out(record + ".tmp", std::ios::binary);
     out << RecordHeader();
-    BurnRecord burn = q73::bench::TypicalBurn("LINE-3");
+    // This computer's record, as its lines say.
+    BurnRecord burn = q73::bench::TypicalBurn(q73::platform::ComputerName());
     const auto now = std::chrono::system_clock::now();
     std::string chain(kChainStart);
     for (int day = kDays - 1; day >= 0; --day) {

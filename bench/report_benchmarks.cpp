@@ -1,8 +1,9 @@
 // The production report of one lot at any age: a station's record of five years (912,500
 // lines, a lot every ten days, 5,000 devices each) and ten stations' records of a year each
 // (1,825,000 lines, a lot a day across the ten, 5,000 devices). Each record is read to its
-// end and its chain checked, whatever the lot. The records are made once in the temporary
-// folder, named with today's date; bench.sh runs q73fit report over the same folders.
+// end and its chain checked, whatever the lot. And a whole period of 100,000 devices, tried
+// once or five times each. The records are made once in the temporary folder, named with
+// today's date; bench.sh runs q73fit report over the same folders.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,6 +65,43 @@ std::string MakeRecords(const std::string& name, int days, int stations, int day
   return folder.string() + "/";
 }
 
+// devices devices, each attempted tries times on one station (one in fifty failed, the last
+// attempt of each succeeding), 500 attempts a day up to today: a whole period's report grows
+// with the devices, not with their attempts.
+std::string MakeDevices(int devices, int tries) {
+  const fs::path folder = fs::temp_directory_path() /
+                          ("q73-bench-report-devices-" + std::to_string(devices) + "x" +
+                           std::to_string(tries) + "-" + Today());
+  const std::string done = (folder / "made").string();
+  if (fs::exists(done)) {
+    return folder.string() + "/";
+  }
+  fs::create_directories(folder);
+  std::ofstream out(folder / "burns-LINE-0.csv", std::ios::binary);
+  out << RecordHeader();
+  BurnRecord burn = q73::bench::TypicalBurn("LINE-0");
+  burn.gtin = "04012345678901";
+  burn.lot = "LOT-W";
+  std::string chain(kChainStart);
+  const int attempts = devices * tries;
+  const int days = (attempts + kBurnsADay - 1) / kBurnsADay;
+  const auto now = std::chrono::system_clock::now();
+  for (int n = 0; n < attempts; ++n) {
+    const int day = n / kBurnsADay;
+    const auto morning = now - std::chrono::hours(24 * (days - day)) - std::chrono::hours(4);
+    q73::bench::MakeBurnOfDay(burn, morning, n % kBurnsADay);
+    const int device = n % devices;  // Each device once per round; its last round succeeds.
+    if (n >= attempts - devices) {
+      burn.outcome = "成功";
+      burn.exitCode = 0u;
+    }
+    burn.serial = Numbered("SN", device, 9);
+    q73::bench::WriteChained(out, burn, chain);
+  }
+  std::ofstream(done) << "";
+  return folder.string() + "/";
+}
+
 void Report(benchmark::State& state, const std::string& folder, const std::string& lot,
             size_t devices) {
   ReportChoice choice;
@@ -90,5 +128,22 @@ void BM_LotReportTenStationsAYear(benchmark::State& state) {
 
 }  // namespace
 
+// A whole period of 100,000 devices, tried once and five times: bench.sh measures the memory of
+// q73fit report over both records.
+void BM_WholePeriodReport(benchmark::State& state) {
+  const int tries = static_cast<int>(state.range(0));
+  const std::string folder = MakeDevices(100000, tries);
+  ReportChoice choice;
+  choice.lot = "LOT-W";
+  for (auto _ : state) {
+    const ProductionReport report = MakeProductionReport(folder, choice, {});
+    if (!report.Verified() || report.devices.size() != 100000 ||
+        report.total.attempts != static_cast<size_t>(100000 * tries)) {
+      state.SkipWithError("the whole period's report is not what the record holds");
+    }
+  }
+}
+
 BENCHMARK(BM_LotReportFiveYears)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LotReportTenStationsAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholePeriodReport)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);

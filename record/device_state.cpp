@@ -5,9 +5,14 @@
 namespace q73::record {
 
 AttemptPlace PlaceOf(const BurnRecord& line, LinePart part, std::uint64_t where) {
+  return PlaceOf(StartSeconds(line.startTime).value_or(0), line.computer, part, where);
+}
+
+AttemptPlace PlaceOf(long long seconds, const std::string& station, LinePart part,
+                     std::uint64_t where) {
   // An offset in a record is far below 2^56 bytes: the part goes above it.
   constexpr int kPartShift = 56;
-  return {StartSeconds(line.startTime).value_or(0), line.computer,
+  return {seconds, station,
           (static_cast<std::uint64_t>(part) << kPartShift) |
               (where & ((std::uint64_t{1} << kPartShift) - 1))};
 }

@@ -43,6 +43,9 @@ struct AttemptPlace {
 };
 // The place of a line: where in its part it starts (an offset, or a line's number).
 AttemptPlace PlaceOf(const BurnRecord& line, LinePart part, std::uint64_t where);
+// The same for a line whose start is known already, as seconds since 1970.
+AttemptPlace PlaceOf(long long seconds, const std::string& station, LinePart part,
+                     std::uint64_t where);
 
 enum class DeviceState { kBurnt, kNeedsReburn, kNeverSucceeded };
 

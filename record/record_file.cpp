@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -679,12 +680,21 @@ std::optional<BurnRecord> RecordReader::NextLine() {
 }
 
 std::optional<BurnRecord> RecordReader::Next() {
-  while (std::optional<BurnRecord> line = NextLine()) {
-    if (std::optional<BurnRecord> attempt = merger_.Add(std::move(*line))) {
-      return attempt;
+  std::optional<BurnRecord> attempt;
+  const auto take = [&](BurnRecord& complete) { ready_.push_back(std::move(complete)); };
+  while (ready_.empty()) {
+    std::optional<BurnRecord> line = NextLine();
+    if (!line) {
+      merger_.Finish(take);
+      break;
     }
+    merger_.Add(*line, take);
   }
-  return merger_.Finish();
+  if (!ready_.empty()) {
+    attempt = std::move(ready_.front());
+    ready_.pop_front();
+  }
+  return attempt;
 }
 
 namespace {
@@ -718,9 +728,10 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
   BackwardRead read;
   AttemptMerger merger(AttemptMerger::Direction::kBackward);
   BurnRecord record;
-  auto visitRecord = [&](const BurnRecord& line) {
-    const std::optional<BurnRecord> attempt = merger.Add(line);
-    return !attempt || visit(*attempt);
+  auto visitRecord = [&](BurnRecord& line) {
+    bool goOn = true;
+    merger.Add(line, [&](BurnRecord& attempt) { goOn = visit(attempt); });
+    return goOn;
   };
   auto visitLine = [&](const FileLine& line) {
     switch (ReadRecordLine(line, record)) {
@@ -738,7 +749,7 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
   if (!ForEachLineOfFileBackward(PendingPath(recordPath), read, visitLine)) {
     return read;
   }
-  const std::vector<BurnRecord> setAside = SetAsideLines(recordPath, &read.skipped);
+  std::vector<BurnRecord> setAside = SetAsideLines(recordPath, &read.skipped);
   read.opened = read.opened || !setAside.empty();
   for (auto line = setAside.rbegin(); line != setAside.rend(); ++line) {
     if (!visitRecord(*line)) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,6 +145,7 @@ class RecordReader {
   size_t setAsideNext_ = 0;
   bool setAsideRead_ = false;
   AttemptMerger merger_;
+  std::deque<BurnRecord> ready_;  // Attempts the merger gave and Next did not yet.
   bool opened_ = false;
   bool readFailed_ = false;
   size_t skipped_ = 0;

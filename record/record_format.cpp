@@ -17,12 +17,19 @@ RecordColumn TextColumn(std::string_view name, std::string_view jsonName) {
           [](BurnRecord& r, std::string value) { r.*field = std::move(value); }};
 }
 
-// Only digits: a time's parts carry no sign.
+// Only digits, as many as text has (a time's parts carry no sign and have their width).
 std::optional<long long> Digits(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (text.empty()) {
     return std::nullopt;
   }
-  return DecimalNumber<long long>(text);
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 // What a spreadsheet would start a formula with, and our own mark.
@@ -118,29 +125,6 @@ bool SameAttempt(const BurnRecord& earlier, const BurnRecord& later) {
 
 bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later) {
   return IsTimeOut(earlier) && SameAttempt(earlier, later);
-}
-
-std::optional<BurnRecord> AttemptMerger::Add(BurnRecord line) {
-  if (direction_ == Direction::kBackward) {
-    // Read back, an attempt's end comes before its time-out line, which then goes.
-    if (held_ && EndsTimeOut(line, *held_)) {
-      return std::nullopt;
-    }
-    held_ = line;
-    return line;
-  }
-  if (held_ && EndsTimeOut(*held_, line)) {
-    held_ = std::move(line);  // The attempt's end replaces its time-out line.
-    return std::nullopt;
-  }
-  return std::exchange(held_, std::move(line));
-}
-
-std::optional<BurnRecord> AttemptMerger::Finish() {
-  if (direction_ == Direction::kBackward) {
-    return std::nullopt;
-  }
-  return std::exchange(held_, std::nullopt);
 }
 
 std::string ColumnNamesLine() {
@@ -270,8 +254,9 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* colum
   }
   // Neither the header nor a time first: no record, however long (a run of NULs a full disk
   // left), and not split into fields for nothing.
-  if (const std::string_view first = line.substr(0, line.find(','));
-      !first.starts_with('"') && first != RecordColumns()[0].name && !StartSeconds(first)) {
+  const std::string_view first = line.substr(0, line.find(','));
+  const bool timeFirst = !first.starts_with('"') && first != RecordColumns()[0].name;
+  if (timeFirst && !StartSeconds(first)) {
     return LineKind::kUnreadable;
   }
   std::optional<std::vector<std::string>> fields = SplitCsvLine(line);
@@ -281,7 +266,7 @@ LineKind ReadRecordLine(std::string_view line, BurnRecord& record, size_t* colum
   if ((*fields)[0] == RecordColumns()[0].name) {
     return LineKind::kHeader;
   }
-  if (!StartSeconds((*fields)[0])) {
+  if (!timeFirst && !StartSeconds((*fields)[0])) {
     return LineKind::kUnreadable;  // A NUL-filled tail, or a line that is no record.
   }
   record = BurnRecord();

@@ -88,18 +88,60 @@ bool EndsTimeOut(const BurnRecord& earlier, const BurnRecord& later);
 
 // Lines into attempts: an attempt whose tool outlived the wait has two lines, its time-out line
 // and its end, and counts once, as its end. Every reader of the record merges through this.
+// Forward, only a time-out line is held until the next line shows whether it is its end; read
+// back, a time-out line whose end was given just before goes.
 class AttemptMerger {
  public:
   enum class Direction { kForward, kBackward };
   explicit AttemptMerger(Direction direction = Direction::kForward) : direction_(direction) {}
-  // The next line read; an attempt when one is complete.
-  std::optional<BurnRecord> Add(BurnRecord line);
+  // Calls emit(BurnRecord&) with each attempt that line completes, in order; emit may move
+  // from what it is given.
+  template <typename Emit>
+  void Add(BurnRecord& line, Emit&& emit) {
+    if (direction_ == Direction::kBackward) {
+      if (given_ && EndsTimeOut(line, *given_)) {
+        return;
+      }
+      given_ = Identity(line);
+      emit(line);
+      return;
+    }
+    if (held_) {
+      if (EndsTimeOut(*held_, line)) {
+        held_.reset();  // The attempt's end replaces its time-out line.
+      } else {
+        emit(*held_);  // A time-out line whose end never came.
+        held_.reset();
+      }
+    }
+    if (IsTimeOut(line)) {
+      held_ = std::move(line);
+      return;
+    }
+    emit(line);
+  }
   // At the end of the lines: the attempt still held, if any.
-  std::optional<BurnRecord> Finish();
+  template <typename Emit>
+  void Finish(Emit&& emit) {
+    if (held_) {
+      emit(*held_);
+      held_.reset();
+    }
+  }
 
  private:
+  // What tells a line's attempt.
+  static BurnRecord Identity(const BurnRecord& line) {
+    BurnRecord identity;
+    identity.startTime = line.startTime;
+    identity.computer = line.computer;
+    identity.hexPath = line.hexPath;
+    identity.attemptId = line.attemptId;
+    return identity;
+  }
   Direction direction_;
-  std::optional<BurnRecord> held_;  // Forward: read, its end may follow. Backward: given last.
+  std::optional<BurnRecord> held_;   // Forward: a time-out line whose end may follow.
+  std::optional<BurnRecord> given_;  // Backward: who the attempt given last was.
 };
 
 // Adds a sentence to a record's 备注, after what it says already.

@@ -35,37 +35,48 @@ RecordSnapshot ReadRecordSnapshot(
   std::optional<AttemptPlace> heldPlace;  // Of the line the merger holds.
   bool heldInDoubt = false;
   bool inDoubt = false;  // The line counted last starts at a time the checks doubt.
-  auto give = [&](BurnRecord line, const AttemptPlace& place) {
-    const std::optional<BurnRecord> attempt = merger.Add(std::move(line));
-    if (attempt) {
-      visit(*attempt, *heldPlace, heldInDoubt);
+  auto give = [&](BurnRecord& line, const AttemptPlace& place) {
+    const bool timeOut = IsTimeOut(line);
+    merger.Add(line, [&](BurnRecord& attempt) {
+      const bool isLine = &attempt == &line;
+      visit(attempt, isLine ? place : *heldPlace, isLine ? inDoubt : heldInDoubt);
+    });
+    if (timeOut) {  // Held until its end shows.
+      heldPlace = place;
+      heldInDoubt = inDoubt;
     }
-    heldPlace = place;
-    heldInDoubt = inDoubt;
   };
   // Whether a line of the record counts; the checks' findings on the way.
   long long latest = 0;
   bool anyStart = false;
+  std::string stationComputer;  // A computer whose lines are the station's: told once.
+  long long start = 0;          // The start of the line counted last.
   // number: the line's in the record; 0 for a line waiting beside it.
   auto counts = [&](const BurnRecord& line, size_t number) {
     ++snapshot.attemptLines;
-    const bool stations = snapshot.stationName && IsStationLine(line, snapshot.station);
+    const bool stations =
+        snapshot.stationName &&
+        ((!stationComputer.empty() && line.computer == stationComputer) ||
+         IsStationLine(line, snapshot.station));
     if (stations) {
       ++snapshot.stationLines;
+      stationComputer = line.computer;
     } else {
       snapshot.otherComputer.Note(number, line.computer);
     }
     inDoubt = false;
-    if (const std::optional<long long> start = StartSeconds(line.startTime)) {
-      if (anyStart && *start < latest - kLargestClockCorrection) {
+    const std::optional<long long> seconds = StartSeconds(line.startTime);
+    start = seconds.value_or(0);
+    if (seconds) {
+      if (anyStart && start < latest - kLargestClockCorrection) {
         snapshot.backwards.Note(number, line.startTime);
         inDoubt = true;
       }
-      if (options.now > 0 && *start > options.now + kFarthestFuture) {
+      if (options.now > 0 && start > options.now + kFarthestFuture) {
         snapshot.future.Note(number, line.startTime);
         inDoubt = true;
       }
-      latest = anyStart ? std::max(latest, *start) : *start;
+      latest = anyStart ? std::max(latest, start) : start;
       anyStart = true;
     }
     // A line another file holds too counts here, in its station's own file, and nowhere else
@@ -93,7 +104,7 @@ RecordSnapshot ReadRecordSnapshot(
         break;
       }
       if (kind == LineKind::kRecord && counts(record, snapshot.lines)) {
-        give(record, PlaceOf(record, LinePart::kRecord, line->start));
+        give(record, PlaceOf(start, record.computer, LinePart::kRecord, line->start));
       }
     }
     if (!size || lines.failed()) {
@@ -125,8 +136,7 @@ RecordSnapshot ReadRecordSnapshot(
   for (BurnRecord& line : SetAsideLines(recordPath, &skipped)) {
     ++snapshot.setAsideLines;
     if (counts(line, 0)) {
-      const AttemptPlace place = PlaceOf(line, LinePart::kSetAside, ++setAside);
-      give(std::move(line), place);
+      give(line, PlaceOf(start, line.computer, LinePart::kSetAside, ++setAside));
     }
   }
 
@@ -147,7 +157,7 @@ RecordSnapshot ReadRecordSnapshot(
       if (kind == LineKind::kRecord) {
         ++snapshot.pendingLines;
         if (counts(record, 0)) {
-          give(record, PlaceOf(record, LinePart::kPending, line->start));
+          give(record, PlaceOf(start, record.computer, LinePart::kPending, line->start));
         }
       }
     }
@@ -159,9 +169,7 @@ RecordSnapshot ReadRecordSnapshot(
   } else if (platform::IsExistingFile(pendingPath)) {
     snapshot.error = ReadError(pendingPath);
   }
-  if (std::optional<BurnRecord> last = merger.Finish()) {
-    visit(*last, *heldPlace, heldInDoubt);
-  }
+  merger.Finish([&](BurnRecord& last) { visit(last, *heldPlace, heldInDoubt); });
   return snapshot;
 }
 

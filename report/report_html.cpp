@@ -449,7 +449,7 @@ void Devices(Html& html, const ProductionReport& report) {
     html << "<tr>";
     html.Cell(device.serial, "mono serial");
     html.Cell(device.gtinUnknown ? kGtinUnknown : std::string_view(device.gtin), "mono nw");
-    html.Cell(device.lot);
+    html.Cell(device.lot, "nw");
     html.Cell(record::DeviceStateText(device.state), device.burnt() ? "nw" : "nw failed");
     if (!device.time.empty()) {
       html.Cell(ShownTime(device.time), "time").Cell(device.station, "nw").Cell(device.user, "nw");

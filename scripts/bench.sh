@@ -111,10 +111,10 @@ for command in show check; do
   row "$command, 52 MB sparse HEX file, peak memory (KB)" "$memory" "" "" "< $((3 * sparse_kb)) (3 × its size)"
 done
 # The five-year record (912,500 lines) that the microbenchmarks made, read by q73fit history.
-record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-2-"$(date +%F)" 2>/dev/null || true)
+record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-3-"$(date +%F)" 2>/dev/null || true)
 if [ -z "$record_folder" ]; then
   "$bin/q73_benchmarks" --benchmark_filter=TodaysCounts >/dev/null
-  record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-2-"$(date +%F)")
+  record_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-record-3-"$(date +%F)")
 fi
 mkdir -p "$work/history"
 cp "$bin/q73fit" "$work/history/"
@@ -163,6 +163,29 @@ for records in 5y 10x1y; do
   memory=$(peak_kb $report)
   row "report of a lot, $what, peak memory (KB)" "$memory" "" "" "≤ 131072"
   row "report of a lot of 5,000 devices, HTML (KB)" "$(($(stat -c %s "$work/lot-$records.html") / 1024))" "" "" "< 5120"
+done
+# A whole period's report: memory grows with the devices, not with their attempts. 100,000
+# devices tried once and five times; beyond the HTML held for writing and what q73fit holds
+# with an empty choice, per device.
+"$bin/q73_benchmarks" --benchmark_filter=WholePeriodReport >/dev/null
+mkdir -p "$work/whole"
+cp "$bin/q73fit" "$work/whole/"
+base_folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-devices-100000x1-"$(date +%F)")
+printf 'record_folder=%s
+' "$base_folder" >"$work/whole/Q73_Fit.ini"
+base=$( (/usr/bin/time -f %M "$work/whole/q73fit" report --lot NONE --html "$work/none.html" || true) 2>&1 >/dev/null | tail -1)
+for tries in 1 5; do
+  folder=$(ls -d "${TMPDIR:-/tmp}"/q73-bench-report-devices-100000x$tries-"$(date +%F)")
+  printf 'record_folder=%s
+' "$folder" >"$work/whole/Q73_Fit.ini"
+  report="$work/whole/q73fit report --lot LOT-W --html $work/whole-$tries.html"
+  seconds=$(median "$report")
+  row "report of 100,000 devices × $tries attempts (s)" "$seconds" "" "" ""
+  memory=$(peak_kb $report)
+  html=$(($(stat -c %s "$work/whole-$tries.html") / 1024))
+  row "report of 100,000 devices × $tries attempts, peak memory (KB)" "$memory" "" "" ""
+  row "… beyond the HTML ($html KB) and an empty report ($base KB), per device (bytes)" \
+    "$(((memory - html - base) * 1024 / 100000))" "" "" "≤ 1024"
 done
 # A record whose end a full disk left as a run of NULs without a line end: history --today as a
 # process, and in the microbenchmarks today's lines read back and a recovery's append (which

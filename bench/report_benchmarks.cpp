@@ -69,9 +69,9 @@ std::string MakeRecords(const std::string& name, int days, int stations, int day
 // attempt of each succeeding), 500 attempts a day up to today: a whole period's report grows
 // with the devices, not with their attempts.
 std::string MakeDevices(int devices, int tries) {
-  const fs::path folder = fs::temp_directory_path() /
-                          ("q73-bench-report-devices-" + std::to_string(devices) + "x" +
-                           std::to_string(tries) + "-" + Today());
+  const fs::path folder =
+      fs::temp_directory_path() / ("q73-bench-report-devices-" + std::to_string(devices) + "x" +
+                                   std::to_string(tries) + "-" + Today());
   const std::string done = (folder / "made").string();
   if (fs::exists(done)) {
     return folder.string() + "/";

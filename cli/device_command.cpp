@@ -6,17 +6,17 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_review.h"
-#include "platform/json_text.h"
-#include "record/device_state.h"
-#include "record/record_json.h"
 #include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "programming/device_serial.h"
 #include "programming/settings.h"
 #include "record/device_history.h"
+#include "record/device_state.h"
+#include "record/record_json.h"
 #include "record/record_location.h"
 
 namespace q73::cli {
@@ -71,8 +71,8 @@ bool WriteDevice(const Arguments& arguments, const programming::DeviceSerial& de
     if (!lot.empty()) {
       out += std::string(kDeviceLot) + lot + "\n";
     }
-    out += std::string(kDeviceStateLabel) + std::string(record::DeviceStateText(holding.state)) +
-           "\n";
+    out +=
+        std::string(kDeviceStateLabel) + std::string(record::DeviceStateText(holding.state)) + "\n";
     if (holding.state != record::DeviceState::kBurnt) {
       const record::BurnRecord& attempt = holding.lastAttempt;
       out += NeedsReburnText(attempt.startTime, attempt.computer, attempt.outcome) + "\n";

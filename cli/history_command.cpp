@@ -8,12 +8,11 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "platform/json_text.h"
-#include "record/record_json.h"
 #include "cli/record_files.h"
 #include "cli/texts.h"
 #include "conversion/texts.h"
 #include "platform/console.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "programming/device_serial.h"
 #include "record/device_history.h"
@@ -21,6 +20,7 @@
 #include "record/record_file.h"
 #include "record/record_format.h"
 #include "record/record_journal.h"
+#include "record/record_json.h"
 #include "record/record_location.h"
 #include "record/texts.h"
 

@@ -3,15 +3,15 @@
 // and for scripts.
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "platform/json_text.h"
-#include "record/record_json.h"
 #include "cli/texts.h"
 #include "platform/console.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "programming/device_serial.h"
 #include "programming/label_rules.h"
 #include "programming/settings.h"
 #include "programming/texts.h"
+#include "record/record_json.h"
 
 namespace q73::cli {
 

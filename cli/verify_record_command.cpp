@@ -57,10 +57,9 @@ int RunVerifyRecord(const Arguments& arguments) {
     // Nothing to read; what waits elsewhere is still said.
     options.paths = {files.location.recordPath()};
   }
-  const record::FolderCheck check =
-      record::CheckRecordFolder(files.location.folder, options,
-                                [](size_t, const record::BurnRecord&, const record::AttemptPlace&,
-                                   bool) {});
+  const record::FolderCheck check = record::CheckRecordFolder(
+      files.location.folder, options,
+      [](size_t, const record::BurnRecord&, const record::AttemptPlace&, bool) {});
   bool anyRecord = false;
   for (const record::RecordSnapshot& file : check.records) {
     if (!file.recordThere && file.pendingLines == 0 && file.setAsideLines == 0) {

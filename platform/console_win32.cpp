@@ -22,8 +22,8 @@ bool WriteTo(DWORD which, std::string_view raw) {
   if (GetConsoleMode(handle, &mode)) {
     const std::wstring wide = Widen(text);
     DWORD written = 0;
-    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                         nullptr) != 0;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) !=
+           0;
   }
   DWORD written = 0;
   return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&

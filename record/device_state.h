@@ -36,9 +36,9 @@ enum class LinePart : std::uint8_t { kRecord, kSetAside, kPending, kJournal };
 
 // When an attempt happened, as the rule orders attempts.
 struct AttemptPlace {
-  long long seconds = 0;        // Its start, seconds since 1970 (UTC).
-  std::string station;          // The computer that made it.
-  std::uint64_t position = 0;   // The part and the place in it (PlaceOf).
+  long long seconds = 0;       // Its start, seconds since 1970 (UTC).
+  std::string station;         // The computer that made it.
+  std::uint64_t position = 0;  // The part and the place in it (PlaceOf).
   friend auto operator<=>(const AttemptPlace&, const AttemptPlace&) = default;
 };
 // The place of a line: where in its part it starts (an offset, or a line's number).

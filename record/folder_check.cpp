@@ -41,8 +41,8 @@ void TellRecord(const RecordSnapshot& record, const FolderCheckOptions& options,
                                     record.otherComputer.count));
   }
   if (record.backwards.count > 0) {
-    problem(path, BackwardsText(record.backwards.first, record.backwards.what,
-                                record.backwards.count));
+    problem(path,
+            BackwardsText(record.backwards.first, record.backwards.what, record.backwards.count));
   }
   if (record.future.count > 0) {
     problem(path, FutureText(record.future.first, record.future.what, record.future.count));
@@ -109,8 +109,8 @@ void TellFallback(const std::string& folder, FolderCheck& check) {
 
 FolderCheck CheckRecordFolder(
     const std::string& folder, const FolderCheckOptions& options,
-    const std::function<void(size_t record, const BurnRecord&, const AttemptPlace&, bool timeInDoubt)>&
-        visit) {
+    const std::function<void(size_t record, const BurnRecord&, const AttemptPlace&,
+                             bool timeInDoubt)>& visit) {
   FolderCheck check;
   // Attempts under way or left behind: the record is not whole while they wait, and each counts
   // in place of the lines its attempt has so far.
@@ -124,8 +124,8 @@ FolderCheck CheckRecordFolder(
             JournalWaitingText(attempt.computer, attempt.startTime, attempt.hexPath, journal.path));
         break;
       case WaitingJournal::State::kUnderWay:
-        check.notices.push_back(
-            UnderWayText(attempt.startTime, attempt.hexPath) + "(" + attempt.computer + ")");
+        check.notices.push_back(UnderWayText(attempt.startTime, attempt.hexPath) + "(" +
+                                attempt.computer + ")");
         break;
       case WaitingJournal::State::kCannotTell:
         check.notices.push_back(CannotTellText(attempt.startTime, attempt.hexPath, journal.path));

@@ -23,8 +23,8 @@
 namespace q73::record {
 
 struct FolderCheckOptions {
-  std::vector<std::string> paths;  // The records to read; empty: every one in the folder.
-  bool everyComputer = true;       // Journals of every computer, not only this one's.
+  std::vector<std::string> paths;            // The records to read; empty: every one in the folder.
+  bool everyComputer = true;                 // Journals of every computer, not only this one's.
   std::map<std::string, std::string> heads;  // Chains noted earlier, by station.
   long long now = 0;  // Seconds since 1970, for start times too far ahead; 0: not checked.
   // A last line without its end is a problem (verify-record), not a notice (the report).
@@ -46,7 +46,7 @@ struct FolderCheck {
 // them).
 FolderCheck CheckRecordFolder(
     const std::string& folder, const FolderCheckOptions& options,
-    const std::function<void(size_t record, const BurnRecord&, const AttemptPlace&, bool timeInDoubt)>&
-        visit);
+    const std::function<void(size_t record, const BurnRecord&, const AttemptPlace&,
+                             bool timeInDoubt)>& visit);
 
 }  // namespace q73::record

@@ -35,10 +35,11 @@ std::optional<FileLine> ForwardLines::Next() {
       const void* found = std::memchr(buffer_.data() + searched_, '\n', buffer_.size() - searched_);
       if (found != nullptr) {
         const size_t end = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
-        const FileLine line{
-            lineStart_,
-            overlong_ ? std::string_view() : std::string_view(buffer_).substr(position_, end - position_),
-            true, overlong_};
+        const FileLine line{lineStart_,
+                            overlong_
+                                ? std::string_view()
+                                : std::string_view(buffer_).substr(position_, end - position_),
+                            true, overlong_};
         position_ = searched_ = end + 1;
         lineStart_ = bufferStart_ + position_;
         overlong_ = false;

@@ -23,7 +23,8 @@ std::optional<std::string> OlderPartChain(const platform::UniqueHandle& file, st
   while (const std::optional<FileLine> line = lines.Next()) {
     ++number;
     if (number == 2) {
-      const std::optional<size_t> columns = line->overlong ? std::nullopt : HeaderColumns(line->text);
+      const std::optional<size_t> columns =
+          line->overlong ? std::nullopt : HeaderColumns(line->text);
       if (!columns || *columns > kLastUnchainedColumnCount) {
         return std::string(kChainStart);
       }
@@ -62,8 +63,7 @@ bool ChainChecker::AddReadLine(std::string_view line, bool ended, LineKind kind,
   if (kind == LineKind::kHeader) {
     // First, or second after the newer header that replaced an older one.
     const bool older = HeaderColumns(line).value_or(0) <= kLastUnchainedColumnCount;
-    if (number_ == 1 ||
-        (file_ == File::kRecord && number_ == 2 && older && !olderHeader_)) {
+    if (number_ == 1 || (file_ == File::kRecord && number_ == 2 && older && !olderHeader_)) {
       olderHeader_ = olderHeader_ || older;
       if (number_ == 2) {
         renewed_ = true;
@@ -175,8 +175,9 @@ std::optional<ChainPlace> ChainBefore(const platform::UniqueHandle& file, std::u
           return ChainPlace{record.chain};
         }
         // A line of an older version (or one waiting without a chain).
-        return columns <= kLastUnchainedColumnCount ? olderPart()
-                                                    : std::optional(ChainPlace{std::string(kChainStart)});
+        return columns <= kLastUnchainedColumnCount
+                   ? olderPart()
+                   : std::optional(ChainPlace{std::string(kChainStart)});
     }
   }
   if (lines.failed()) {

@@ -37,15 +37,15 @@
 namespace q73::record {
 
 struct ChainCheck {
-  bool opened = false;     // The record was there and could be read to its end.
-  size_t chained = 0;      // Lines whose chain follows.
-  size_t unchained = 0;    // Lines of an older version, before the chain began.
-  std::string firstChain;  // The chain of the first chained line; empty when none.
-  std::string lastChain;   // The chain of the last chained line; empty when none.
+  bool opened = false;       // The record was there and could be read to its end.
+  size_t chained = 0;        // Lines whose chain follows.
+  size_t unchained = 0;      // Lines of an older version, before the chain began.
+  std::string firstChain;    // The chain of the first chained line; empty when none.
+  std::string lastChain;     // The chain of the last chained line; empty when none.
   size_t lastChainLine = 0;  // Its line, counting the header as 1.
-  size_t brokenLine = 0;   // The first line that does not follow, counting the header as 1.
-  std::string why;         // Why it does not.
-  size_t headLine = 0;     // The line that holds the chain looked for; 0 when none does.
+  size_t brokenLine = 0;     // The first line that does not follow, counting the header as 1.
+  std::string why;           // Why it does not.
+  size_t headLine = 0;       // The line that holds the chain looked for; 0 when none does.
   bool headFound() const { return headLine > 0; }
   bool intact() const { return opened && brokenLine == 0; }
 };

@@ -194,8 +194,9 @@ std::string ComputerFileName(std::string_view computer) {
       continue;
     }
     // A letter of another script as it is; anything else as _.
-    const size_t length =
-        static_cast<unsigned char>(c) >= 0x80 ? platform::Utf8CharacterLength(computer.substr(i)) : 0;
+    const size_t length = static_cast<unsigned char>(c) >= 0x80
+                              ? platform::Utf8CharacterLength(computer.substr(i))
+                              : 0;
     name += length > 0 ? computer.substr(i, length) : std::string_view("_");
     i += std::max<size_t>(length, 1);
   }
@@ -217,8 +218,8 @@ std::optional<std::string> StationOfFileName(std::string_view name) {
       name.size() < kRecordPrefix.size() + kRecordExtension.size()) {
     return std::nullopt;
   }
-  const std::string station(
-      name.substr(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordExtension.size()));
+  const std::string station(name.substr(
+      kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordExtension.size()));
   if (ComputerFileName(station) != station) {
     return std::nullopt;
   }

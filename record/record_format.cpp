@@ -310,10 +310,10 @@ std::optional<long long> StartSeconds(std::string_view time) {
       !platform::IsDate(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day))) {
     return std::nullopt;
   }
-  long long seconds = platform::DaysFromCivil(*year, static_cast<unsigned>(*month),
-                                              static_cast<unsigned>(*day)) *
-                          86400 +
-                      *hour * 3600 + *minute * 60 + *second;
+  long long seconds =
+      platform::DaysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) *
+          86400 +
+      *hour * 3600 + *minute * 60 + *second;
   std::string_view offset = time.substr(19);
   if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') {
     const auto hours = Digits(offset.substr(1, 2));

@@ -55,9 +55,8 @@ RecordSnapshot ReadRecordSnapshot(
   auto counts = [&](const BurnRecord& line, size_t number) {
     ++snapshot.attemptLines;
     const bool stations =
-        snapshot.stationName &&
-        ((!stationComputer.empty() && line.computer == stationComputer) ||
-         IsStationLine(line, snapshot.station));
+        snapshot.stationName && ((!stationComputer.empty() && line.computer == stationComputer) ||
+                                 IsStationLine(line, snapshot.station));
     if (stations) {
       ++snapshot.stationLines;
       stationComputer = line.computer;

@@ -159,8 +159,7 @@ bool ForEachLineFrom(const platform::UniqueHandle& file, std::uint64_t offset, s
 
 // A line of a device: its key; nothing for any other line.
 std::optional<std::string> LineKey(const FileLine& line, BurnRecord& record) {
-  if (ReadRecordLine(line, record) != LineKind::kRecord ||
-      !Indexable(record.serial, record.gtin)) {
+  if (ReadRecordLine(line, record) != LineKind::kRecord || !Indexable(record.serial, record.gtin)) {
     return std::nullopt;
   }
   return DeviceKey(record.serial, record.gtin);

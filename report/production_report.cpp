@@ -54,9 +54,7 @@ std::optional<long long> DayNumber(std::string_view date) {
 // Texts that many devices share (a station, a HEX file, its digest), kept once.
 class TextPool {
  public:
-  const std::string* Intern(std::string_view text) {
-    return &*texts_.emplace(text).first;
-  }
+  const std::string* Intern(std::string_view text) { return &*texts_.emplace(text).first; }
 
  private:
   std::unordered_set<std::string> texts_;
@@ -128,8 +126,8 @@ struct OutsideBlock {
 constexpr size_t kLinesABlock = 4096;
 
 struct OutsideLines {
-  std::vector<OutsideBlock> blocks;                            // In the record.
-  std::vector<std::pair<BurnRecord, AttemptPlace>> waiting;    // Beside it: few.
+  std::vector<OutsideBlock> blocks;                          // In the record.
+  std::vector<std::pair<BurnRecord, AttemptPlace>> waiting;  // Beside it: few.
   void Note(const BurnRecord& attempt, const AttemptPlace& place) {
     if (place.position >> 56 != static_cast<std::uint64_t>(record::LinePart::kRecord)) {
       waiting.emplace_back(attempt, place);
@@ -323,7 +321,8 @@ class Collector {
     row.gtinUnknown = gtin.unknown;
     for (const std::string* lot : lines.lots) {
       row.lot += (row.lot.empty() ? "" : std::string(kListSeparator)) + *lot;
-      if (const auto gtins = lotGtins_.find(*lot); gtins != lotGtins_.end() && gtins->second.size() > 1) {
+      if (const auto gtins = lotGtins_.find(*lot);
+          gtins != lotGtins_.end() && gtins->second.size() > 1) {
         row.lotWithSeveralGtins = true;
       }
     }

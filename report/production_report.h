@@ -87,8 +87,8 @@ struct DeviceRow {
   std::string lastTime;
   std::string lastStation;
   std::string lastOutcome;
-  bool lastOutsideChoice = false;  // Its last attempt is not among those chosen.
-  size_t attempts = 0;             // Of those chosen.
+  bool lastOutsideChoice = false;          // Its last attempt is not among those chosen.
+  size_t attempts = 0;                     // Of those chosen.
   std::vector<std::string> burntContents;  // The SHA-256s of its chosen successful burns.
   bool succeededAfterFailing = false;
   bool withoutLot = false;           // An attempt of it chosen names no lot.
@@ -110,16 +110,16 @@ struct ProductionReport {
   std::vector<std::string> notices;
 
   AttemptCounts total;
-  size_t devicesBurnt = 0;              // Last attempt succeeded: burnt and releasable.
-  size_t devicesNeedingReburn = 0;      // Succeeded before; the last attempt did not.
-  size_t devicesNeverBurnt = 0;         // Attempted, never burnt successfully.
-  size_t devicesReburnt = 0;            // Burnt successfully more than once with other bytes.
+  size_t devicesBurnt = 0;          // Last attempt succeeded: burnt and releasable.
+  size_t devicesNeedingReburn = 0;  // Succeeded before; the last attempt did not.
+  size_t devicesNeverBurnt = 0;     // Attempted, never burnt successfully.
+  size_t devicesReburnt = 0;        // Burnt successfully more than once with other bytes.
   size_t devicesSucceededAfterFailing = 0;
   size_t devicesWithoutLot = 0;
   size_t devicesGtinUnknown = 0;
   std::vector<std::string> lotsWithSeveralGtins;  // "LOT7:GTIN、GTIN".
-  size_t attemptsWithoutSerial = 0;     // Of which succeeded: successesWithoutSerial.size().
-  size_t timesInDoubt = 0;              // Attempts whose start time no chart takes.
+  size_t attemptsWithoutSerial = 0;  // Of which succeeded: successesWithoutSerial.size().
+  size_t timesInDoubt = 0;           // Attempts whose start time no chart takes.
   std::vector<GroupFigures> byStation, byUser, byTool, byHexFile;
   std::vector<DayFigures> perDay;  // Per day, or per month over more than kMostDays days.
   bool perMonth = false;

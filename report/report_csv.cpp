@@ -81,11 +81,11 @@ std::string ReportCsv(const ProductionReport& report) {
   csv.Line({kReportRecordFile, kCsvStation, kCsvLines, kCsvLastChain, kCsvPendingLines,
             kReportChainCheck});
   for (const record::RecordSnapshot& file : report.records) {
-    csv.Line({file.path, file.IsStations() ? std::string_view(file.station) : kNone,
-              file.recordThere ? Number(file.lines) : "", file.check.lastChain,
-              Number(file.pendingLines + file.setAsideLines),
-              file.recordThere ? record::ChainCheckText(file.check)
-                                 : std::string(kOnlyPendingLines)});
+    csv.Line(
+        {file.path, file.IsStations() ? std::string_view(file.station) : kNone,
+         file.recordThere ? Number(file.lines) : "", file.check.lastChain,
+         Number(file.pendingLines + file.setAsideLines),
+         file.recordThere ? record::ChainCheckText(file.check) : std::string(kOnlyPendingLines)});
   }
   csv.End();
 

@@ -359,15 +359,13 @@ void Head(Html& html, const ProductionReport& report) {
     html << "<tr>";
     html.LongCell(file.path);
     html.Cell(file.IsStations() ? std::string_view(file.station) : kNone, "nw");
-    std::string upTo =
-        file.recordThere ? ReadUpToText(file.lines) : std::string(kOnlyPendingLines);
+    std::string upTo = file.recordThere ? ReadUpToText(file.lines) : std::string(kOnlyPendingLines);
     if (file.pendingLines + file.setAsideLines > 0) {
       upTo += ';';
       upTo += PendingLinesText(file.pendingLines + file.setAsideLines);
     }
     html.Cell(upTo);
-    html.Cell(file.check.lastChain.empty() ? std::string(kNone) : file.check.lastChain,
-              "mono");
+    html.Cell(file.check.lastChain.empty() ? std::string(kNone) : file.check.lastChain, "mono");
     html.Cell(file.recordThere ? record::ChainCheckText(file.check) : std::string(kNone),
               broken ? "failed" : "");
     html << "</tr>";

@@ -1,8 +1,8 @@
 #include "report/report_json.h"
 
 #include "platform/json_text.h"
-#include "record/record_chain.h"
 #include "record/device_state.h"
+#include "record/record_chain.h"
 #include "record/record_json.h"
 
 namespace q73::report {
@@ -48,8 +48,8 @@ void Array(std::string_view name, const std::vector<Item>& items, Write write, s
   json += ']';
 }
 
-void Groups(std::string_view name, std::string_view detail,
-            const std::vector<GroupFigures>& groups, std::string& json) {
+void Groups(std::string_view name, std::string_view detail, const std::vector<GroupFigures>& groups,
+            std::string& json) {
   Array(
       name, groups,
       [&](const GroupFigures& group) {
@@ -76,7 +76,8 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
   StringMember("from", choice.from, json);
   StringMember("to", choice.to, json);
   Array(
-      "stations", choice.stations, [&](const std::string& s) { platform::AppendJsonString(s, json); }, json);
+      "stations", choice.stations,
+      [&](const std::string& s) { platform::AppendJsonString(s, json); }, json);
   json += '}';
   Member("made", json);
   json += '{';
@@ -88,9 +89,11 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
   Member("verified", json);
   json += report.Verified() ? "true" : "false";
   Array(
-      "problems", report.problems, [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
+      "problems", report.problems,
+      [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
   Array(
-      "notices", report.notices, [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
+      "notices", report.notices, [&](const std::string& p) { platform::AppendJsonString(p, json); },
+      json);
   Array(
       "records", report.records,
       [&](const record::RecordSnapshot& file) {
@@ -102,8 +105,7 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
         NumberMember("pending_lines", file.pendingLines + file.setAsideLines, json);
         StringMember("last_chain", file.check.lastChain, json);
         Member("intact", json);
-        json +=
-            file.recordThere && file.error.empty() && file.check.intact() ? "true" : "false";
+        json += file.recordThere && file.error.empty() && file.check.intact() ? "true" : "false";
         StringMember("check", file.recordThere ? record::ChainCheckText(file.check) : "", json);
         json += '}';
       },

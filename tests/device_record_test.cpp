@@ -302,9 +302,9 @@ TEST_F(DeviceHistoryTest, ADeviceIsItsGtinAndItsSerialNumber) {
       {"SN1", b, {"b1"}},
       {"SN1", "", {"a2", "b1"}},  // Without a GTIN: each product's device.
       {"SN1", "00000000000000", {}},
-      {"SN10", "", {"x"}},       // Not SN1's.
-      {"SN2", a, {"n2"}},  // Burnt without a GTIN, and only ever under a: a's.
-      {"SN2", b, {"n1"}},  // Asked under b, the line without one may be b's.
+      {"SN10", "", {"x"}},  // Not SN1's.
+      {"SN2", a, {"n2"}},   // Burnt without a GTIN, and only ever under a: a's.
+      {"SN2", b, {"n1"}},   // Asked under b, the line without one may be b's.
       {"M2999", a, {"m"}},
       {"M2999", b, {}},
   };

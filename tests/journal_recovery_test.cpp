@@ -81,7 +81,7 @@ TEST(JournalRecovery, OnlyThisComputersJournalsAreTaken) {
 TEST(JournalRecovery, AttemptsLeftBehindGoInInTheOrderTheyStarted) {
   test::ScratchFolder folder;
   const std::string computer = platform::ComputerName();
-  const std::string path = RecordPath(folder.Path("") );
+  const std::string path = RecordPath(folder.Path(""));
   const BurnRecord earlier = Start("2026-12-15T09:00:00+08:00", "SN7");
   BurnRecord later = Start("2026-12-15T02:30:00+00:00", "SN7");  // 10:30 in UTC+8.
   later.hexPath = "C:\\fit\\later.hex";

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/report_request.h"
-#include "record/device_history.h"
 #include "platform/paths.h"
 #include "platform/system_identity.h"
+#include "record/device_history.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "report/production_report.h"
@@ -158,7 +158,8 @@ TEST_F(ProductionReportTest, ADeviceIsInTheStateOfItsLastAttempt) {
   const std::string other = "09506000134352";
   // SN1: burnt, then burnt again with other bytes and failed: its content is not known.
   Append(Attempt("2026-12-01T09:00:00+08:00", "成功", "SN1", "LOT-A", "LINE-1"));
-  Append(Attempt("2026-12-01T09:05:00+08:00", "成功", "SN1", "LOT-A", "LINE-2", std::string(64, 'b')));
+  Append(
+      Attempt("2026-12-01T09:05:00+08:00", "成功", "SN1", "LOT-A", "LINE-2", std::string(64, 'b')));
   Append(Attempt("2026-12-01T09:10:00+08:00", "失败", "SN1", "LOT-A", "LINE-1"));
   // SN2: failed, then burnt: burnt, marked as having failed first.
   Append(Attempt("2026-12-01T09:00:01+08:00", "失败", "SN2", "LOT-A", "LINE-1"));
@@ -206,7 +207,7 @@ TEST_F(ProductionReportTest, ADeviceIsInTheStateOfItsLastAttempt) {
             std::vector<std::string>{"LOT-B:04012345678901、" + other});
 
   EXPECT_EQ(report.devices.size(), 8u);
-  EXPECT_EQ(report.devicesBurnt, 4u);  // SN2 and SN6's three
+  EXPECT_EQ(report.devicesBurnt, 4u);          // SN2 and SN6's three
   EXPECT_EQ(report.devicesNeedingReburn, 4u);  // SN1, SN3, SN4, SN5
   EXPECT_EQ(report.devicesNeverBurnt, 0u);
   EXPECT_EQ(report.devicesReburnt, 1u);
@@ -219,8 +220,9 @@ TEST_F(ProductionReportTest, ADeviceIsInTheStateOfItsLastAttempt) {
   const std::string html = ReportHtml(report);
   EXPECT_NE(html.find("需要重新烧录"), std::string::npos);
   const std::string csv = ReportCsv(report);
-  EXPECT_NE(csv.find("\"需要重新烧录的设备(成功过,但最后一次没有成功或没有结束,设备里的内容不确定)\",4"),
-            std::string::npos);
+  EXPECT_NE(
+      csv.find("\"需要重新烧录的设备(成功过,但最后一次没有成功或没有结束,设备里的内容不确定)\",4"),
+      std::string::npos);
 }
 
 // A lot's report knows its devices' attempts outside the lot too: a device of the lot re-burnt
@@ -253,14 +255,13 @@ TEST_F(ProductionReportTest, ADevicesLastAttemptOutsideTheChoiceDecidesItsState)
 // another of that second: each is its own attempt, by its identity, and none is dropped.
 TEST_F(ProductionReportTest, AttemptsOfOneSecondAreEachCountedWhileAJournalWaits) {
   for (int i = 0; i < 5; ++i) {
-    BurnRecord attempt = Attempt("2026-12-01T09:00:00+08:00", "成功", "SN" + std::to_string(i),
-                                 "LOT-A", "LINE-1");
-    attempt.attemptId = "LINE-1-20261201090000" + std::to_string(100 + i) + "-7-" +
-                        std::to_string(i + 1);
+    BurnRecord attempt =
+        Attempt("2026-12-01T09:00:00+08:00", "成功", "SN" + std::to_string(i), "LOT-A", "LINE-1");
+    attempt.attemptId =
+        "LINE-1-20261201090000" + std::to_string(100 + i) + "-7-" + std::to_string(i + 1);
     Append(attempt);
   }
-  BurnRecord waiting =
-      Attempt("2026-12-01T09:00:00+08:00", "未结束", "SN9", "LOT-A", "LINE-1");
+  BurnRecord waiting = Attempt("2026-12-01T09:00:00+08:00", "未结束", "SN9", "LOT-A", "LINE-1");
   waiting.attemptId = "LINE-1-20261201090000900-8-1";
   AttemptJournal journal = AttemptJournal::Begin(Record("LINE-1"), waiting);
   ASSERT_TRUE(journal.ok());

@@ -118,10 +118,10 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
   struct Case {
     const char* what;
     std::function<void(RecordFolderCheckTest&)> alter;
-    bool verifies;         // verify-record --all, no head.
-    bool reportVerifies;   // The report's top: green.
-    size_t counted;        // The attempts the report counts.
-    std::string says;      // Part of what either says (a problem or a notice); empty: nothing.
+    bool verifies;        // verify-record --all, no head.
+    bool reportVerifies;  // The report's top: green.
+    size_t counted;       // The attempts the report counts.
+    std::string says;     // Part of what either says (a problem or a notice); empty: nothing.
     // With the heads of both stations noted before the alteration: whether verify-record passes.
     bool verifiesWithHeads;
   };
@@ -210,8 +210,9 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
       {"a line put into a station's pending file",
        [](auto& t) {
          BurnRecord forged = Burn("2026-12-02T11:00:00+08:00", "成功", "SN8", "LINE-2");
-         test::WriteBytes(PendingPath(t.Station("LINE-2")),
-                          RecordHeader() + ChainedLine(RecordLineBody(forged), std::string(64, 'f')));
+         test::WriteBytes(
+             PendingPath(t.Station("LINE-2")),
+             RecordHeader() + ChainedLine(RecordLineBody(forged), std::string(64, 'f')));
        },
        false, false, 8, "等待写入的行(.pending.csv)第 2 行不对", false},
       {"pending lines of a station whose record is not there",
@@ -238,8 +239,7 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
                           ChainedLine(RecordLineBody(left), ""));
        },
        false, false, 8, "有一次烧录还在日志里", false},
-      {"a journal dropped: no file shows it",
-       [](auto&) {}, true, true, 7, "", true},
+      {"a journal dropped: no file shows it", [](auto&) {}, true, true, 7, "", true},
       {"lines kept in the fallback folder",
        [](auto& t) {
          BurnRecord elsewhere = Burn("2026-12-02T13:00:00+08:00", "成功", "SN8", "");
@@ -349,9 +349,11 @@ TEST_F(RecordFolderCheckTest, TheFallbackRecordIsMovedInByTheNextAppend) {
   again.computer = computer;
   ASSERT_TRUE(AppendBurnRecord(fallback, again).ok);
   const std::string kept = test::ReadBytes(fallback);
-  ASSERT_TRUE(AppendBurnRecord(record, Burn("2026-12-01T12:30:00+08:00", "成功", "SN6", computer)).ok);
+  ASSERT_TRUE(
+      AppendBurnRecord(record, Burn("2026-12-01T12:30:00+08:00", "成功", "SN6", computer)).ok);
   test::WriteBytes(fallback, kept);
-  ASSERT_TRUE(AppendBurnRecord(record, Burn("2026-12-01T13:00:00+08:00", "成功", "SN7", computer)).ok);
+  ASSERT_TRUE(
+      AppendBurnRecord(record, Burn("2026-12-01T13:00:00+08:00", "成功", "SN7", computer)).ok);
   serials.clear();
   RecordReader reread(record);
   while (const std::optional<BurnRecord> line = reread.Next()) {
@@ -364,7 +366,8 @@ TEST_F(RecordFolderCheckTest, TheFallbackRecordIsMovedInByTheNextAppend) {
 // moved in: the record shows where, rather than chaining it in as if it were a burn's.
 TEST_F(RecordFolderCheckTest, AForgedPendingLineBreaksTheRecordWhenMovedIn) {
   const std::string record = Station("LINE-1");
-  ASSERT_TRUE(AppendBurnRecord(record, Burn("2026-12-01T09:00:00+08:00", "成功", "SN1", "LINE-1")).ok);
+  ASSERT_TRUE(
+      AppendBurnRecord(record, Burn("2026-12-01T09:00:00+08:00", "成功", "SN1", "LINE-1")).ok);
   BurnRecord waiting = Burn("2026-12-01T09:01:00+08:00", "成功", "SN2", "LINE-1");
   const std::string body = RecordLineBody(waiting);
   const std::string chain = ChainAfter(kChainStart, body);
@@ -372,7 +375,8 @@ TEST_F(RecordFolderCheckTest, AForgedPendingLineBreaksTheRecordWhenMovedIn) {
   test::WriteBytes(PendingPath(record),
                    RecordHeader() + ChainedLine(body, chain) +
                        ChainedLine(RecordLineBody(forged), std::string(64, 'e')));
-  ASSERT_TRUE(AppendBurnRecord(record, Burn("2026-12-01T09:03:00+08:00", "成功", "SN4", "LINE-1")).ok);
+  ASSERT_TRUE(
+      AppendBurnRecord(record, Burn("2026-12-01T09:03:00+08:00", "成功", "SN4", "LINE-1")).ok);
   const ChainCheck check = CheckRecordChain(record, "");
   EXPECT_EQ(check.brokenLine, 4u) << "the forged line, after the header, SN1 and SN2";
   EXPECT_EQ(check.why, kChainDoesNotFollow);

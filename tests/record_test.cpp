@@ -644,7 +644,8 @@ TEST(RecordLocation, ASettingsFileThatCannotBeReadIsNamedAndNotUsed) {
     const std::string line = RecordLocationLine(location);
     EXPECT_NE(line.find("(Q73_Fit.ini 不能使用:" + c.why), std::string::npos)
         << c.what << ": " << line;
-    EXPECT_TRUE(line.ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)")) << line;
+    EXPECT_TRUE(line.ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)"))
+        << line;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "report/production_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <map>

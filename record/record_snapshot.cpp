@@ -59,7 +59,9 @@ RecordSnapshot ReadRecordSnapshot(
                                  IsStationLine(line, snapshot.station));
     if (stations) {
       ++snapshot.stationLines;
-      stationComputer = line.computer;
+      if (stationComputer.empty()) {
+        stationComputer = line.computer;
+      }
     } else {
       snapshot.otherComputer.Note(number, line.computer);
     }

@@ -110,9 +110,10 @@ def main(folder):
 
 
 def big(folder, lines):
-    day = DAYS.get("2026-12-01", "2026-12-01")
+    # One a second, up to the first day's midnight: start times never go back.
+    first = datetime.datetime.fromisoformat(DAYS.get("2026-12-01", "2026-12-01") + "T00:00:00+08:00")
     write_record(os.path.join(folder, "burns-LINE-9.csv"), (
-        burn("%sT%02d:%02d:%02d+08:00" % (day, i // 3600 % 24, i // 60 % 60, i % 60), "成功", 0,
+        burn((first - datetime.timedelta(seconds=lines - i)).isoformat(), "成功", 0,
              "Z%07d" % i, "LOT-Z", "dave", "LINE-9") for i in range(lines)))
 
 

@@ -35,11 +35,12 @@ std::optional<FileLine> ForwardLines::Next() {
       const void* found = std::memchr(buffer_.data() + searched_, '\n', buffer_.size() - searched_);
       if (found != nullptr) {
         const size_t end = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+        // Too long also when its end came in the block that took it past the longest.
+        const bool tooLong = overlong_ || end - position_ > kLongestLine;
         const FileLine line{lineStart_,
-                            overlong_
-                                ? std::string_view()
-                                : std::string_view(buffer_).substr(position_, end - position_),
-                            true, overlong_};
+                            tooLong ? std::string_view()
+                                    : std::string_view(buffer_).substr(position_, end - position_),
+                            true, tooLong};
         position_ = searched_ = end + 1;
         lineStart_ = bufferStart_ + position_;
         overlong_ = false;

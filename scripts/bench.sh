@@ -207,6 +207,11 @@ with open(path, "wb") as f:
 PY
   seconds=$(median "$work/nuls$mib/q73fit history --today >/dev/null")
   row "history --today, $mib MiB of NULs at the end (s)" "$seconds" "" "" "linear"
+  # Read forward, the run is passed over without its bytes held.
+  for command in "verify-record" "history" "report --json"; do
+    memory=$( (/usr/bin/time -f %M $work/nuls$mib/q73fit $command || true) 2>&1 >/dev/null | tail -1)
+    row "$command, $mib MiB of NULs at the end, peak memory (KB)" "$memory" "" "" "< 16384"
+  done
   for name in TodayBehindNuls RecoveryAppendAfterNuls; do
     seconds=$("$bin/q73_benchmarks" --benchmark_filter="$name/$mib\$" --benchmark_format=json 2>/dev/null |
       python3 -c "import json,sys;print('%.4f' % (json.load(sys.stdin)['benchmarks'][0]['real_time']/1000))")

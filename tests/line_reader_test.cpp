@@ -108,9 +108,9 @@ TEST(LineReader, ReadsFromAPlaceToAnEndAndStopsWhenTold) {
   EXPECT_EQ(seen, 2);
 }
 
-// Read back, a line too long to be ours (a full disk's run of NULs) comes without its text, and
-// the lines around it as they are; read forward, it comes whole.
-TEST(LineReader, ReadBackALineTooLongToBeOursComesWithoutItsText) {
+// A line too long to be ours (a full disk's run of NULs) comes without its text whichever way it
+// is read, and the lines around it as they are: no reader holds its bytes.
+TEST(LineReader, ALineTooLongToBeOursComesWithoutItsText) {
   test::ScratchFolder folder;
   const std::string nuls(kLongestLine + 1, '\0');
   test::WriteBytes(folder.Path("lines"), "a\n" + nuls + "\nb\n" + nuls);
@@ -129,7 +129,20 @@ TEST(LineReader, ReadBackALineTooLongToBeOursComesWithoutItsText) {
     EXPECT_EQ(line->overlong, overlong) << start;
   }
   EXPECT_FALSE(back.Next());
-  EXPECT_EQ(Forward(file)[1], (Read{2, nuls, true}));
+  ForwardLines forward(file);
+  for (const auto& [start, text, ended, overlong] :
+       {std::tuple<std::uint64_t, std::string, bool, bool>{0, "a", true, false},
+        {2, "", true, true},
+        {nuls.size() + 3, "b", true, false},
+        {nuls.size() + 5, "", false, true}}) {
+    const std::optional<FileLine> line = forward.Next();
+    ASSERT_TRUE(line) << start;
+    EXPECT_EQ(line->start, start);
+    EXPECT_EQ(line->text, text) << start;
+    EXPECT_EQ(line->ended, ended) << start;
+    EXPECT_EQ(line->overlong, overlong) << start;
+  }
+  EXPECT_FALSE(forward.Next());
 }
 
 }  // namespace

@@ -233,8 +233,9 @@ TEST_F(ProductionReportTest, ADevicesLastAttemptOutsideTheChoiceDecidesItsState)
   // Many devices of other lots between, so that the lines outside are read again in blocks.
   std::vector<std::string> between;
   for (int i = 0; i < 9000; ++i) {
-    between.push_back(record::RecordLineBody(
-        Attempt("2026-12-02T09:00:00+08:00", "成功", "X" + std::to_string(i), "LOT-Z", "LINE-2")));
+    between.push_back(record::RecordLineBody(Attempt("2026-12-02T09:00:00+08:00", "成功",
+                                                     std::string("X").append(std::to_string(i)),
+                                                     "LOT-Z", "LINE-2")));
   }
   ASSERT_TRUE(record::RecordWriter::Open(Record("LINE-2")).Append(between));
   Append(Attempt("2026-12-05T09:00:00+08:00", "失败", "SN1", "", "LINE-2"));
@@ -255,10 +256,12 @@ TEST_F(ProductionReportTest, ADevicesLastAttemptOutsideTheChoiceDecidesItsState)
 // another of that second: each is its own attempt, by its identity, and none is dropped.
 TEST_F(ProductionReportTest, AttemptsOfOneSecondAreEachCountedWhileAJournalWaits) {
   for (int i = 0; i < 5; ++i) {
-    BurnRecord attempt =
-        Attempt("2026-12-01T09:00:00+08:00", "成功", "SN" + std::to_string(i), "LOT-A", "LINE-1");
-    attempt.attemptId =
-        "LINE-1-20261201090000" + std::to_string(100 + i) + "-7-" + std::to_string(i + 1);
+    BurnRecord attempt = Attempt("2026-12-01T09:00:00+08:00", "成功",
+                                 std::string("SN").append(std::to_string(i)), "LOT-A", "LINE-1");
+    attempt.attemptId = std::string("LINE-1-20261201090000")
+                            .append(std::to_string(100 + i))
+                            .append("-7-")
+                            .append(std::to_string(i + 1));
     Append(attempt);
   }
   BurnRecord waiting = Attempt("2026-12-01T09:00:00+08:00", "未结束", "SN9", "LOT-A", "LINE-1");

@@ -13,6 +13,7 @@
 #include "platform/system_identity.h"
 #include "programming/texts.h"
 #include "record/device_history.h"
+#include "record/record_file.h"
 
 namespace q73::programming {
 
@@ -47,6 +48,30 @@ std::string EarlierBurn(const record::BurnRecord& burn) {
                          platform::FileNameOf(burn.parameterFile));
 }
 
+// Whether the device's newest attempt in this station's record since its last success is that
+// success: a failure or an attempt that did not end after it is a retry. Read from the record's
+// end back to the success's time, and no further than a bounded number of lines: a device not
+// found by then is asked about, the safe side.
+bool LastAttemptSucceeded(const BurnCheckRequest& request, const record::BurnRecord& success) {
+  constexpr size_t kMostLines = 100000;
+  const long long since = record::StartSeconds(success.startTime).value_or(0);
+  const DeviceSerial& device = *request.device;
+  bool succeeded = true;
+  size_t read = 0;
+  record::ForEachRecordBackward(record::RecordPath(request.recordFolder),
+                                [&](const record::BurnRecord& attempt) {
+                                  if (record::StartSeconds(attempt.startTime).value_or(0) < since) {
+                                    return false;
+                                  }
+                                  if (record::MayBeDevice(attempt, device.serial, device.gtin)) {
+                                    succeeded = record::IsSuccess(attempt);
+                                    return false;
+                                  }
+                                  return ++read < kMostLines;
+                                });
+  return succeeded;
+}
+
 // The device burnt before: with other bytes a doubt, with the same a note. Where the record
 // holds several devices it may be, it cannot tell which: a doubt naming each, unless every one
 // of them holds these bytes already.
@@ -70,6 +95,15 @@ void CheckDevice(const BurnCheckRequest& request, BurnCheck& check) {
     doubt = SeveralDevicesDoubt(device.serial, burns.size(), each);
   } else if (burns.size() == 1 && burns[0].gtin == device.gtin) {
     check.note = kSameBytesAgain;  // Only where it is this very device.
+  }
+  if (!otherBytes && !burns.empty() && LastAttemptSucceeded(request, burns[0])) {
+    const std::string when = LocalMinute(burns[0].startTime);
+    const std::string today =
+        platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 10);
+    const std::string computer = platform::ComputerName();
+    check.succeededBefore = BurnCheck::EarlierSuccess{
+        device.serial, when.starts_with(today) ? when.substr(today.size() + 1) : when,
+        burns[0].computer == computer ? std::string() : burns[0].computer};
   }
   if (!doubt.empty()) {
     const std::string parameterFile = check.import ? check.import->parameterFile : "";

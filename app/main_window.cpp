@@ -137,7 +137,7 @@ void MainWindow::Refuse(const std::string& text, MessageIcon icon) {
 
 void MainWindow::Play(Sound sound) {
   if (sounds_) {
-    view_.PlaySound(sound);
+    view_.PlayTone(sound);
   }
 }
 

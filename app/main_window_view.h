@@ -107,7 +107,7 @@ class MainWindowView {
                           const std::string& detail) = 0;
 
   // A sound, played while the window goes on; nothing where the system has no sound.
-  virtual void PlaySound(Sound sound) = 0;
+  virtual void PlayTone(Sound sound) = 0;
 
   // A modal look at what a HEX file holds for the six memories.
   virtual void ShowReview(const ParameterReview& review) = 0;

@@ -23,10 +23,14 @@ inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:
 inline std::string ElapsedText(long long seconds) {
   return "已用 " + std::to_string(seconds) + " 秒";
 }
-inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
-inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
+// The outcome's large line: this, then the device (or ":" and the file, when none is named).
+inline constexpr std::string_view kBurnSucceeded = "烧录成功";
+inline constexpr std::string_view kBurnFailedShort = "烧录失败";
 // The tool succeeded, but a line that belongs in the burn record is not there.
-inline constexpr std::string_view kBurnNotRecorded = "已烧录,记录不完整:";
+inline constexpr std::string_view kBurnNotRecorded = "已烧录,记录不完整";
+inline constexpr std::string_view kBurning = "正在烧录";
+// Below it, before the file burnt.
+inline constexpr std::string_view kOutcomeFile = "文件:";
 
 inline std::string TodayCountsText(int succeeded, int failed) {
   return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +
@@ -73,7 +77,11 @@ inline std::string RepeatQuestion(std::string_view serial, std::string_view when
                                   std::string_view computer) {
   std::string text = "这台设备 ";
   text.append(serial).append(" 在 ").append(when).append(" 已经烧录成功(");
-  text.append(computer.empty() ? std::string("本工位") : "工位 " + std::string(computer));
+  if (computer.empty()) {
+    text.append("本工位");
+  } else {
+    text.append("工位 ").append(computer);
+  }
   return text.append(")。是不是又扫了上一台的标签?");
 }
 // The question's buttons, with the keys that answer them (no scanner sends either).

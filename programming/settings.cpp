@@ -62,7 +62,9 @@ int StartKeyNumber(std::string_view value) {
 }  // namespace
 
 std::string StartKeyName(int key) {
-  return key == 0 ? std::string() : "F" + std::to_string(key);
+  // Appended: GCC 12 warns wrongly (-Wrestrict) about "F" + std::to_string(...).
+  std::string name;
+  return key == 0 ? name : name.append("F").append(std::to_string(key));
 }
 
 Settings ParseSettings(std::string_view text) {

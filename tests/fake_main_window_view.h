@@ -192,7 +192,7 @@ class FakeMainWindowView : public app::MainWindowView {
       progressArea = "refused " + headline;
     }
   }
-  void PlaySound(app::Sound sound) override { sounds.push_back(sound); }
+  void PlayTone(app::Sound sound) override { sounds.push_back(sound); }
   void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }
   std::optional<app::ReportRequest> AskForReport(const app::ReportRequest& initial) override {
     reportDialogs.push_back(initial);
@@ -219,6 +219,21 @@ class FakeMainWindowView : public app::MainWindowView {
       posted_.push_back(std::move(task));
     }
     arrived_.notify_all();
+  }
+
+  // Plays the window's thread until it has been idle for quiet: what keys set going (a read, the
+  // look before a burn, a question) has happened.
+  void RunPostedWhileBusy(std::chrono::milliseconds quiet = std::chrono::milliseconds(150)) {
+    while (true) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!arrived_.wait_for(lock, quiet, [this] { return !posted_.empty(); })) {
+        return;
+      }
+      std::function<void()> task = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      task();
+    }
   }
 
   // Plays the window's thread: runs posted tasks as they come until done() holds; false if

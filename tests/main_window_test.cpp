@@ -1130,6 +1130,164 @@ TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   EXPECT_EQ(runner->started(), 4u) << "read, not burnt";
 }
 
+// The scan path as a technician, a scanner and a foot pedal drive it on a line, each case a
+// sequence of keys and events, and what it leaves in the field, beside it as the next device,
+// and in the record. The tool of every burn runs until the case lets it end.
+TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
+  struct Step {
+    enum Kind { kKeys, kIntoABox, kToolEnds, kToolFailsFromNowOn, kAnswer } kind;
+    std::string keys;  // kKeys, kIntoABox: "\r" Enter, kStartKey the start key.
+    bool yes = true;   // kAnswer
+  };
+  const auto keys = [](std::string k) { return Step{Step::kKeys, std::move(k)}; };
+  const auto box = [](std::string k) { return Step{Step::kIntoABox, std::move(k)}; };
+  const Step ends{Step::kToolEnds, ""};
+  const Step failing{Step::kToolFailsFromNowOn, ""};
+  const auto answer = [](bool yes) { return Step{Step::kAnswer, "", yes}; };
+  const std::string pedal(1, test::FakeMainWindowView::kStartKey);
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string field;                 // Left in the field.
+    std::string next;                  // Left beside it as the next device.
+    std::vector<std::string> recorded;  // The record's serial numbers, "!" after a failure's.
+    bool blank = false;                 // The blank template is selected: every burn is asked.
+  };
+  const Case cases[] = {
+      {"read, then burnt", {keys("QF1\r\r"), ends}, "", "", {"QF1"}},
+      {"a scan during a burn is the next device, burnt with one Enter after it",
+       {keys("QF1\r\r"), keys("QF2\r"), ends, keys("\r"), ends},
+       "",
+       "",
+       {"QF1", "QF2"}},
+      {"a scan whose end comes after the burn's goes on in the field, whole",
+       {keys("QF1\r\r"), keys("QF2"), ends, keys("34\r\r"), ends},
+       "",
+       "",
+       {"QF1", "QF234"}},
+      {"Enter and the start key during a burn burn nothing",
+       {keys("QF1\r\r"), keys("\r\r" + pedal), ends},
+       "",
+       "",
+       {"QF1"}},
+      {"a second scan during a burn replaces the first",
+       {keys("QF1\r\r"), keys("QF2\rQF3\r"), ends},
+       "QF3",
+       "",
+       {"QF1"}},
+      {"after a failure the device stays for Enter to retry; the next waits until it succeeds",
+       {failing, keys("QF1\r\r"), keys("QF2\r"), ends},
+       "QF1",
+       "下一台:序列号 QF2",
+       {"QF1!"}},
+      {"a scan that ran into a box is dropped up to its Enter, and the next is whole",
+       {keys("QF"), box("12\r"), keys("QF5\r\r"), ends},
+       "",
+       "",
+       {"QF5"}},
+      {"one that ran into a box during a burn is no next device",
+       {keys("QF1\r\r"), keys("QF"), box("2\r"), ends},
+       "",
+       "下一台:扫描没有收全,请重新扫描",
+       {"QF1"}},
+      {"the start key burns the device read, never a scan under way",
+       {keys("QF1\r" + pedal), ends, keys("QF2" + pedal), keys("\r" + pedal), ends},
+       "",
+       "",
+       {"QF1", "QF2"}},
+      {"a scan while a question waits answers nothing; No brings it into the field",
+       {keys("QF1\r\r"), keys("QF2\r\r" + pedal), answer(false)},
+       "QF2",
+       "",
+       {},
+       true},
+      {"yes burns the device asked about, and the scan typed meanwhile is the next",
+       {keys("QF1\r\r"), keys("QF2\r"), answer(true), ends},
+       "QF2",
+       "",
+       {"QF1"},
+       true},
+  };
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string blank = folder.Path("blank.hex");
+  test::WriteBytes(blank, test::ReadBytes(Dir() + "q73_parameters.hex"));
+  view.holdQuestions = true;
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  runner->script.heldUntilReleased = true;
+  size_t recorded = 0;
+  int number = 0;
+  for (Case c : cases) {
+    // Devices of their own in each case: "QF1" of the third is "Q3F1".
+    const std::string prefix = "Q" + std::to_string(++number) + "F";
+    const auto own = [&prefix](std::string text) {
+      for (size_t at = text.find("QF"); at != std::string::npos; at = text.find("QF", at + 1)) {
+        text.replace(at, 2, prefix);
+      }
+      return text;
+    };
+    for (Step& step : c.steps) {
+      step.keys = own(step.keys);
+    }
+    c.field = own(c.field);
+    c.next = own(c.next);
+    for (std::string& serial : c.recorded) {
+      serial = own(serial);
+    }
+    Browse(c.blank ? blank : hexFile);
+    view.serialText.clear();
+    window.SerialEnter();  // The field empty and read: every case starts from it.
+    runner->script.end = {};
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::kKeys:
+          view.Type(window, step.keys);
+          break;
+        case Step::kIntoABox:
+          for (const char k : step.keys) {
+            window.SerialLost(k == '\r');
+          }
+          break;
+        case Step::kToolEnds: {
+          ASSERT_TRUE(view.progressArea.starts_with("burning"))
+              << c.what << ": no burn to end: " << view.progressArea << " / " << view.question
+              << " / " << view.serialText << " / " << view.serialParts;
+          for (int waited = 0; runner->started() <= recorded && waited < 4000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          ++recorded;
+          runner->Release();
+          ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; })) << c.what;
+          break;
+        }
+        case Step::kToolFailsFromNowOn:
+          runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+          break;
+        case Step::kAnswer:
+          ASSERT_FALSE(view.question.empty()) << c.what << ": no question to answer";
+          window.Answer(step.yes);
+          break;
+      }
+      view.RunPostedWhileBusy();
+    }
+    EXPECT_EQ(view.serialText, c.field) << c.what;
+    EXPECT_EQ(view.nextDevice, c.next) << c.what;
+    std::vector<std::string> serials;
+    const auto records = ReadRecords(record);
+    for (size_t i = records ? records->size() - std::min(records->size(), c.recorded.size()) : 0;
+         records && i < records->size(); ++i) {
+      serials.push_back(records->at(i).serial + (record::IsSuccess(records->at(i)) ? "" : "!"));
+    }
+    EXPECT_EQ(serials, c.recorded) << c.what;
+    EXPECT_EQ(runner->started(), recorded) << c.what << ": a burn that no step ended";
+    if (!view.question.empty()) {
+      window.Answer(false);
+      view.RunPostedWhileBusy();
+    }
+  }
+  EXPECT_EQ(ReadRecords(record)->size(), recorded);
+}
+
 TEST_F(MainWindowTest, AfterARedReadingOrARefusalTheNextScanStartsANewText) {
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));

@@ -50,10 +50,6 @@ std::wstring ClickCell(HWND review, int row, int column) {
   return Text(note);
 }
 
-bool AnsweredNo(HWND main, HWND question) {
-  return question != nullptr && CloseDialog(question, IDNO) &&
-         WaitUntil([&] { return FindOwnedDialog(main, L"") == nullptr; }, 5000);
-}
 
 }  // namespace
 
@@ -77,11 +73,10 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   size_t recorded = RecordLines(station.Record()).size();
   station.ToolStarted();
   Click(main, kBurn);
-  HWND question = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(question) == oddLine + L"。仍要烧录吗?", L"burning that import asks first",
-        BoxText(question));
+  const std::wstring question = WaitForQuestion(main);
+  Check(question == oddLine + L"。仍要烧录吗?", L"burning that import asks first", question);
   Screenshot(station.folder, L"odd-value-question");
-  Check(AnsweredNo(main, question), L"the question answered No");
+  Check(AnswerQuestion(main, false), L"the question answered No");
   Sleep(1000);
   Check(RecordLines(station.Record()).size() == recorded && !station.ToolStarted(),
         L"answered No: nothing started, nothing recorded");
@@ -198,12 +193,11 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   station.ToolStarted();
   recorded = RecordLines(station.Record()).size();
   Click(main, kBurn);
-  question = WaitForDialog(main, L"Q73_Fit");
-  const std::wstring doubt = BoxText(question);
+  const std::wstring doubt = WaitForQuestion(main);
   Check(doubt.starts_with(L"这不是有效的 Intel HEX 文件(第 1 行:") &&
             doubt.ends_with(L"。仍要烧录吗?"),
         L"烧录 on a photo asks first: not Intel HEX", doubt);
-  Check(AnsweredNo(main, question), L"answered No");
+  Check(AnswerQuestion(main, false), L"answered No");
   Sleep(1000);
   Check(RecordLines(station.Record()).size() == recorded && !station.ToolStarted(),
         L"and nothing is started or recorded");

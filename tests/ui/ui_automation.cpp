@@ -45,9 +45,11 @@ using namespace q73::ui;
 
 namespace {
 
-// The log's first lines say where the burn record goes and which flashloader.exe may run;
-// the commands' lines follow them.
-constexpr int kFirst = 2;
+// The log's first lines say where the burn record goes, which flashloader.exe may run and the
+// label rules in force; the commands' lines follow them.
+constexpr int kFirst = 3;
+// The band of the progress area that the window grows by, in dialog units.
+constexpr LONG kBandGrowth = 40;
 
 struct ControlSpec {
   int id;
@@ -158,8 +160,9 @@ void CheckControls(HWND main, HMODULE resources) {
   const std::vector<TemplateItem> items = ReadDialogTemplate(resources, 102);
   Check(items.size() == std::size(controls), L"template 102 has six controls");
   const std::vector<HWND> children = Children(main);
-  // The six of the template, then the progress area's three, hidden while idle.
-  Check(children.size() == 11, L"the main window has six controls and the progress area's five");
+  // The six of the template, then the progress area's five and its question, hidden while idle.
+  Check(children.size() == 14,
+        L"the main window has six controls, the progress area's five and a question's three");
   for (size_t i = 6; i < children.size(); ++i) {
     Check(!IsWindowVisible(children[i]), L"the progress area is hidden while idle");
   }
@@ -186,8 +189,11 @@ void CheckControls(HWND main, HMODULE resources) {
     }
     // The window maps position and size apart, as the dialog manager does.
     const RECT mapped = DialogUnitsToPixels(resources, spec.dialogUnits);
-    const RECT expected{mapped.left, mapped.top, mapped.left + mapped.right,
-                        mapped.top + mapped.bottom};
+    // The log starts below the progress area's band, as large as the template has it.
+    const LONG down = spec.id == 1001 ? DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom
+                                      : 0;
+    const RECT expected{mapped.left, mapped.top + down, mapped.left + mapped.right,
+                        mapped.top + down + mapped.bottom};
     RECT actual{};
     GetWindowRect(control, &actual);
     MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&actual), 2);
@@ -202,10 +208,10 @@ void CheckControls(HWND main, HMODULE resources) {
   }
   const DWORD style = static_cast<DWORD>(GetWindowLongW(main, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(main, GWL_EXSTYLE));
-  Check((style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP)) ==
-                (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP) &&
-            (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0,
-        L"main window: caption, system menu, sizing border, no minimise or maximise box");
+  Check((style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP | WS_MAXIMIZEBOX)) ==
+                (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP | WS_MAXIMIZEBOX) &&
+            (style & WS_MINIMIZEBOX) == 0,
+        L"main window: caption, system menu, sizing border, a maximise box, no minimise box");
   Check((exStyle & WS_EX_APPWINDOW) != 0, L"main window: a taskbar button of its own");
 }
 
@@ -324,14 +330,18 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
-  // serial=required: 烧录 with an empty field is refused, and the field asks for one in red.
+  // serial=required: 烧录 with an empty field is refused in the window (no box a scan could
+  // close), and the field asks for one in red.
   Click(main, kBurn);
-  HWND required = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(required) ==
-            L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。",
-        L"serial=required: 烧录 without a serial number is refused", BoxText(required));
-  if (required)
-    CloseDialog(required);
+  Check(WaitUntil(
+            [&] {
+              return OutcomeLine(main) ==
+                     L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。";
+            },
+            10000),
+        L"serial=required: 烧录 without a serial number is refused in the window",
+        OutcomeLine(main));
+  Check(FindOwnedDialog(main, L"") == nullptr, L"and no box says it");
   const std::vector<HWND> controls = Children(main);
   Check(std::find_if(controls.begin(), controls.end(),
                      [](HWND c) { return Text(c) == L"请输入或扫描设备序列号"; }) != controls.end(),
@@ -422,12 +432,11 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
         L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
   Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
         L"烧录 and 浏览... are enabled again after the burn");
-  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
-        L"the outcome shows green at a glance", Text(outcome));
-  HWND source = children.size() > 10 ? children[10] : nullptr;
-  Check(source != nullptr && IsWindowVisible(source) &&
-            Text(source) == L"设备:序列号\u00A0LATE1;参数文件:Q72parameters.txt",
-        L"and names the device and the parameter file below it", source ? Text(source) : L"");
+  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功 LATE1",
+        L"the outcome shows green at a glance, with the device", Text(outcome));
+  Check(OutcomeDetail(main) ==
+            L"设备:序列号\u00A0LATE1\n文件:dst_q73_parameters.hex;参数文件:Q72parameters.txt",
+        L"and names the file and the parameter file below it", OutcomeDetail(main));
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
@@ -489,13 +498,14 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
   const std::wstring noTool =
       L"Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe "
       L"都不能烧录";
-  Check(WaitUntil([&] { return LogCount(main) >= 5; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) >= 6; }, 10000) &&
             LogLine(main, 1) == L"flashloader.exe:" + noTool &&
-            LogLine(main, 2) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
-            LogLine(main, 3).starts_with(
+            LogLine(main, 2).starts_with(L"标签规则:serial=required") &&
+            LogLine(main, 3) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
+            LogLine(main, 4).starts_with(
                 L"Q73_Fit.ini 中 serial=yes 读不懂,按 serial=required 处理") &&
-            LogLine(main, 4) == noTool,
-        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 3));
+            LogLine(main, 5) == noTool,
+        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 4));
   Screenshot(station, L"settings-mistakes");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
@@ -504,12 +514,14 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
   SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN1"));
   const int before = LogCount(main);
   Click(main, kBurn);
-  HWND box = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(box) == L"没有开始烧录:" + noTool + L"。", L"a burn is refused with that reason",
-        BoxText(box));
-  if (box)
-    CloseDialog(box);
-  Check(LinesSince(main, before) == std::vector<std::wstring>{L"没有开始烧录:" + noTool + L"。"},
+  Check(WaitUntil([&] { return OutcomeLine(main) == L"没有开始烧录:" + noTool + L"。"; }, 10000),
+        L"a burn is refused with that reason, in the window", OutcomeLine(main));
+  Check(WaitUntil(
+            [&] {
+              return LinesSince(main, before) ==
+                     std::vector<std::wstring>{L"没有开始烧录:" + noTool + L"。"};
+            },
+            5000),
         L"the log says so, without 烧录:");
   Check(CountProcesses(L"flashloader.exe") == 0, L"no flashloader.exe started");
   Command(main, kExit);
@@ -608,14 +620,16 @@ int wmain(int argc, wchar_t** argv) {
   CheckControls(main, resources);
   CheckResources(resources);
   {
-    // serial=off: no serial-number row, and the window as large as its template.
+    // serial=off: no serial-number row, and the window as large as its template and the
+    // progress area's band.
     RECT frame{};
     GetWindowRect(main, &frame);
     const RECT templateFrame = TemplateFrame(resources);
+    const LONG band = DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom;
     Check(GetDlgItem(main, kSerial) == nullptr &&
-              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top &&
+              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top + band &&
               frame.right - frame.left == templateFrame.right - templateFrame.left,
-          L"serial=off: no serial-number row, the window its template's size");
+          L"serial=off: no serial-number row, the window its template's size and the band");
   }
   Check(Text(GetDlgItem(main, kPath)).empty(), L"the path field starts empty");
   GUITHREADINFO focus{};
@@ -627,6 +641,8 @@ int wmain(int argc, wchar_t** argv) {
         L"the log starts with where the burn record goes", LogLine(main, 0));
   Check(LogLine(main, 1) == L"flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)",
         L"then that any flashloader.exe may run", LogLine(main, 1));
+  Check(LogLine(main, 2).starts_with(L"标签规则:serial=off  udi_ais=(无)"),
+        L"then the label rules in force", LogLine(main, 2));
 
   // About, through the system menu's command.
   PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
@@ -653,16 +669,18 @@ int wmain(int argc, wchar_t** argv) {
   Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, 5000),
         L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, kPath)));
 
-  // Not Intel HEX: asked first. Yes, and the simulator refuses it; the log says why.
+  // Not Intel HEX: asked first, in the window. F1 (仍要烧录), and the simulator refuses it;
+  // the log says why and how to try again.
   Click(main, kBurn);
-  HWND notHex = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(notHex) ==
+  Check(WaitForQuestion(main) ==
             L"这不是有效的 Intel HEX 文件(第 1 行:校验和错误:应为 40,实为 41)。仍要烧录吗?",
-        L"burning a file that is not Intel HEX asks first", BoxText(notHex));
-  if (notHex)
-    CloseDialog(notHex, IDYES);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000),
-        L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
+        L"burning a file that is not Intel HEX asks first, in the window",
+        Text(GetDlgItem(main, kQuestion)));
+  Check(FindOwnedDialog(main, L"") == nullptr, L"no box asks it");
+  Screenshot(station, L"question-in-the-window");
+  Check(AnswerQuestion(main, true), L"F1 answers it");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 5; }, 40000),
+        L"Burn of an invalid file logs five lines", std::to_wstring(LogCount(main)));
   Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
         LogLine(main, kFirst + 0));
   Check(LogLine(main, kFirst + 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
@@ -672,16 +690,20 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogLine(main, kFirst + 3).rfind(L"flashloader.exe 的最后输出:", 0) == 0 &&
             LogLine(main, kFirst + 3).find(L"校验和错误") != std::wstring::npos,
         L"log: what the tool said last", LogLine(main, kFirst + 3));
+  Check(LogLine(main, kFirst + 4) ==
+            L"点\"烧录\"再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录",
+        L"log: how to try again, and that a burn run by hand is in no record",
+        LogLine(main, kFirst + 4));
 
   // Import the example.
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, 10000), L"Import logs two lines");
-  Check(LogLine(main, kFirst + 4) == L"生成了参数的HEX文件:" + output,
-        L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
-  Check(LogLine(main, kFirst + 5) == L"参数文件:" + station + L"\\Q72parameters.txt",
-        L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 5));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 7; }, 10000), L"Import logs two lines");
+  Check(LogLine(main, kFirst + 5) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 5));
+  Check(LogLine(main, kFirst + 6) == L"参数文件:" + station + L"\\Q72parameters.txt",
+        L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 6));
   Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the output");
   {
     // The path is longer than the field: its end, the file's name, is what shows.
@@ -715,11 +737,11 @@ int wmain(int argc, wchar_t** argv) {
 
   // Burn the import's output with the simulator.
   Click(main, kBurn);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 8; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, kFirst + 6) == L"烧录:" + output, L"log: 烧录: with the output",
-        LogLine(main, kFirst + 6));
-  Check(LogLine(main, kFirst + 7) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 9; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 7) == L"烧录:" + output, L"log: 烧录: with the output",
         LogLine(main, kFirst + 7));
+  Check(LogLine(main, kFirst + 8) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, kFirst + 8));
   // Today's counts beside the outcome, from the record: the failure above and this success.
   HWND counts = ControlAt(main, kCounts);
   std::wstring shown = counts ? Text(counts) : L"";
@@ -734,10 +756,10 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 11; }, 10000),
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 12; }, 10000),
         L"the import still logs its lines, and one for the section");
-  Check(LogLine(main, kFirst + 10) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
-        L"log: mem2 kept the template's values", LogLine(main, kFirst + 10));
+  Check(LogLine(main, kFirst + 11) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
+        L"log: mem2 kept the template's values", LogLine(main, kFirst + 11));
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
         L"section 2 keeps the template's lines");
@@ -786,13 +808,9 @@ int wmain(int argc, wchar_t** argv) {
   Check(ChooseInFileDialog(main, station + L"\\q73_parameters.hex"), L"Browse: the template");
   const int beforeQuestion = LogCount(main);
   Click(main, kBurn);
-  HWND question = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(question) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
-        L"burning the blank template asks first", BoxText(question));
-  if (question) {
-    PostMessageW(question, WM_COMMAND, IDNO, 0);
-    WaitUntil([&] { return !IsWindow(question); }, 10000);
-  }
+  Check(WaitForQuestion(main) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
+        L"burning the blank template asks first", Text(GetDlgItem(main, kQuestion)));
+  Check(AnswerQuestion(main, false), L"Escape answers it: not burnt");
   Sleep(500);
   Check(LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0,
         L"answered No, nothing starts and nothing is logged");

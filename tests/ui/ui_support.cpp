@@ -448,6 +448,46 @@ bool AllSelected(HWND field) {
   return start == 0 && end == static_cast<DWORD>(Text(field).size());
 }
 
+void PressKey(WORD virtualKey) {
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = virtualKey;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+std::wstring WaitForQuestion(HWND main, int milliseconds) {
+  HWND question = GetDlgItem(main, kQuestion);
+  WaitUntil([&] { return question != nullptr && IsWindowVisible(question); }, milliseconds);
+  return question != nullptr && IsWindowVisible(question) ? Text(question) : L"";
+}
+
+bool AnswerQuestion(HWND main, bool burn) {
+  HWND question = GetDlgItem(main, kQuestion);
+  InFront(main);
+  PressKey(burn ? VK_F1 : VK_ESCAPE);
+  return WaitUntil([&] { return !IsWindowVisible(question); }, 10000);
+}
+
+namespace {
+
+std::wstring WithoutCr(std::wstring text) {
+  std::erase(text, L'\r');
+  return text;
+}
+
+}  // namespace
+
+std::wstring OutcomeLine(HWND main) {
+  HWND line = GetDlgItem(main, kOutcomeLine);
+  return line != nullptr && IsWindowVisible(line) ? Text(line) : L"";
+}
+
+std::wstring OutcomeDetail(HWND main) {
+  HWND detail = GetDlgItem(main, kOutcomeDetail);
+  return detail != nullptr && IsWindowVisible(detail) ? WithoutCr(Text(detail)) : L"";
+}
+
 // Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
 void Scan(const std::wstring& text) {
   Type(text);

@@ -19,6 +19,14 @@ inline constexpr int kBurn = 1000;
 inline constexpr int kPath = 1002;
 inline constexpr int kBrowse = 1003;
 inline constexpr int kSerial = 1020;
+inline constexpr int kNextDevice = 1021;
+// The question in the window about a burn, and its two buttons.
+inline constexpr int kQuestion = 1040;
+inline constexpr int kAnswerBurn = 1041;
+inline constexpr int kAnswerDoNotBurn = 1042;
+// The progress area's large line and the lines below it.
+inline constexpr int kOutcomeLine = 1050;
+inline constexpr int kOutcomeDetail = 1051;
 inline constexpr int kImport = 32778;
 inline constexpr int kReview = 32780;
 inline constexpr int kProductionReport = 32781;
@@ -88,9 +96,10 @@ std::vector<std::string> RecordHeader(const std::wstring& recordPath);
 int CountProcesses(const wchar_t* name);
 
 // The main window's controls as its template and progress area make them: the six of the
-// template, the progress bar, the seconds, the outcome, today's counts, the parameter file;
-// then, when the serial-number row shows, its label and the parts beside the field. The
-// field itself (id 1020) is left out: the row puts it after 浏览... in the tab order.
+// template, the progress bar, the seconds, the outcome, today's counts, the lines below the
+// outcome, the question and its two buttons; then, when the serial-number row shows, its
+// label, the parts beside the field and the next device. The field itself (id 1020) is left
+// out: the row puts it after 浏览... in the tab order.
 std::vector<HWND> WindowControls(HWND main);
 enum WindowControl { kProgressBar = 6, kElapsed, kOutcome, kCounts, kSource };
 // One of WindowControls(main); nullptr when the window has fewer controls than that.
@@ -116,6 +125,17 @@ void InFront(HWND main);
 bool AllSelected(HWND field);
 // Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
 void Scan(const std::wstring& text);
+
+// A key no scanner sends (F1, F12, Escape, Alt), pressed and let go.
+void PressKey(WORD virtualKey);
+// The question in the window about a burn, once it shows (empty when none shows in time).
+std::wstring WaitForQuestion(HWND main, int milliseconds = 15000);
+// Answers it as a technician does, with the key its button names (F1 burns, Escape does not),
+// and waits until it has gone.
+bool AnswerQuestion(HWND main, bool burn);
+// The outcome area's large line and the lines below it, CR LF as LF.
+std::wstring OutcomeLine(HWND main);
+std::wstring OutcomeDetail(HWND main);
 
 // Asks the script that runs this test for a screenshot, and waits until it is taken.
 void Screenshot(const std::wstring& station, const std::wstring& name);

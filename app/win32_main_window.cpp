@@ -86,6 +86,12 @@ MainWindowFacts FactsOfThisProcess() {
           platform::EnvironmentVariable("PATH").value_or("")};
 }
 
+std::wstring ClassOf(HWND window) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  return name;
+}
+
 // A static's text with line ends as the control breaks lines: CR LF.
 std::wstring StaticText(const std::string& text) {
   std::string crlf;
@@ -253,6 +259,12 @@ bool Win32MainWindow::TakeKey(const MSG& message) {
     if (logic_.startKey() != 0 && key == static_cast<WPARAM>(VK_F1 + logic_.startKey() - 1)) {
       logic_.StartKey();
       return true;  // Never typed anywhere, and F10 opens no menu.
+    }
+    // Enter anywhere but on a button is a scan's: taken here, as the dialog would not take it
+    // while no control has the focus (during a burn it comes as a system key).
+    if (key == VK_RETURN && ClassOf(message.hwnd) != L"Button") {
+      logic_.SerialEnter();
+      return true;
     }
     return false;
   }
@@ -508,11 +520,7 @@ void Win32MainWindow::OnCommand(int id, int code) {
       }
       break;
     case IDOK:
-      // Enter where no button has the focus: a scan's Enter, wherever the focus is in the
-      // window, reads the field or burns what it read. It ends nothing.
-      if (serialEdit_ != nullptr) {
-        logic_.SerialEnter();
-      }
+      // Enter ends nothing; with the serial-number row the key hook takes it (a scan's Enter).
       break;
     case IDC_ANSWER_BURN:
     case IDC_ANSWER_DO_NOT_BURN:

@@ -16,6 +16,8 @@
 //                                    only: a Q73_Fit.ini with serial=yes and tool_sha256=abc123
 //                                    says so at start-up in the progress area and the log, and
 //                                    a burn is refused; then 退出
+//   ui_automation.exe --line STATION_FOLDER, then --line-restart STATION_FOLDER
+//                                    only: the line run (line_run.h)
 //   ui_automation.exe --serial-and-tool STATION_FOLDER TOOL_SHA256
 //                                    only: the serial-number row, the questions before a burn,
 //                                    imports refused or odd, the approved flashloader.exe and
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "tests/ui/killed_window.h"
+#include "tests/ui/line_run.h"
 #include "tests/ui/report_run.h"
 #include "tests/ui/third_run.h"
 #include "tests/ui/ui_support.h"
@@ -568,6 +571,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Summary();
   }
+  const bool line = argc == 3 && std::wstring(argv[1]) == L"--line";
+  const bool lineRestart = argc == 3 && std::wstring(argv[1]) == L"--line-restart";
+  if (line || lineRestart) {
+    HWND main = AppearedMainWindow(kCaption);
+    if (main != nullptr) {
+      (line ? Line : LineRestart)(main, argv[2]);
+    }
+    return Summary();
+  }
   const bool killedBurn = argc == 3 && std::wstring(argv[1]) == L"--kill-during-a-burn";
   const bool followed = argc == 3 && std::wstring(argv[1]) == L"--follow-after-restart";
   if (killedBurn || followed) {
@@ -585,7 +597,8 @@ int wmain(int argc, wchar_t** argv) {
         "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
         "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256 | "
         "--report STATION_FOLDER | --opened PATH | --kill-during-a-burn STATION_FOLDER | "
-        "--follow-after-restart STATION_FOLDER\n");
+        "--follow-after-restart STATION_FOLDER | --line STATION_FOLDER | --line-restart "
+        "STATION_FOLDER\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";

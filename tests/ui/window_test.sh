@@ -149,13 +149,30 @@ wine Q73_Fit.exe &
 app_pid=$!
 wine ui_automation.exe --follow-after-restart "$(winepath -w "$station")" || status=1
 ended "the followed burn" || status=1
+
+# The line run: a scanner, a foot pedal on F12, a programmer of one second a device, and
+# Q73_Fit.ini as a production line has it. The window is ended during a burn at its end, and
+# started again once that tool has ended.
+printf 'record_folder=%s\r\nserial=required\r\nudi_ais=01 21 10 17\r\nserial_pattern=^QF[0-9]{6}$\r\ngtin=04012345678901\r\nstart_key=F12\r\n' \
+  "$(winepath -w "$station")\records-line" >"$station/Q73_Fit.ini"
+rm -f "$station/tool-args.txt" "$station/image-line.txt"
+FLASHSIM_RUN_MS=1000 FLASHSIM_ARGS="$(winepath -w "$station")\tool-args.txt" \
+  FLASHSIM_IMAGE="$(winepath -w "$station")\image-line.txt" wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --line "$(winepath -w "$station")" || status=1
+wait "$app_pid" 2>/dev/null
+app_pid=""
+wine Q73_Fit.exe &
+app_pid=$!
+wine ui_automation.exe --line-restart "$(winepath -w "$station")" || status=1
+ended "the line run's restart" || status=1
 kill "$shooter_pid" 2>/dev/null
 
 # The chain of every record the window wrote, by its definition: each line's last column is
 # the SHA-256 of the previous line's chain (64 zeros before the first), a line end, and the
 # line up to the comma before its chain.
 for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv \
-  "$station"/records-killed/burns-*.csv; do
+  "$station"/records-killed/burns-*.csv "$station"/records-line/burns-*.csv; do
   case $record in *.pending.csv) continue ;; esac
   python3 "$here/../check_record_chain.py" --ends-with-line-end "$record" ||
     { echo "FAIL  the chain of $record"; status=1; }

@@ -11,6 +11,7 @@
 
 #include "app/about_box.h"
 #include "app/outcome_text.h"
+#include "app/text_wrap.h"
 #include "app/centred_icon.h"
 #include "app/report_dialog.h"
 #include "app/resource.h"
@@ -90,6 +91,32 @@ std::wstring ClassOf(HWND window) {
   wchar_t name[32] = {};
   GetClassNameW(window, name, 32);
   return name;
+}
+
+// A static's text in lines that fit its width, broken where a reader expects (no word split),
+// with line ends as the control breaks lines: CR LF.
+std::wstring WrappedText(HWND control, const std::string& text) {
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::string lines = WrapText(text, client.right, [dc](const std::string& piece) {
+    const std::wstring wide = platform::Widen(piece);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  });
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  std::wstring crlf;
+  for (const wchar_t c : platform::Widen(lines)) {
+    if (c == L'\n') {
+      crlf += L'\r';
+    }
+    crlf += c;
+  }
+  return crlf;
 }
 
 // A static's text with line ends as the control breaks lines: CR LF.
@@ -687,7 +714,7 @@ void Win32MainWindow::ShowSerialParts(const std::string& text, bool isError) {
     return;
   }
   serialPartsError_ = isError;
-  SetWindowTextW(serialParts_, platform::Widen(text).c_str());
+  SetWindowTextW(serialParts_, WrappedText(serialParts_, text).c_str());
 }
 
 void Win32MainWindow::ShowNextDevice(const std::string& text, bool isError) {
@@ -759,7 +786,7 @@ void Win32MainWindow::ShowQuestion(const std::string& text) {
     ShowWindow(control, SW_HIDE);
   }
   shown_ = Shown::kStillRunning;  // Amber: someone must decide.
-  SetWindowTextW(question_, StaticText(text).c_str());
+  SetWindowTextW(question_, WrappedText(question_, text).c_str());
   for (HWND control : {question_, answerBurn_, answerDoNotBurn_}) {
     ShowWindow(control, SW_SHOW);
   }
@@ -838,9 +865,9 @@ void Win32MainWindow::SetBusy(bool busy) {
 void Win32MainWindow::ShowOutcomeText(const std::string& big, HFONT font,
                                       const std::string& below) {
   SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  SetWindowTextW(outcome_, platform::Widen(big).c_str());
+  SetWindowTextW(outcome_, WrappedText(outcome_, big).c_str());
   ShowWindow(outcome_, SW_SHOW);
-  SetWindowTextW(source_, StaticText(below).c_str());
+  SetWindowTextW(source_, WrappedText(source_, below).c_str());
   ShowWindow(source_, below.empty() ? SW_HIDE : SW_SHOW);
   InvalidateRect(outcome_, nullptr, TRUE);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/centred_icon.h"
+#include "app/text_wrap.h"
 #include "conversion/parameter_import.h"
 #include "platform/machine_lock.h"
 #include "platform/paths.h"
@@ -1636,6 +1637,38 @@ TEST_F(MainWindowTest, TheProductionReportOfTheLastScannedLotIsWrittenLoggedAndO
   EXPECT_EQ(view.reportDialogs.back().lot, "LOT7");
   for (const std::string& path : {report, second}) {
     std::filesystem::remove(test::FsPath(path));
+  }
+}
+
+// Lines break at blanks and after punctuation, never inside 批号 or a serial number; a piece
+// too wide alone breaks between characters. Each character is one wide, a Chinese one two.
+TEST(WrapText, BreaksWhereAReaderExpects) {
+  const auto width = [](const std::string& text) {
+    int wide = 0;
+    for (size_t at = 0; at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      wide += length == 3 ? 2 : 1;
+      at += length;
+    }
+    return wide;
+  };
+  struct Case {
+    std::string text;
+    int most;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"序列号\u00A0QF260302  GTIN\u00A004012345678901  批号\u00A0L2612C", 24,
+       "序列号\u00A0QF260302\nGTIN\u00A004012345678901\n批号\u00A0L2612C"},
+      {"标签上没有批号(10):扫描枪可能丢掉了分隔符 GS", 24,
+       "标签上没有批号(10):\n扫描枪可能丢掉了分隔符\nGS"},
+      {"ABCDEFGHIJ", 4, "ABCD\nEFGH\nIJ"},
+      {"short", 40, "short"},
+      {"one\ntwo three", 5, "one\ntwo\nthree"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapText(c.text, c.most, width), c.lines) << c.text;
   }
 }
 

@@ -296,21 +296,38 @@ void Line(HWND main, const std::wstring& station) {
   line.Took(L"image-line.txt");
   double added = 0;
   double most = 0;
+  double toStart = 0;   // Enter to the tool's own start
+  double logged = 0;    // Enter to the window's 烧录: line
+  double toOutcome = 0;  // the tool's end to the outcome shown
   int measured = 0;
   for (int device = 10; device < 10 + kBackToBack; ++device) {
     line.ToolStarted();
+    const int lines = LogCount(main);
     const double enter = Now();
     PressEnter();
-    if (!Until([&] { return line.ToolStarted(); }, 10000))
+    double seen = 0;
+    if (!Until(
+            [&] {
+              if (seen == 0 && LogCount(main) != lines)
+                seen = Now();
+              return line.ToolStarted();
+            },
+            10000))
       break;
     const double started = Now();
     Scan(Label(device + 1));
     if (!Until([&] { return line.Took(L"image-line.txt"); }, 10000))
       break;
     const double ended = Now();
-    if (!Until([&] { return line.Succeeded(device) && line.Ready(device + 1); }, 10000))
+    if (!Until([&] { return line.Succeeded(device); }, 10000))
+      break;
+    const double shown = Now();
+    if (!Until([&] { return line.Ready(device + 1); }, 10000))
       break;
     const double ready = Now();
+    toStart += started - enter;
+    logged += (seen == 0 ? started : seen) - enter;
+    toOutcome += shown - ended;
     const double cost = (started - enter) + (ready - ended);
     added += cost;
     most = std::max(most, cost);
@@ -319,8 +336,25 @@ void Line(HWND main, const std::wstring& station) {
   std::printf("figure: 30 devices back to back, added beyond the tool's run: mean %.3f s, "
               "most %.3f s over %d devices\n",
               measured ? added / measured / 1000 : 0.0, most / 1000, measured);
+  if (measured > 0) {
+    std::printf("figure: of which Enter to the window's 烧录: line %.3f s, to the tool's own start "
+                "%.3f s; the tool's end to the outcome shown %.3f s (means)\n",
+                logged / measured / 1000, toStart / measured / 1000, toOutcome / measured / 1000);
+  }
   Check(measured == kBackToBack, L"30 devices burnt back to back, each scanned during the last",
         std::to_wstring(measured));
+  {
+    // Beside the tool's run as the record times it (its process from start to end, Wine's
+    // start and end of a process included): what the window itself adds a device.
+    const std::wstring record = FindRecord(line.Path(L"records-line"));
+    const std::vector<std::string> lines = RecordLines(record);
+    double recorded = 0;
+    for (size_t i = lines.size() - std::min<size_t>(lines.size(), measured); i < lines.size(); ++i)
+      recorded += std::stod("0" + RecordField(record, lines[i], "用时(毫秒)"));
+    std::printf("figure: the same beyond the tool's run as the record times it: mean %.3f s\n",
+                measured ? (added - (recorded - measured * kToolMilliseconds)) / measured / 1000
+                         : 0.0);
+  }
 
   // Scans whose timing straddles a burn's end at random offsets: none lost, none split.
   std::mt19937 random(34);

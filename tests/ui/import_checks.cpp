@@ -147,7 +147,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   HWND wrong = nullptr;
   while ((wrong = FindOwnedDialog(main, L"格式不对")) == nullptr &&
          GetTickCount() - started < 60000) {
-    answering.Ask(main, started);
+    answering.Ask(main, started, [&] { return !IsWindowEnabled(GetDlgItem(main, kBurn)); });
   }
   const DWORD took = GetTickCount() - started;
   Check(

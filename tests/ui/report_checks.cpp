@@ -100,7 +100,7 @@ void ProductionReport(HWND main, const std::wstring& station) {
   bool logged = false;
   while (!(logged = LogCount(main) > before) && GetTickCount() - started < 120000) {
     if (!IsWindowEnabled(GetDlgItem(main, kBurn))) {
-      answering.Ask(main, started);
+      answering.Ask(main, started, [&] { return !IsWindowEnabled(GetDlgItem(main, kBurn)); });
     } else {
       Sleep(50);
     }

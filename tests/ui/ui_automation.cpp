@@ -392,7 +392,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   // Until the tool ends, the window's thread answers within 100 ms every time.
   Answering answering;
   while (GetTickCount() - started < 33000) {
-    answering.Ask(main, started);
+    answering.Ask(main, started, [] { return CountProcesses(L"flashloader.exe") == 1; });
   }
   Check(answering.asked >= 100 && answering.slow == 0,
         L"the window answered within 100 ms throughout the burn", answering.Told());

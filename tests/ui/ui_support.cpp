@@ -277,11 +277,14 @@ class Pace {
 
 }  // namespace
 
-void Answering::Ask(HWND window, DWORD started) {
+void Answering::Ask(HWND window, DWORD started, const std::function<bool()>& underway) {
   Pace& pace = Pace::Instance();
   pace.Start();
   const double took = RoundTrip(window);
   const double machine = pace.Took();
+  if (!underway()) {
+    return;
+  }
   ++asked;
   // What the window took beyond what the machine took at the same moment.
   const double own = took < 0 ? 10000.0 : took - std::max(0.0, machine);

@@ -82,8 +82,11 @@ struct Answering {
   int machineSlow = 0;  // Over 100 ms, but no slower than the machine was then.
   double slowest = 0;
   std::wstring when;
-  // Asks once; started is when the measure began (GetTickCount).
-  void Ask(HWND window, DWORD started);
+  // Asks once, while the work that is measured goes on; started is when the measure began
+  // (GetTickCount). An answer that came only after the work had ended (underway says no once
+  // it is back) is not counted: what the window does with the work's result, a box, say, is
+  // its answer to the work, not a freeze during it.
+  void Ask(HWND window, DWORD started, const std::function<bool()>& underway);
   // "N times asked, the slowest X ms; slower than 100 ms at: …"
   std::wstring Told() const;
 };

@@ -124,7 +124,7 @@ void LabelRules(const LineStation& line) {
   // With udi_ais a text without the label's identifiers is refused: a serial number alone, as a
   // scan cut in two leaves its tail.
   Scan(L"QF260409");
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"没有读到完整的标签:"); }, 5000),
+  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"没有读到完整的标签:"); }, kWait),
         L"udi_ais: a serial number alone is no label", Text(line.parts));
   const size_t recorded = RecordLines(FindRecord(line.Path(L"records-line"))).size();
   PressEnter();  // Reads it again, and burns nothing.
@@ -152,18 +152,18 @@ void LabelRules(const LineStation& line) {
         L"gtin=: another product's label is refused, naming both", Text(line.parts));
   // The box's product code: said so.
   Scan(L"]E04012345678901");
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"这是包装盒上的产品条码"); }, 5000),
+  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"这是包装盒上的产品条码"); }, kWait),
         L"an EAN-13 scan: the box's product code, not a device's label", Text(line.parts));
   // The printed form typed by hand from a damaged label still reads; with an AI this program
   // does not read, it is refused as the scanned label would be.
   Type(L"(01)04012345678901(21)QF000009(10)L1(17)271231");
   PressEnter();
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(PartsOf(9)); }, 5000),
+  Check(WaitUntil([&] { return Text(line.parts).starts_with(PartsOf(9)); }, kWait),
         L"the printed form typed by hand reads", Text(line.parts));
   Type(L"(01)04012345678901(21)QF000009(90)g(10)L1(17)271231");
   PressEnter();
   Check(WaitUntil(
-            [&] { return Text(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, 5000),
+            [&] { return Text(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, kWait),
         L"typed with (90): refused naming it, not read as part of the serial", Text(line.parts));
 }
 
@@ -182,14 +182,14 @@ void Line(HWND main, const std::wstring& station) {
         L"line: the field, its parts and the next device");
   if (line.field == nullptr || line.parts == nullptr || line.next == nullptr)
     return;
-  Check(WaitUntil([&] { return LogCount(main) >= 3; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) >= 3; }, kWait) &&
             LogLine(main, 2) ==
                 L"标签规则:serial=required  udi_ais=01 21 10 17  serial_pattern=^QF[0-9]{6}$  "
                 L"gtin=04012345678901  start_key=F12  sounds=on",
         L"the start-up log names the label rules in force", LogLine(main, 2));
   Command(main, kImport);
   Check(ChooseInFileDialog(main, line.Path(L"Q72parameters.txt")), L"line: the example imported");
-  Check(WaitUntil([&] { return FocusOf(main) == line.field; }, 10000), L"the field has the focus");
+  Check(WaitUntil([&] { return FocusOf(main) == line.field; }, kWait), L"the field has the focus");
   InFront(main);
   LabelRules(line);
 
@@ -197,18 +197,18 @@ void Line(HWND main, const std::wstring& station) {
   // ends it is in the field, read, and one Enter (here the start key) burns it.
   line.ToolStarted();
   Scan(Label(1));
-  Check(WaitUntil([&] { return line.Ready(1); }, 5000), L"device 1 read", Text(line.parts));
+  Check(WaitUntil([&] { return line.Ready(1); }, kWait), L"device 1 read", Text(line.parts));
   PressEnter();
-  Check(WaitUntil([&] { return line.ToolStarted(); }, 10000), L"Enter burns device 1");
+  Check(WaitUntil([&] { return line.ToolStarted(); }, kWait), L"Enter burns device 1");
   Scan(Label(2));
-  Check(WaitUntil([&] { return Text(line.next).starts_with(L"下一台:序列号 QF000002"); }, 5000),
+  Check(WaitUntil([&] { return Text(line.next).starts_with(L"下一台:序列号 QF000002"); }, kWait),
         L"a scan during the burn is the next device, shown apart", Text(line.next));
   Check(Text(line.field) == Shown(Label(1)), L"and the field still holds the device burnt",
         Text(line.field));
   Check(OutcomeLine(main) == L"正在烧录 QF000001", L"the burning device in large type",
         OutcomeLine(main));
   Screenshot(station, L"line-next-device");
-  Check(WaitUntil([&] { return line.Succeeded(1) && line.Ready(2); }, 20000),
+  Check(WaitUntil([&] { return line.Succeeded(1) && line.Ready(2); }, kWait),
         L"at the burn's end: 烧录成功 QF000001, and device 2 in the field, read",
         OutcomeLine(main) + L" / " + Text(line.field));
   Check(Text(line.next).empty(), L"the next device has moved into the field");
@@ -221,15 +221,15 @@ void Line(HWND main, const std::wstring& station) {
   }
   Screenshot(station, L"line-outcome");
   PressKey(VK_F12);
-  Check(WaitUntil([&] { return line.Succeeded(2); }, 20000), L"the start key (F12) burns it",
+  Check(WaitUntil([&] { return line.Succeeded(2); }, kWait), L"the start key (F12) burns it",
         OutcomeLine(main));
-  Check(WaitUntil([&] { return Text(line.field).empty(); }, 5000),
+  Check(WaitUntil([&] { return Text(line.field).empty(); }, kWait),
         L"and types nothing into the field", Text(line.field));
 
   // The previous device's label scanned again: asked, in the window; a scan typed meanwhile
   // (a lot with Y and N in it) answers nothing and is the next device; Escape: not burnt.
   Scan(Label(2));
-  Check(WaitUntil([&] { return line.Ready(2); }, 5000), L"device 2's label again, read");
+  Check(WaitUntil([&] { return line.Ready(2); }, kWait), L"device 2's label again, read");
   line.ToolStarted();
   PressEnter();
   const std::wstring question = WaitForQuestion(main);
@@ -237,14 +237,15 @@ void Line(HWND main, const std::wstring& station) {
             question.ends_with(L" 已经烧录成功(本工位)。是不是又扫了上一台的标签?"),
         L"the same device twice is asked about, even with the same bytes", question);
   Scan(Label(3, L"Y2612N"));
-  Check(WaitUntil([&] { return Text(line.next).starts_with(L"下一台:序列号 QF000003"); }, 5000),
+  Check(WaitUntil([&] { return Text(line.next).starts_with(L"下一台:序列号 QF000003"); }, kWait),
         L"a scan typed into the question is the next device", Text(line.next));
-  Sleep(1000);  // Nothing may happen: no answer, no burn.
-  Check(IsWindowVisible(GetDlgItem(main, kQuestion)) && !line.ToolStarted(),
+  Check(HoldsFor(
+            [&] { return IsWindowVisible(GetDlgItem(main, kQuestion)) && !line.ToolStarted(); },
+            1000),
         L"it answered nothing: the question waits, no tool started");
   Screenshot(station, L"line-question");
   Check(AnswerQuestion(main, false), L"Escape: not burnt");
-  Check(WaitUntil([&] { return Text(line.field) == Shown(Label(3, L"Y2612N")); }, 5000),
+  Check(WaitUntil([&] { return Text(line.field) == Shown(Label(3, L"Y2612N")); }, kWait),
         L"and the scan typed meanwhile comes into the field", Text(line.field));
   const std::wstring record = FindRecord(line.Path(L"records-line"));
   Check(RecordedSerials(record) == std::vector<std::string>{"QF000001", "QF000002"},
@@ -253,18 +254,18 @@ void Line(HWND main, const std::wstring& station) {
   // A stray Alt, a scan and its Enter: no menu opens, the scan lands in the field.
   PressKey(VK_MENU);
   Scan(Label(4));
-  Check(WaitUntil([&] { return line.Ready(4); }, 5000) && !MenuShown(),
+  Check(WaitUntil([&] { return line.Ready(4); }, kWait) && !MenuShown(),
         L"Alt, a scan and Enter: no menu, the scan read in the field", Text(line.field));
   PressEnter();
-  Check(WaitUntil([&] { return line.Succeeded(4); }, 20000) && IsWindow(main),
+  Check(WaitUntil([&] { return line.Succeeded(4); }, kWait) && IsWindow(main),
         L"the next Enter burns the device; the program goes on", OutcomeLine(main));
   // 文件 opened with the mouse, then a scan: the menu closes, the scan lands in the field.
   POINT client{0, 0};
   ClientToScreen(main, &client);
   ClickAt({client.x + 20, client.y - GetSystemMetrics(SM_CYMENU) / 2});
-  Check(WaitUntil([&] { return MenuShown(); }, 5000), L"文件 opened with the mouse");
+  Check(WaitUntil([&] { return MenuShown(); }, kWait), L"文件 opened with the mouse");
   Scan(Label(5));
-  Check(WaitUntil([&] { return !MenuShown() && line.Ready(5); }, 5000),
+  Check(WaitUntil([&] { return !MenuShown() && line.Ready(5); }, kWait),
         L"a scan closes the menu and lands in the field, whole", Text(line.field));
 
   // A box of the window (an import that fails): a scan typed into it is lost, and the window
@@ -274,25 +275,25 @@ void Line(HWND main, const std::wstring& station) {
   HWND box = WaitForDialog(main, L"Q73_Fit");
   Check(box != nullptr, L"the box that says why");
   SetForegroundWindow(box);
-  WaitUntil([&] { return GetForegroundWindow() == box; }, 5000);
+  WaitUntil([&] { return GetForegroundWindow() == box; }, kWait);
   Scan(Label(6));
-  Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000),
+  Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kWait),
         L"the scan's Enter closed the box");
-  Check(WaitUntil([&] { return Text(line.parts) == L"扫描没有收全,请重新扫描"; }, 5000) &&
+  Check(WaitUntil([&] { return Text(line.parts) == L"扫描没有收全,请重新扫描"; }, kWait) &&
             Text(line.field) == Shown(Label(5)),
         L"the scan that went into the box is dropped whole, and the window says so",
         Text(line.parts) + L" / " + Text(line.field));
   Screenshot(station, L"line-scan-lost");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, line.Path(L"Q72parameters.txt")), L"the example imported again");
-  Check(WaitUntil([&] { return FocusOf(main) == line.field; }, 10000), L"the field has the focus");
+  Check(WaitUntil([&] { return FocusOf(main) == line.field; }, kWait), L"the field has the focus");
 
   // 30 devices back to back, each scanned during the burn before it: what the program adds
   // beyond the tool's own run (Enter to the tool's start, the tool's end to the next device
   // ready), measured to the millisecond.
   InFront(main);
   Scan(Label(10));
-  Check(WaitUntil([&] { return line.Ready(10); }, 5000), L"device 10 read");
+  Check(WaitUntil([&] { return line.Ready(10); }, kWait), L"device 10 read");
   line.Took(L"image-line.txt");
   double added = 0;
   double most = 0;
@@ -405,7 +406,7 @@ void Line(HWND main, const std::wstring& station) {
           L"maximised, the outcome grows with the window");
     Screenshot(station, L"line-maximised");
     PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
-    WaitUntil([&] { return !IsZoomed(main); }, 5000);
+    WaitUntil([&] { return !IsZoomed(main); }, kWait);
   }
 
   // Ended in the middle of a burn (as Task Manager ends it); the tool goes on to its end.
@@ -413,7 +414,7 @@ void Line(HWND main, const std::wstring& station) {
   const int last = first + kStraddling;
   line.ToolStarted();
   PressEnter();
-  Check(WaitUntil([&] { return line.ToolStarted(); }, 10000), L"the last device burns");
+  Check(WaitUntil([&] { return line.ToolStarted(); }, kWait), L"the last device burns");
   DWORD id = 0;
   GetWindowThreadProcessId(main, &id);
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
@@ -422,7 +423,7 @@ void Line(HWND main, const std::wstring& station) {
         L"Q73_Fit.exe is ended in the middle of the burn of " + Serial(last));
   if (process)
     CloseHandle(process);
-  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 0; }, 20000),
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 0; }, kWait),
         L"its tool ends before the window starts again");
 }
 
@@ -444,11 +445,11 @@ void LineRestart(HWND main, const std::wstring& station) {
         L"its attempt is in the record as 未结束", lines.empty() ? L"" : Wide(lines.back()));
   // It stays until the next burn: a scan does not clear it.
   Scan(Label(last));
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kSerial)) == Shown(Label(last)); }, 5000) &&
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kSerial)) == Shown(Label(last)); }, kWait) &&
             OutcomeLine(main).starts_with(L"上次的烧录没有结束"),
         L"it stays while the device is scanned again");
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 }  // namespace q73::ui

@@ -41,7 +41,7 @@ std::vector<std::wstring> BurnDevice(HWND main, const std::wstring& serial,
   const int before = LogCount(main);
   Click(main, kBurn);
   WaitUntil([&] { return Has(LinesSince(main, before), L"完成烧录:" + hex); }, 40000);
-  Sleep(500);  // The lines about the record follow the outcome's.
+  WaitIdle(main);  // The lines about the record follow the outcome's.
   return LinesSince(main, before);
 }
 
@@ -130,7 +130,7 @@ void ToolAndRecord(HWND main, const Station& station) {
   const int logged = LogCount(main);
   Click(main, kBurn);
   WaitUntil([&] { return OutcomeLine(main).starts_with(L"已烧录,记录不完整"); }, 40000);
-  Sleep(500);  // The lines about the record follow the outcome's.
+  WaitIdle(main);  // The lines about the record follow the outcome's.
   lines = LinesSince(main, logged);
   Check(Has(lines, L"完成烧录:" + good) && Has(lines, L"烧录记录写入失败:" + record) &&
             Has(lines, L"这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:"),

@@ -61,7 +61,6 @@ std::string DeviceSuffix(const programming::BurnRequest& request) {
   return DeviceSuffix(request.serial, request.gtin, request.lot);
 }
 
-
 // The lot of this station's last burn that names one, from the record's tail; how far back it
 // looks is bounded, so a record without lots costs little.
 std::string LastLotInRecord(const std::string& recordPath) {
@@ -73,7 +72,6 @@ std::string LastLotInRecord(const std::string& recordPath) {
   });
   return lot;
 }
-
 
 }  // namespace
 
@@ -292,8 +290,7 @@ void MainWindow::Answer(bool yes) {
 }
 
 void MainWindow::StartBurn(const programming::BurnCheck& check,
-                           const std::optional<programming::DeviceSerial>& device,
-                           bool confirmed) {
+                           const std::optional<programming::DeviceSerial>& device, bool confirmed) {
   // What was looked at is what is burnt.
   programming::BurnRequest request = programming::BurnOfChecked(selectedHexPath_, check, device);
   if (confirmed && check.succeededBefore) {
@@ -437,14 +434,14 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   };
   std::vector<More> more;
   if (!burn.recorded) {
-    more.push_back({std::string(record::kRecordFailed) + burn.recordPath + "\n" +
-                        burn.recordError + std::string(kRecordFailedAdvice),
+    more.push_back({std::string(record::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
+                        std::string(kRecordFailedAdvice),
                     "", MessageIcon::kWarning});
   }
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == programming::BurnOutcome::Kind::kToolNotFound) {
-    more.push_back(
-        {programming::MissingToolMessage(outcome, facts_.programFolder), tool, MessageIcon::kError});
+    more.push_back({programming::MissingToolMessage(outcome, facts_.programFolder), tool,
+                    MessageIcon::kError});
   } else if (outcome.kind == programming::BurnOutcome::Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
     more.push_back({tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
@@ -546,7 +543,6 @@ void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
     view_.ShowNotice(NoticeKind::kWarning, std::string(kSettingsNeedMending), detail);
   }
 }
-
 
 void MainWindow::ShowUnfinished(const std::vector<record::BurnRecord>& recovered) {
   // The newest attempt whose end nobody saw: its device may hold part of the bytes.

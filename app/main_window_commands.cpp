@@ -40,7 +40,6 @@ struct ImportDone {
   std::vector<Rejected> rejections;
 };
 
-
 // What a report on the worker thread brings back.
 struct ReportDone {
   std::string error;  // No report: why.
@@ -48,13 +47,11 @@ struct ReportDone {
   std::vector<std::string> problems;  // The record did not verify: what.
 };
 
-
 // What a review on the worker thread brings back.
 struct ReviewDone {
   std::string error;  // Nothing to show: why.
   std::optional<ParameterReview> review;
 };
-
 
 }  // namespace
 

@@ -22,8 +22,8 @@ struct BurnOutcomeShown {
   // When not all of the burn's evidence is in the record, the area says so in the colour of a
   // failure, whatever the tool did, and recordNote says what is missing.
   bool fullyRecorded = true;
-  std::string serial;    // The device, in large type after the outcome; empty: none named.
-  std::string fileName;  // The file burnt, with what follows in normal type below.
+  std::string serial;             // The device, in large type after the outcome; empty: none named.
+  std::string fileName;           // The file burnt, with what follows in normal type below.
   std::string parameterFileName;  // The parameter file it was imported from; empty: none.
   // Where the record went when not where it should, or what it misses; first below.
   std::string recordNote;

@@ -179,10 +179,10 @@ void ScanPath::ShowNext() {
     return;
   }
   const programming::SerialReading reading = programming::ReadDeviceSerial(next_, rules_);
-  view_.ShowNextDevice(std::string(kNextDevice) +
-                           (reading.device ? programming::DescribeDevice(*reading.device)
-                                           : next_ + "(" + reading.error + ")"),
-                       !reading.device);
+  view_.ShowNextDevice(
+      std::string(kNextDevice) + (reading.device ? programming::DescribeDevice(*reading.device)
+                                                 : next_ + "(" + reading.error + ")"),
+      !reading.device);
 }
 
 }  // namespace q73::app

@@ -77,10 +77,10 @@ class ScanPath {
   bool active_ = false;
   programming::LabelRules rules_;
   bool held_ = false;
-  bool newText_ = true;   // The next character in the free field starts a new text.
-  bool scanOpen_ = false; // Characters came into the field since the last Enter.
-  bool lost_ = false;     // The scan under way lost characters.
-  std::string next_;      // The next device's text, typed while the field was held.
+  bool newText_ = true;    // The next character in the free field starts a new text.
+  bool scanOpen_ = false;  // Characters came into the field since the last Enter.
+  bool lost_ = false;      // The scan under way lost characters.
+  std::string next_;       // The next device's text, typed while the field was held.
   bool nextWhole_ = false;
   bool nextLost_ = false;  // Shown instead of the next device: its scan was not whole.
   struct Reading {

@@ -13,8 +13,8 @@ size_t CharacterLength(unsigned char lead) {
 
 // A line may end after these (the blank stays with the text before it).
 bool BreaksAfter(std::string_view character) {
-  static constexpr std::string_view kAfter[] = {" ", ",", ";", ":", ")", "。", ",", ";", ":",
-                                                ")", "、", "?", "?"};
+  static constexpr std::string_view kAfter[] = {" ", ",", ";", ":",  ")", "。", ",",
+                                                ";", ":", ")", "、", "?", "?"};
   for (const std::string_view after : kAfter) {
     if (character == after) {
       return true;
@@ -27,8 +27,8 @@ bool BreaksAfter(std::string_view character) {
 std::vector<std::string> Pieces(const std::string& text) {
   std::vector<std::string> pieces(1);
   for (size_t at = 0; at < text.size();) {
-    const size_t length = std::min(CharacterLength(static_cast<unsigned char>(text[at])),
-                                   text.size() - at);
+    const size_t length =
+        std::min(CharacterLength(static_cast<unsigned char>(text[at])), text.size() - at);
     const std::string_view character(text.data() + at, length);
     pieces.back().append(character);
     at += length;

@@ -1,7 +1,7 @@
 #include "app/tones.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 

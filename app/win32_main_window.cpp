@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/about_box.h"
-#include "app/outcome_text.h"
-#include "app/text_wrap.h"
 #include "app/centred_icon.h"
+#include "app/outcome_text.h"
 #include "app/report_dialog.h"
 #include "app/resource.h"
 #include "app/review_dialog.h"
 #include "app/single_instance.h"
+#include "app/text_wrap.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 #include "platform/paths.h"
@@ -361,9 +361,8 @@ void Win32MainWindow::Layout() {
     return;
   }
   // The band and its type grow with the window, never below their default.
-  const double scale =
-      std::max(1.0, std::min(client.right / double(defaultClient_.cx),
-                             client.bottom / double(defaultClient_.cy)));
+  const double scale = std::max(1.0, std::min(client.right / double(defaultClient_.cx),
+                                              client.bottom / double(defaultClient_.cy)));
   RECT units{kBandLeft, kBandTop + rowOffset_, kLogMargin, kBandHeight};
   MapDialogRect(window_, &units);
   RECT unit{0, 0, 4, 8};  // One dialog unit, in quarters and eighths of pixels.
@@ -400,11 +399,10 @@ void Win32MainWindow::Layout() {
   RECT down{0, 0, 0, kBandGrowth + rowOffset_};
   MapDialogRect(window_, &down);
   const int logTop = logTemplate_.top + down.bottom + (height - units.bottom);
-  SetWindowPos(GetDlgItem(window_, IDC_MESSAGE_LOG), nullptr, logTemplate_.left, logTop,
-               std::max(0L, logTemplate_.right - logTemplate_.left + client.right -
-                                defaultClient_.cx),
-               std::max(0L, client.bottom - logBottomMargin_ - logTop),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(
+      GetDlgItem(window_, IDC_MESSAGE_LOG), nullptr, logTemplate_.left, logTop,
+      std::max(0L, logTemplate_.right - logTemplate_.left + client.right - defaultClient_.cx),
+      std::max(0L, client.bottom - logBottomMargin_ - logTop), SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -437,9 +435,9 @@ void Win32MainWindow::SetFonts(double scale) {
 
 void Win32MainWindow::CreateProgressArea() {
   auto create = [&](const wchar_t* className, DWORD style, int id) {
-    HWND control = CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 0, 0, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 0, 0, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
     return control;
   };
@@ -675,21 +673,21 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
     // field is as high as the path field above it.
     RECT place{units.left, units.top, units.right - units.left, units.bottom - units.top};
     MapDialogRect(window_, &place);
-    HWND control = CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, place.left,
-                                   place.top, place.right, place.bottom, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                        place.right, place.bottom, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
     return control;
   };
   serialLabel_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kSerialLabelUnits, 0);
   SetWindowTextW(serialLabel_, platform::Widen(kSerialLabel).c_str());
-  serialEdit_ = create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
-                       kSerialEditUnits, IDC_SERIAL);
+  serialEdit_ = create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kSerialEditUnits,
+                       IDC_SERIAL);
   // Wrapped, not cut with an ellipsis: that would make it one line.
   serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kSerialPartsUnits, 0);
-  nextDevice_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kNextDeviceUnits,
-                       IDC_NEXT_DEVICE);
+  nextDevice_ =
+      create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kNextDeviceUnits, IDC_NEXT_DEVICE);
   // In the tab order after 浏览..., where the eye goes next.
   SetWindowPos(serialEdit_, GetDlgItem(window_, IDC_BROWSE), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -974,10 +972,10 @@ INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
   if (control != outcome_ && control != source_) {
     return FALSE;
   }
-  return colour(shown_ == Shown::kSucceeded  ? kGreen
-                : shown_ == Shown::kFailed   ? kRed
-                : shown_ == Shown::kBurning  ? GetSysColor(COLOR_BTNTEXT)
-                                             : kAmber);
+  return colour(shown_ == Shown::kSucceeded ? kGreen
+                : shown_ == Shown::kFailed  ? kRed
+                : shown_ == Shown::kBurning ? GetSysColor(COLOR_BTNTEXT)
+                                            : kAmber);
 }
 
 void Win32MainWindow::Post(std::function<void()> task) {

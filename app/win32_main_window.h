@@ -112,9 +112,9 @@ class Win32MainWindow final : public MainWindowView {
   bool boxShown_ = false;         // A message box of ours: characters typed into it are lost.
   bool focusOnceActive_ = false;  // The field takes the focus at the first activation.
   wchar_t highSurrogate_ = 0;
-  SIZE smallest_{};     // The window's size after its rows were made: it may not be made smaller.
+  SIZE smallest_{};       // The window's size after its rows were made: it may not be made smaller.
   SIZE defaultClient_{};  // The client area's size at that time: the band's scale is 1 there.
-  RECT logTemplate_{};     // The log's place in the template.
+  RECT logTemplate_{};    // The log's place in the template.
   LONG logBottomMargin_ = 0;
   int logExtent_ = 0;   // The widest log line, for the horizontal scroll bar.
   LONG rowOffset_ = 0;  // Dialog units.

@@ -381,8 +381,8 @@ std::string ReadPrintedFields(std::string_view text, Gs1Fields& fields) {
     const bool fixed = kFields[*index].digits > 0;
     const size_t begin = position + aiLength;
     size_t end = begin;
-    while (end < text.size() && (fixed ? BracketedAiLength(text.substr(end))
-                                       : Gs1AiMarkLength(text.substr(end))) == 0) {
+    while (end < text.size() &&
+           (fixed ? BracketedAiLength(text.substr(end)) : Gs1AiMarkLength(text.substr(end))) == 0) {
       ++end;
     }
     // People type it with blanks between the parts; no value has any.

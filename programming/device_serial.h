@@ -48,8 +48,8 @@ bool HasField(const DeviceSerial& device, std::string_view ai);
 std::string FieldName(std::string_view ai);
 
 // The parts for showing beside the field: "序列号 SN123  GTIN 04012345678901  批号 LOT7", only
-// the parts that are there, dates as DateText gives them; gap goes between a part's name and its value (a no-break space
-// where the text may wrap, so that GTIN stays with its number).
+// the parts that are there, dates as DateText gives them; gap goes between a part's name and its
+// value (a no-break space where the text may wrap, so that GTIN stays with its number).
 std::string DescribeDevice(const DeviceSerial& device, std::string_view gap = " ");
 
 }  // namespace q73::programming

@@ -23,8 +23,8 @@ std::string FieldNames(const std::vector<std::string>& ais) {
 // after at least one character and before at least one more (and the serial number before them
 // is of the maker's form, when a pattern says what that is).
 std::optional<std::pair<std::string, std::string>> GluedField(const DeviceSerial& device,
-                                                             std::string_view ai,
-                                                             const LabelRules& rules) {
+                                                              std::string_view ai,
+                                                              const LabelRules& rules) {
   for (const std::string_view into : {std::string_view("21"), std::string_view("10")}) {
     const std::string& value = into == "21" ? device.serial : device.lot;
     for (size_t at = value.find(ai, 1); at != std::string::npos; at = value.find(ai, at + 1)) {

@@ -367,17 +367,18 @@ TEST(LabelRules, TheStationsProductsStartKeyAndSoundsInQ73FitIni) {
 
 // The AIs that GS1 defines, against its table's edges; GTINs as people write them.
 TEST(DeviceSerial, KnowsTheAisGs1DefinesAndGtinsInTheirForms) {
-  for (const char* ai : {"00", "02", "10", "17", "21", "22", "235", "240", "3100", "3105", "3695",
-                         "37", "3955", "4300", "4333", "7003", "710", "7240", "8200", "90", "99"}) {
+  for (const char* ai :
+       {"00", "02",   "10",   "17",   "21",   "22",  "235",  "240",  "3100", "3105", "3695",
+        "37", "3955", "4300", "4333", "7003", "710", "7240", "8200", "90",   "99"}) {
     EXPECT_TRUE(IsGs1Ai(ai)) << ai;
   }
-  for (const char* ai : {"03", "14", "18", "23", "236", "244", "3106", "3696", "38", "3956",
-                         "4334", "7100", "8111x", "1", "12345", "A1"}) {
+  for (const char* ai : {"03", "14", "18", "23", "236", "244", "3106", "3696", "38", "3956", "4334",
+                         "7100", "8111x", "1", "12345", "A1"}) {
     EXPECT_FALSE(IsGs1Ai(ai)) << ai;
   }
-  EXPECT_EQ(Gtin14("4012345678901"), kGtin);   // GTIN-13, as on the box
+  EXPECT_EQ(Gtin14("4012345678901"), kGtin);  // GTIN-13, as on the box
   EXPECT_EQ(Gtin14(" 04012345678901 "), kGtin);
-  EXPECT_EQ(Gtin14("96385074"), "00000096385074");  // GTIN-8
+  EXPECT_EQ(Gtin14("96385074"), "00000096385074");    // GTIN-8
   EXPECT_EQ(Gtin14("04012345678902"), std::nullopt);  // a wrong check digit
   EXPECT_EQ(Gtin14("040123456789012"), std::nullopt);
 }

@@ -64,14 +64,14 @@ class FakeMainWindowView : public app::MainWindowView {
   bool serialPartsIsError = false;
   bool focusInField = false;
   bool serialSelected = false;
-  std::string recordNote;       // Shown with the outcome.
-  std::string burntDevice;      // Shown with the outcome.
+  std::string recordNote;         // Shown with the outcome.
+  std::string burntDevice;        // Shown with the outcome.
   app::BurnOutcomeShown outcome;  // The last outcome shown.
-  std::string settingsWarning;  // An amber notice: "headline | detail".
-  std::string refusal;          // A red notice in the window: "headline | detail".
-  std::string nextDevice;       // Under the field; empty: none.
+  std::string settingsWarning;    // An amber notice: "headline | detail".
+  std::string refusal;            // A red notice in the window: "headline | detail".
+  std::string nextDevice;         // Under the field; empty: none.
   bool nextDeviceIsError = false;
-  std::string question;         // In the window now; empty: none.
+  std::string question;  // In the window now; empty: none.
   std::vector<app::Sound> sounds;
   long long burnStartedSecondsAgo = 0;
 

@@ -287,9 +287,9 @@ TEST_F(MainWindowTest, BurnWithoutAToolSaysWhereItLookedAndWhereToPutIt) {
   Browse(hexFile);
   BurnToTheEnd();
   EXPECT_TRUE(runner->requests.empty());
-  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
-                                             "原因:找不到 flashloader.exe,查找过:" + Dir(),
-                                             kRetryLine}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
+                                      "原因:找不到 flashloader.exe,查找过:" + Dir(), kRetryLine}));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].caption, "flashloader.exe");
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
@@ -1149,8 +1149,8 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
   struct Case {
     const char* what;
     std::vector<Step> steps;
-    std::string field;                 // Left in the field.
-    std::string next;                  // Left beside it as the next device.
+    std::string field;                  // Left in the field.
+    std::string next;                   // Left beside it as the next device.
     std::vector<std::string> recorded;  // The record's serial numbers, "!" after a failure's.
     bool blank = false;                 // The blank template is selected: every burn is asked.
   };
@@ -1330,7 +1330,6 @@ TEST_F(MainWindowTest, AfterARedReadingOrARefusalTheNextScanStartsANewText) {
   view.serialSelected = false;
   view.Type(window, "SN6");
   EXPECT_EQ(view.serialText, "SN6");
-
 }
 
 // A device is its GTIN and its serial number: the same serial number of another product is
@@ -1374,8 +1373,8 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   ASSERT_EQ(view.questions.size(), 1u);
   const std::string now = ReadRecords(record)->back().startTime.substr(11, 5);
-  EXPECT_EQ(view.questions[0], "这台设备 SN123 在 " + now +
-                                   " 已经烧录成功(本工位)。是不是又扫了上一台的标签?");
+  EXPECT_EQ(view.questions[0],
+            "这台设备 SN123 在 " + now + " 已经烧录成功(本工位)。是不是又扫了上一台的标签?");
   EXPECT_EQ(ReadRecords(record)->back().note, "已确认:再次烧录相同参数");
   view.questions.clear();
 
@@ -1405,7 +1404,8 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   EXPECT_EQ(view.progressArea, "failed a.hex");
   EXPECT_EQ(view.serialText, "SN9");
   // After the failure and its reason, how to try again: Enter retries this device.
-  EXPECT_EQ(Log().back(), "按 Enter 对这台设备再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录");
+  EXPECT_EQ(Log().back(),
+            "按 Enter 对这台设备再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录");
   EXPECT_EQ(view.outcome.advice, Log().back());
   EXPECT_EQ(Log()[Log().size() - 2], "原因:flashloader.exe 返回了退出码 1");
   EXPECT_EQ(Log()[Log().size() - 3], std::string(kFailureLine) + "  设备:序列号 SN9");
@@ -1567,13 +1567,12 @@ TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
   record::AttemptJournal::Begin(record, left).Leave();
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
-  EXPECT_EQ(Log()[3].rfind("烧录记录:补记了一次没有结束的烧录:2026-12-14T16:00:00+08:00 " + hexFile,
-                           0),
-            0u)
+  EXPECT_EQ(
+      Log()[3].rfind("烧录记录:补记了一次没有结束的烧录:2026-12-14T16:00:00+08:00 " + hexFile, 0),
+      0u)
       << Log()[3];
   // The window names the device that may hold part of the bytes, until the next burn.
-  EXPECT_EQ(view.refusal,
-            "上次的烧录没有结束:设备 QF260406 可能只写入了一部分,请重新烧录 | a.hex");
+  EXPECT_EQ(view.refusal, "上次的烧录没有结束:设备 QF260406 可能只写入了一部分,请重新烧录 | a.hex");
   EXPECT_EQ(view.sounds, std::vector<Sound>{Sound::kFailure});
   const auto records = ReadRecords(record);
   ASSERT_TRUE(records);

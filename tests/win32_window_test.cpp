@@ -72,7 +72,8 @@ TEST(Win32MainWindow, TheOutcomeNamesTheDeviceInLargeTypeThatGrowsWithTheWindow)
   EXPECT_STREQ(text, L"烧录成功 QF260302");
   const auto fits = [&] {
     HDC dc = GetDC(outcome);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(outcome, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(outcome, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
     SelectObject(dc, old);

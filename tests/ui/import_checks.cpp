@@ -50,7 +50,6 @@ std::wstring ClickCell(HWND review, int row, int column) {
   return Text(note);
 }
 
-
 }  // namespace
 
 void ImportsAndQuestions(HWND main, const Station& station) {

@@ -2,6 +2,7 @@
 // queue to the window in front; every check waits for its effect.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -23,7 +24,12 @@ std::wstring Label(int device, const std::wstring& lot = L"L2612C",
                    const std::wstring& gtin = L"04012345678901") {
   wchar_t serial[16];
   std::swprintf(serial, 16, L"QF%06d", device);
-  return L"]d201" + gtin + L"21" + serial + L"\x1D" L"10" + lot + L"\x1D" L"17271231";
+  return L"]d201" + gtin + L"21" + serial +
+         L"\x1D"
+         L"10" +
+         lot +
+         L"\x1D"
+         L"17271231";
 }
 std::wstring Serial(int device) {
   wchar_t serial[16];
@@ -131,8 +137,8 @@ void LabelRules(const LineStation& line) {
   Click(line.main, kBurn);
   Check(WaitUntil(
             [&] {
-              return OutcomeLine(line.main)
-                  .starts_with(L"没有开始烧录:设备序列号读不懂:没有读到完整的标签");
+              return OutcomeLine(line.main).starts_with(
+                  L"没有开始烧录:设备序列号读不懂:没有读到完整的标签");
             },
             10000),
         L"neither Enter nor 烧录 burns it: refused in the window", OutcomeLine(line.main));
@@ -162,8 +168,7 @@ void LabelRules(const LineStation& line) {
         L"the printed form typed by hand reads", Text(line.parts));
   Type(L"(01)04012345678901(21)QF000009(90)g(10)L1(17)271231");
   PressEnter();
-  Check(WaitUntil(
-            [&] { return Text(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, kWait),
+  Check(WaitUntil([&] { return Text(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, kWait),
         L"typed with (90): refused naming it, not read as part of the serial", Text(line.parts));
 }
 
@@ -239,10 +244,10 @@ void Line(HWND main, const std::wstring& station) {
   Scan(Label(3, L"Y2612N"));
   Check(WaitUntil([&] { return Text(line.next).starts_with(L"下一台:序列号 QF000003"); }, kWait),
         L"a scan typed into the question is the next device", Text(line.next));
-  Check(HoldsFor(
-            [&] { return IsWindowVisible(GetDlgItem(main, kQuestion)) && !line.ToolStarted(); },
-            1000),
-        L"it answered nothing: the question waits, no tool started");
+  Check(
+      HoldsFor([&] { return IsWindowVisible(GetDlgItem(main, kQuestion)) && !line.ToolStarted(); },
+               1000),
+      L"it answered nothing: the question waits, no tool started");
   Screenshot(station, L"line-question");
   Check(AnswerQuestion(main, false), L"Escape: not burnt");
   Check(WaitUntil([&] { return Text(line.field) == Shown(Label(3, L"Y2612N")); }, kWait),
@@ -297,8 +302,8 @@ void Line(HWND main, const std::wstring& station) {
   line.Took(L"image-line.txt");
   double added = 0;
   double most = 0;
-  double toStart = 0;   // Enter to the tool's own start
-  double logged = 0;    // Enter to the window's 烧录: line
+  double toStart = 0;    // Enter to the tool's own start
+  double logged = 0;     // Enter to the window's 烧录: line
   double toOutcome = 0;  // the tool's end to the outcome shown
   int measured = 0;
   for (int device = 10; device < 10 + kBackToBack; ++device) {
@@ -334,13 +339,15 @@ void Line(HWND main, const std::wstring& station) {
     most = std::max(most, cost);
     ++measured;
   }
-  std::printf("figure: 30 devices back to back, added beyond the tool's run: mean %.3f s, "
-              "most %.3f s over %d devices\n",
-              measured ? added / measured / 1000 : 0.0, most / 1000, measured);
+  std::printf(
+      "figure: 30 devices back to back, added beyond the tool's run: mean %.3f s, "
+      "most %.3f s over %d devices\n",
+      measured ? added / measured / 1000 : 0.0, most / 1000, measured);
   if (measured > 0) {
-    std::printf("figure: of which Enter to the window's 烧录: line %.3f s, to the tool's own start "
-                "%.3f s; the tool's end to the outcome shown %.3f s (means)\n",
-                logged / measured / 1000, toStart / measured / 1000, toOutcome / measured / 1000);
+    std::printf(
+        "figure: of which Enter to the window's 烧录: line %.3f s, to the tool's own start "
+        "%.3f s; the tool's end to the outcome shown %.3f s (means)\n",
+        logged / measured / 1000, toStart / measured / 1000, toOutcome / measured / 1000);
   }
   Check(measured == kBackToBack, L"30 devices burnt back to back, each scanned during the last",
         std::to_wstring(measured));
@@ -351,10 +358,10 @@ void Line(HWND main, const std::wstring& station) {
     const std::vector<std::string> lines = RecordLines(record);
     double recorded = 0;
     for (size_t i = lines.size() - std::min<size_t>(lines.size(), measured); i < lines.size(); ++i)
-      recorded += std::stod("0" + RecordField(record, lines[i], "用时(毫秒)"));
-    std::printf("figure: the same beyond the tool's run as the record times it: mean %.3f s\n",
-                measured ? (added - (recorded - measured * kToolMilliseconds)) / measured / 1000
-                         : 0.0);
+      recorded += std::atof(RecordField(record, lines[i], "用时(毫秒)").c_str());
+    std::printf(
+        "figure: the same beyond the tool's run as the record times it: mean %.3f s\n",
+        measured ? (added - (recorded - measured * kToolMilliseconds)) / measured / 1000 : 0.0);
   }
 
   // Scans whose timing straddles a burn's end at random offsets: none lost, none split.
@@ -400,9 +407,12 @@ void Line(HWND main, const std::wstring& station) {
     HWND outcome = GetDlgItem(main, kOutcomeLine);
     const RECT before = PlaceOf(outcome);
     PostMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    Check(WaitUntil([&] { return IsZoomed(main) && PlaceOf(outcome).bottom - PlaceOf(outcome).top >
-                                                     before.bottom - before.top; },
-                    5000),
+    Check(WaitUntil(
+              [&] {
+                return IsZoomed(main) &&
+                       PlaceOf(outcome).bottom - PlaceOf(outcome).top > before.bottom - before.top;
+              },
+              5000),
           L"maximised, the outcome grows with the window");
     Screenshot(station, L"line-maximised");
     PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);

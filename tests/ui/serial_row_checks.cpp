@@ -305,8 +305,7 @@ void SerialRow(HWND main, const Station& station) {
       Wide(RecordField(station.Record(), first, "用户")) +
       L" 烧录过 dst_q73_parameters.hex(参数文件 Q72parameters.txt),这次的参数不同。这次要烧录 "
       L"good.hex(参数文件 不明)。仍要烧录吗?";
-  Check(asked == expected, L"a device burnt before with other bytes: asked first, in words",
-        asked);
+  Check(asked == expected, L"a device burnt before with other bytes: asked first, in words", asked);
   Check(Text(GetDlgItem(main, kAnswerBurn)) == L"仍要烧录 (F1)" &&
             Text(GetDlgItem(main, kAnswerDoNotBurn)) == L"不烧录 (Esc)",
         L"the question's buttons name the keys that answer them");

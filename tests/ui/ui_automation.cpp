@@ -193,8 +193,8 @@ void CheckControls(HWND main, HMODULE resources) {
     // The window maps position and size apart, as the dialog manager does.
     const RECT mapped = DialogUnitsToPixels(resources, spec.dialogUnits);
     // The log starts below the progress area's band, as large as the template has it.
-    const LONG down = spec.id == 1001 ? DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom
-                                      : 0;
+    const LONG down =
+        spec.id == 1001 ? DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom : 0;
     const RECT expected{mapped.left, mapped.top + down, mapped.left + mapped.right,
                         mapped.top + down + mapped.bottom};
     RECT actual{};

@@ -283,7 +283,9 @@ bool Win32MainWindow::TakeKey(const MSG& message) {
       logic_.Answer(key == VK_F1);
       return true;
     }
-    if (logic_.startKey() != 0 && key == static_cast<WPARAM>(VK_F1 + logic_.startKey() - 1)) {
+    const bool alt = (message.lParam & (1 << 29)) != 0;  // Alt+F4 stays the system's.
+    if (logic_.startKey() != 0 && !alt &&
+        key == static_cast<WPARAM>(VK_F1 + logic_.startKey() - 1)) {
       logic_.StartKey();
       return true;  // Never typed anywhere, and F10 opens no menu.
     }

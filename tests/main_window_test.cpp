@@ -409,7 +409,9 @@ TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStar
   ASSERT_TRUE(tool.process);
   const long long id = tool.process->id();
   record::BurnRecord attempt;
-  attempt.startTime = platform::LocalIsoTime(std::chrono::system_clock::now());
+  // Begun 5 s before this start: its seconds count from then.
+  attempt.startTime =
+      platform::LocalIsoTime(std::chrono::system_clock::now() - std::chrono::seconds(5));
   attempt.outcome = "未结束";
   attempt.hexPath = hexFile;
   attempt.computer = platform::ComputerName();
@@ -424,6 +426,7 @@ TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStar
   EXPECT_EQ(Log().back(), "上次的烧录仍在进行,请不要取下设备:" + attempt.startTime + " " + hexFile +
                               "(flashloader.exe 进程号 " + std::to_string(id) + ")");
   EXPECT_FALSE(view.commandsEnabled);
+  EXPECT_GE(view.burnStartedSecondsAgo, 5) << "the seconds from the burn's real start";
   EXPECT_FALSE(window.MayClose());
   EXPECT_FALSE(test::Exists(record));  // Not closed while the tool runs.
   view.messages.clear();
@@ -1416,6 +1419,47 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   EXPECT_EQ(runner->started(), burns + 1);
   EXPECT_EQ(ReadRecords(record)->back().serial, "SN9");
+}
+
+// A success, a failure and a refused scan each have their tone, a WAV the program makes;
+// sounds=off in Q73_Fit.ini silences them.
+TEST_F(MainWindowTest, TonesForASuccessAFailureAndARefusedScanUnlessTurnedOff) {
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  Browse(hexFile);
+  view.Type(window, "SN1\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  view.Type(window, "A B\r");  // Cannot be read: refused.
+  runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+  view.Type(window, "SN2\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(view.sounds, (std::vector<Sound>{Sound::kSuccess, Sound::kRefused, Sound::kFailure}));
+  for (const Sound sound : {Sound::kSuccess, Sound::kFailure, Sound::kRefused}) {
+    const std::string& wav = SoundWav(sound);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    const auto le32 = [&wav](size_t at) {
+      return static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8 |
+             static_cast<unsigned char>(wav[at + 2]) << 16 |
+             static_cast<unsigned>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), wav.size() - 8);
+    EXPECT_EQ(le32(40), wav.size() - 44);
+  }
+  EXPECT_NE(SoundWav(Sound::kSuccess), SoundWav(Sound::kFailure));
+
+  test::WriteBytes(Dir() + "Q73_Fit.ini",
+                   "record_folder=" + folder.Path("records") + "\nsounds=off\n");
+  view.sounds.clear();
+  MainWindow quiet{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  view.answer = [&quiet](bool yes) { quiet.Answer(yes); };
+  quiet.Start();
+  view.Type(quiet, "SN3\r\rA B\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(view.sounds.empty());
+  view.answer = [this](bool yes) { window.Answer(yes); };
 }
 
 TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {

@@ -61,7 +61,7 @@ std::string WrapText(const std::string& text, int most,
     std::string line;
     for (const std::string& piece : Pieces(text.substr(start, end - start))) {
       if (!line.empty() && width(TrimmedEnd(line + piece)) > most) {
-        wrapped += TrimmedEnd(line) + "\n";
+        wrapped += line + "\n";  // A blank at its end stays: the lines joined are the text.
         line.clear();
       }
       line += piece;
@@ -82,7 +82,7 @@ std::string WrapText(const std::string& text, int most,
         line.erase(0, fits);
       }
     }
-    wrapped += TrimmedEnd(line);
+    wrapped += line;
     if (end >= text.size()) {
       break;
     }

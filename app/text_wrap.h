@@ -8,7 +8,8 @@
 
 namespace q73::app {
 
-// width(text): how wide a piece of text is; fits within most. The lines joined by "\n".
+// width(text): how wide a piece of text is; fits within most (a blank at a line's end not
+// counted). The lines joined by "\n"; without the "\n" added they are the text again.
 std::string WrapText(const std::string& text, int most,
                      const std::function<int(const std::string&)>& width);
 

@@ -265,11 +265,20 @@ LRESULT CALLBACK Win32MainWindow::MenuHook(int code, WPARAM unused, LPARAM messa
 }
 
 bool Win32MainWindow::TakeKey(const MSG& message) {
-  if (serialEdit_ == nullptr || message.hwnd == nullptr) {
+  if (message.hwnd == nullptr) {
     return false;
   }
   HWND root = GetAncestor(message.hwnd, GA_ROOT);
   const bool ours = root == window_;
+  // The question's keys, with or without the serial-number row.
+  if (ours && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+      IsWindowVisible(question_) && (message.wParam == VK_F1 || message.wParam == VK_ESCAPE)) {
+    logic_.Answer(message.wParam == VK_F1);
+    return true;
+  }
+  if (serialEdit_ == nullptr) {
+    return false;
+  }
   if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
     const WPARAM key = message.wParam;
     if (!ours) {
@@ -278,10 +287,6 @@ bool Win32MainWindow::TakeKey(const MSG& message) {
         logic_.SerialLost(true);
       }
       return false;
-    }
-    if (IsWindowVisible(question_) && (key == VK_F1 || key == VK_ESCAPE)) {
-      logic_.Answer(key == VK_F1);
-      return true;
     }
     const bool alt = (message.lParam & (1 << 29)) != 0;  // Alt+F4 stays the system's.
     if (logic_.startKey() != 0 && !alt &&

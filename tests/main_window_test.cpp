@@ -1703,12 +1703,12 @@ TEST(WrapText, BreaksWhereAReaderExpects) {
   };
   const Case cases[] = {
       {"序列号\u00A0QF260302  GTIN\u00A004012345678901  批号\u00A0L2612C", 24,
-       "序列号\u00A0QF260302\nGTIN\u00A004012345678901\n批号\u00A0L2612C"},
+       "序列号\u00A0QF260302  \nGTIN\u00A004012345678901  \n批号\u00A0L2612C"},
       {"标签上没有批号(10):扫描枪可能丢掉了分隔符 GS", 24,
-       "标签上没有批号(10):\n扫描枪可能丢掉了分隔符\nGS"},
+       "标签上没有批号(10):\n扫描枪可能丢掉了分隔符 \nGS"},
       {"ABCDEFGHIJ", 4, "ABCD\nEFGH\nIJ"},
       {"short", 40, "short"},
-      {"one\ntwo three", 5, "one\ntwo\nthree"},
+      {"one\ntwo three", 5, "one\ntwo \nthree"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WrapText(c.text, c.most, width), c.lines) << c.text;

@@ -176,8 +176,8 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   Check(BurnSucceeds(main, before, station.Path(L"good.hex")), L"good.hex burns");
   HWND outcome = ControlAt(main, kOutcome);
   HWND counts = ControlAt(main, kCounts);
-  Check(outcome != nullptr && IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:good.hex",
-        L"the outcome shows", outcome ? Text(outcome) : L"no outcome control");
+  Check(outcome != nullptr && IsWindowVisible(outcome) && Said(outcome) == L"烧录成功:good.hex",
+        L"the outcome shows", outcome ? Said(outcome) : L"no outcome control");
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, photo), L"Browse: the photo");
   Check(outcome != nullptr && counts != nullptr &&

@@ -52,9 +52,9 @@ void FollowAfterRestart(HWND main, const std::wstring& station) {
   HWND outcome = ControlAt(main, kOutcome);
   Check(
       WaitUntil(
-          [&] { return outcome != nullptr && IsWindowVisible(outcome) && Text(outcome) == amber; },
+          [&] { return outcome != nullptr && IsWindowVisible(outcome) && Said(outcome) == amber; },
           kWait),
-      L"the started window shows the burn still under way, in amber", Text(outcome));
+      L"the started window shows the burn still under way, in amber", Said(outcome));
   Check(WaitUntil([&] { return LastLogLine(main).starts_with(amber + L":"); }, kWait),
         L"the log names the attempt and the tool's process", LastLogLine(main));
   Check(!IsWindowEnabled(GetDlgItem(main, kBurn)), L"烧录 is off while the tool runs");
@@ -67,8 +67,8 @@ void FollowAfterRestart(HWND main, const std::wstring& station) {
         L"烧录 is on again once the tool has ended");
   Check(LastLogLine(main) == L"完成烧录:" + good, L"the log gives the tool's real outcome",
         LastLogLine(main));
-  Check(Text(outcome).find(L"good.hex") != std::wstring::npos, L"and so does the outcome area",
-        Text(outcome));
+  Check(Said(outcome).find(L"good.hex") != std::wstring::npos, L"and so does the outcome area",
+        Said(outcome));
   const std::wstring record = FindRecord(station + L"\\records-killed");
   const std::vector<std::string> lines = RecordLines(record);
   Check(lines.size() == 1 && RecordField(record, lines.back(), "结果") == "成功" &&

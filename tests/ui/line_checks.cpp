@@ -65,7 +65,7 @@ struct LineStation {
   bool ToolStarted() const { return Took(L"tool-args.txt"); }
   // The device read in the field, ready for one Enter.
   bool Ready(int device) const {
-    return Text(field) == Shown(Label(device)) && Text(parts).starts_with(PartsOf(device));
+    return Text(field) == Shown(Label(device)) && Said(parts).starts_with(PartsOf(device));
   }
   bool Succeeded(int device) const { return OutcomeLine(main) == L"烧录成功 " + Serial(device); }
 };
@@ -130,8 +130,8 @@ void LabelRules(const LineStation& line) {
   // With udi_ais a text without the label's identifiers is refused: a serial number alone, as a
   // scan cut in two leaves its tail.
   Scan(L"QF260409");
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"没有读到完整的标签:"); }, kWait),
-        L"udi_ais: a serial number alone is no label", Text(line.parts));
+  Check(WaitUntil([&] { return Said(line.parts).starts_with(L"没有读到完整的标签:"); }, kWait),
+        L"udi_ais: a serial number alone is no label", Said(line.parts));
   const size_t recorded = RecordLines(FindRecord(line.Path(L"records-line"))).size();
   PressEnter();  // Reads it again, and burns nothing.
   Click(line.main, kBurn);
@@ -150,26 +150,26 @@ void LabelRules(const LineStation& line) {
   Scan(Label(9, L"L1", L"09506000134352"));
   Check(WaitUntil(
             [&] {
-              return Text(line.parts) ==
+              return Said(line.parts) ==
                      L"这不是本工位的产品:标签的 GTIN 是 09506000134352,本工位烧录 GTIN "
                      L"04012345678901";
             },
             5000),
-        L"gtin=: another product's label is refused, naming both", Text(line.parts));
+        L"gtin=: another product's label is refused, naming both", Said(line.parts));
   // The box's product code: said so.
   Scan(L"]E04012345678901");
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(L"这是包装盒上的产品条码"); }, kWait),
-        L"an EAN-13 scan: the box's product code, not a device's label", Text(line.parts));
+  Check(WaitUntil([&] { return Said(line.parts).starts_with(L"这是包装盒上的产品条码"); }, kWait),
+        L"an EAN-13 scan: the box's product code, not a device's label", Said(line.parts));
   // The printed form typed by hand from a damaged label still reads; with an AI this program
   // does not read, it is refused as the scanned label would be.
   Type(L"(01)04012345678901(21)QF000009(10)L1(17)271231");
   PressEnter();
-  Check(WaitUntil([&] { return Text(line.parts).starts_with(PartsOf(9)); }, kWait),
-        L"the printed form typed by hand reads", Text(line.parts));
+  Check(WaitUntil([&] { return Said(line.parts).starts_with(PartsOf(9)); }, kWait),
+        L"the printed form typed by hand reads", Said(line.parts));
   Type(L"(01)04012345678901(21)QF000009(90)g(10)L1(17)271231");
   PressEnter();
-  Check(WaitUntil([&] { return Text(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, kWait),
-        L"typed with (90): refused naming it, not read as part of the serial", Text(line.parts));
+  Check(WaitUntil([&] { return Said(line.parts) == L"条码里有本程序不读的应用标识符(90)"; }, kWait),
+        L"typed with (90): refused naming it, not read as part of the serial", Said(line.parts));
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ void Line(HWND main, const std::wstring& station) {
   // ends it is in the field, read, and one Enter (here the start key) burns it.
   line.ToolStarted();
   Scan(Label(1));
-  Check(WaitUntil([&] { return line.Ready(1); }, kWait), L"device 1 read", Text(line.parts));
+  Check(WaitUntil([&] { return line.Ready(1); }, kWait), L"device 1 read", Said(line.parts));
   PressEnter();
   Check(WaitUntil([&] { return line.ToolStarted(); }, kWait), L"Enter burns device 1");
   Scan(Label(2));
@@ -284,10 +284,10 @@ void Line(HWND main, const std::wstring& station) {
   Scan(Label(6));
   Check(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kWait),
         L"the scan's Enter closed the box");
-  Check(WaitUntil([&] { return Text(line.parts) == L"扫描没有收全,请重新扫描"; }, kWait) &&
+  Check(WaitUntil([&] { return Said(line.parts) == L"扫描没有收全,请重新扫描"; }, kWait) &&
             Text(line.field) == Shown(Label(5)),
         L"the scan that went into the box is dropped whole, and the window says so",
-        Text(line.parts) + L" / " + Text(line.field));
+        Said(line.parts) + L" / " + Text(line.field));
   Screenshot(station, L"line-scan-lost");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, line.Path(L"Q72parameters.txt")), L"the example imported again");
@@ -385,7 +385,7 @@ void Line(HWND main, const std::wstring& station) {
       ++whole;
     } else {
       Check(false, L"straddling scan " + std::to_wstring(device + 1 - first) + L" whole",
-            Text(line.field) + L" / " + Text(line.parts));
+            Text(line.field) + L" / " + Said(line.parts));
       break;
     }
   }

@@ -153,8 +153,8 @@ void SerialRow(HWND main, const Station& station) {
   // selected, and the rescan replaces it.
   Scan(kWrongCheckDigit);
   const std::wstring reason = L"GTIN(01)的校验位不对:最后一位应为 1,条码里是 2";
-  Check(WaitUntil([&] { return Text(parts) == reason; }, kWait),
-        L"a scan with a wrong check digit: the reason beside the field", Text(parts));
+  Check(WaitUntil([&] { return Said(parts) == reason; }, kWait),
+        L"a scan with a wrong check digit: the reason beside the field", Said(parts));
   Check(FocusOf(main) == field && AllSelected(field),
         L"the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-red-reason");
@@ -162,15 +162,15 @@ void SerialRow(HWND main, const Station& station) {
   Scan(kWithoutSeparator);
   const std::wstring lotMissing =
       L"标签上没有批号(10):扫描枪可能丢掉了分隔符 GS(序列号(21)里接着 10LOT7)";
-  Check(WaitUntil([&] { return Text(parts) == lotMissing; }, kWait),
+  Check(WaitUntil([&] { return Said(parts) == lotMissing; }, kWait),
         L"the rescan replaced the red reading, and a lost GS is refused (udi_ais=01 21 10)",
-        Text(field) + L" → " + Text(parts));
+        Text(field) + L" → " + Said(parts));
   // One that runs past what (21) may hold: the longest reason, wrapped whole beside the field.
   Scan(kRunOn);
   const std::wstring runOn =
       L"序列号(21)有 23 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里";
-  Check(WaitUntil([&] { return Text(parts) == runOn; }, kWait),
-        L"a run-on past 20 characters: the reason names the lost separator", Text(parts));
+  Check(WaitUntil([&] { return Said(parts) == runOn; }, kWait),
+        L"a run-on past 20 characters: the reason names the lost separator", Said(parts));
   Screenshot(station.folder, L"serial-long-reason");
   // 烧录 with it: refused with the reason, nothing started; after the box the next scan lands
   // in the field.
@@ -199,8 +199,8 @@ void SerialRow(HWND main, const Station& station) {
   InFront(main);
   Scan(Scanned(L"SN124"));
   const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
-  Check(WaitUntil([&] { return Text(parts) == shown124; }, kWait),
-        L"after the refusal the next scan lands in the field: its parts beside it", Text(parts));
+  Check(WaitUntil([&] { return Said(parts) == shown124; }, kWait),
+        L"after the refusal the next scan lands in the field: its parts beside it", Said(parts));
   Check(Text(field) == Shown(L"SN124"), L"the field keeps the typed GS as ␝", Text(field));
   Check(FocusOf(main) == field && AllSelected(field),
         L"after a read the focus stays in the field, its text selected");
@@ -210,10 +210,10 @@ void SerialRow(HWND main, const Station& station) {
       Check(FocusOn(main, burn), L"the focus on 烧录 (as a click leaves it)");
       const int logged = LogCount(main);
       Scan(Scanned(serial));
-      Check(WaitUntil([&] { return Text(parts).find(serial) != std::wstring::npos; }, kWait) &&
+      Check(WaitUntil([&] { return Said(parts).find(serial) != std::wstring::npos; }, kWait) &&
                 Text(field) == Shown(serial),
             L"a scan with the focus on 烧录 lands in the field, replacing the last: " + serial,
-            Text(field) + L" / " + Text(parts));
+            Text(field) + L" / " + Said(parts));
       Check(HoldsFor([&] { return LogCount(main) == logged && FocusOf(main) == field; }, 500),
             L"its Enter read it, burnt nothing, and left the focus in the field",
             LastLogLine(main));
@@ -234,13 +234,13 @@ void SerialRow(HWND main, const Station& station) {
               RecordField(station.Record(), line, "批号") == "LOT7",
           L"the record names the device: " + serial, Wide(line));
     Check(WaitUntil([&] { return Text(field).empty(); }, kWait) &&
-              Text(parts) == L"上一台:" + serial + L" 烧录成功",
-          L"after the burn the field is cleared and the last device stays in sight", Text(parts));
+              Said(parts) == L"上一台:" + serial + L" 烧录成功",
+          L"after the burn the field is cleared and the last device stays in sight", Said(parts));
     HWND source = ControlAt(main, kSource);
     Check(
         source != nullptr && IsWindowVisible(source) &&
-            Text(source).starts_with(L"设备:序列号\u00A0" + serial + L"  GTIN\u00A004012345678901"),
-        L"the outcome area names the device", source ? Text(source) : L"");
+            Said(source).starts_with(L"设备:序列号\u00A0" + serial + L"  GTIN\u00A004012345678901"),
+        L"the outcome area names the device", source ? Said(source) : L"");
     Check(FocusOf(main) == field, L"and the field has the focus for the next device");
   }
   Screenshot(station.folder, L"serial-burnt");
@@ -294,7 +294,7 @@ void SerialRow(HWND main, const Station& station) {
   Check(WaitUntil([&] { return FocusOf(main) == field; }, kWait),
         L"after 浏览... the focus is in the field");
   Scan(Scanned(L"SN123"));
-  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
+  WaitUntil([&] { return Said(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
   PressEnter();
   const std::wstring asked = WaitForQuestion(main);
   const std::string start = RecordField(station.Record(), first, "开始时间");
@@ -330,7 +330,7 @@ void SerialRow(HWND main, const Station& station) {
   WaitUntil([&] { return FocusOf(main) == field; }, kWait);
   const int again = LogCount(main);
   Scan(Scanned(L"SN123"));
-  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
+  WaitUntil([&] { return Said(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
   PressEnter();
   const std::wstring repeat = WaitForQuestion(main);
   Check(repeat.starts_with(L"这台设备 SN123 在 ") &&
@@ -347,7 +347,7 @@ void SerialRow(HWND main, const Station& station) {
   InFront(main);
   WaitUntil([&] { return FocusOf(main) == field; }, kWait);
   Scan(Scanned(L"SN777"));
-  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN777"); }, kWait);
+  WaitUntil([&] { return Said(parts).starts_with(L"序列号\u00A0SN777"); }, kWait);
   const int failing = LogCount(main);
   PressEnter();
   // Not Intel HEX: burnt all the same, and the tool fails.

@@ -136,10 +136,10 @@ void ToolAndRecord(HWND main, const Station& station) {
             Has(lines, L"这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:"),
         L"burn 2: the log says where its end waits", Joined(lines));
   // The tool succeeded, but without its line the outcome area shows no success.
-  Check(Text(outcome) == L"已烧录,记录不完整 PEND2" &&
+  Check(Said(outcome) == L"已烧录,记录不完整 PEND2" &&
             OutcomeDetail(main).starts_with(L"烧录记录写入失败:" + record),
         L"burn 2: the outcome area says the record is not complete, in red, without a box",
-        Text(outcome) + L" / " + OutcomeDetail(main));
+        Said(outcome) + L" / " + OutcomeDetail(main));
   Check(FindOwnedDialog(main, L"") == nullptr, L"burn 2: no box that a scan could close");
   Screenshot(station.folder, L"not-recorded");
   CloseHandle(viewer);

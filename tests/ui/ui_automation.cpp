@@ -414,8 +414,8 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(LogCount(main) == before + 2 && LogLine(main, before + 1) == amber,
         L"at 33 s the log says the tool still runs and the device must stay",
         LogLine(main, before + 1));
-  Check(IsWindowVisible(outcome) && Text(outcome) == amber, L"the outcome area says so too",
-        Text(outcome));
+  Check(IsWindowVisible(outcome) && Said(outcome) == amber, L"the outcome area says so too",
+        Said(outcome));
   Check(IsWindowVisible(elapsed) && Text(elapsed).rfind(L"已用 3", 0) == 0,
         L"the seconds go on counting", Text(elapsed));
   Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse), L"the commands stay disabled");
@@ -426,10 +426,10 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
         L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
   Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, kWait),
         L"烧录 and 浏览... are enabled again after the burn");
-  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功 LATE1",
-        L"the outcome shows green at a glance, with the device", Text(outcome));
+  Check(IsWindowVisible(outcome) && Said(outcome) == L"烧录成功 LATE1",
+        L"the outcome shows green at a glance, with the device", Said(outcome));
   Check(OutcomeDetail(main) ==
-            L"设备:序列号\u00A0LATE1\n文件:dst_q73_parameters.hex;参数文件:Q72parameters.txt",
+            L"设备:序列号\u00A0LATE1文件:dst_q73_parameters.hex;参数文件:Q72parameters.txt",
         L"and names the file and the parameter file below it", OutcomeDetail(main));
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
@@ -483,12 +483,12 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
   HWND outcome = ControlAt(main, kOutcome);
   HWND source = ControlAt(main, kSource);
   Check(outcome != nullptr && IsWindowVisible(outcome) &&
-            Text(outcome) == L"Q73_Fit.ini 需要改正(见日志)",
+            Said(outcome) == L"Q73_Fit.ini 需要改正(见日志)",
         L"at start-up the progress area says Q73_Fit.ini needs mending",
-        outcome ? Text(outcome) : L"");
+        outcome ? Said(outcome) : L"");
   Check(source != nullptr && IsWindowVisible(source) &&
-            Text(source) == L"serial=yes 读不懂,按 required 处理;tool_sha256 没有可用的值,不能烧录",
-        L"and below it what", source ? Text(source) : L"");
+            Said(source) == L"serial=yes 读不懂,按 required 处理;tool_sha256 没有可用的值,不能烧录",
+        L"and below it what", source ? Said(source) : L"");
   const std::wstring noTool =
       L"Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe "
       L"都不能烧录";
@@ -685,7 +685,7 @@ int wmain(int argc, wchar_t** argv) {
   Check(WaitForQuestion(main) ==
             L"这不是有效的 Intel HEX 文件(第 1 行:校验和错误:应为 40,实为 41)。仍要烧录吗?",
         L"burning a file that is not Intel HEX asks first, in the window",
-        Text(GetDlgItem(main, kQuestion)));
+        Said(GetDlgItem(main, kQuestion)));
   Check(FindOwnedDialog(main, L"") == nullptr, L"no box asks it");
   Screenshot(station, L"question-in-the-window");
   Check(AnswerQuestion(main, true), L"F1 answers it");
@@ -819,7 +819,7 @@ int wmain(int argc, wchar_t** argv) {
   const int beforeQuestion = LogCount(main);
   Click(main, kBurn);
   Check(WaitForQuestion(main) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
-        L"burning the blank template asks first", Text(GetDlgItem(main, kQuestion)));
+        L"burning the blank template asks first", Said(GetDlgItem(main, kQuestion)));
   Check(AnswerQuestion(main, false), L"Escape answers it: not burnt");
   Check(HoldsFor(
             [&] {

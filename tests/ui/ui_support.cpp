@@ -130,6 +130,14 @@ std::wstring Text(HWND window) {
   return buffer;
 }
 
+std::wstring Said(HWND window) {
+  std::wstring text = Text(window);
+  for (size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at)) {
+    text.erase(at, 2);
+  }
+  return text;
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);
@@ -625,7 +633,7 @@ void PressKey(WORD virtualKey) {
 std::wstring WaitForQuestion(HWND main, int milliseconds) {
   HWND question = GetDlgItem(main, kQuestion);
   WaitUntil([&] { return question != nullptr && IsWindowVisible(question); }, milliseconds);
-  return question != nullptr && IsWindowVisible(question) ? Text(question) : L"";
+  return question != nullptr && IsWindowVisible(question) ? Said(question) : L"";
 }
 
 bool AnswerQuestion(HWND main, bool burn) {
@@ -635,23 +643,14 @@ bool AnswerQuestion(HWND main, bool burn) {
   return WaitUntil([&] { return !IsWindowVisible(question); }, kWait);
 }
 
-namespace {
-
-std::wstring WithoutCr(std::wstring text) {
-  std::erase(text, L'\r');
-  return text;
-}
-
-}  // namespace
-
 std::wstring OutcomeLine(HWND main) {
   HWND line = GetDlgItem(main, kOutcomeLine);
-  return line != nullptr && IsWindowVisible(line) ? Text(line) : L"";
+  return line != nullptr && IsWindowVisible(line) ? Said(line) : L"";
 }
 
 std::wstring OutcomeDetail(HWND main) {
   HWND detail = GetDlgItem(main, kOutcomeDetail);
-  return detail != nullptr && IsWindowVisible(detail) ? WithoutCr(Text(detail)) : L"";
+  return detail != nullptr && IsWindowVisible(detail) ? Said(detail) : L"";
 }
 
 // Keys as a scanner sends them, to wherever the focus is: the text, then Enter.

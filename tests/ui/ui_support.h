@@ -58,6 +58,9 @@ bool WaitSteady(const std::function<bool()>& condition, int hold, int limit);
 bool HoldsFor(const std::function<bool()>& condition, int milliseconds);
 
 std::wstring Text(HWND window);
+// A static's text as the program meant it: without the line ends it put in where the text
+// breaks to fit (it keeps every other character there).
+std::wstring Said(HWND window);
 std::wstring ClassOf(HWND window);
 // The child windows in the order the system keeps them (creation order, unless moved).
 std::vector<HWND> Children(HWND parent);
@@ -172,7 +175,7 @@ std::wstring WaitForQuestion(HWND main, int milliseconds = kWait);
 // Answers it as a technician does, with the key its button names (F1 burns, Escape does not),
 // and waits until it has gone.
 bool AnswerQuestion(HWND main, bool burn);
-// The outcome area's large line and the lines below it, CR LF as LF.
+// The outcome area's large line and the lines below it, as Said gives them.
 std::wstring OutcomeLine(HWND main);
 std::wstring OutcomeDetail(HWND main);
 

@@ -262,20 +262,27 @@ void SerialRow(HWND main, const Station& station) {
     Screenshot(station.folder, L"log-scrolled-right");
     SendMessageW(log, WM_HSCROLL, SB_LEFT, 0);
   }
-  // A window made larger shows more log.
+  // A window made larger shows more log, and a larger outcome: the band above the log grows
+  // with the window, as does its type.
   {
     RECT frame{};
     GetWindowRect(main, &frame);
     const RECT before = PlaceOf(log);
+    HWND outcome = GetDlgItem(main, kOutcomeLine);
+    const RECT line = PlaceOf(outcome);
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + 200,
                  frame.bottom - frame.top + 150, SWP_NOMOVE | SWP_NOZORDER);
     WaitUntil([&] { return PlaceOf(log).bottom > before.bottom; }, kWait);
     const RECT after = PlaceOf(log);
+    const RECT grown = PlaceOf(outcome);
     Check(after.right - before.right == 200 && after.bottom - before.bottom == 150 &&
-              after.left == before.left && after.top == before.top,
-          L"a window made larger shows more log: the log grows with it",
+              after.left == before.left && after.top > before.top,
+          L"a window made larger shows more log: the log grows with it, below a larger band",
           std::to_wstring(after.right - before.right) + L" wider, " +
-              std::to_wstring(after.bottom - before.bottom) + L" higher");
+              std::to_wstring(after.bottom - before.bottom) + L" higher, " +
+              std::to_wstring(after.top - before.top) + L" lower");
+    Check(grown.bottom - grown.top > line.bottom - line.top && grown.right > line.right,
+          L"and the outcome's line grows with it");
     Screenshot(station.folder, L"window-larger");
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);

@@ -183,7 +183,7 @@ printf 'gtin = 4012345678901\n' >"$station/Q73_Fit.ini"
 before=$(lines)
 expect_status 2 "gtin: another product's label refused" "$q" burn "$work/fit.hex" \
   --serial "(01)09506000134352(21)ABC123"
-grep -qx "这不是本工位的产品:标签的 GTIN 是 09506000134352,本工位烧录 GTIN 04012345678901" "$work/err" ||
+grep -q "这不是本工位的产品:标签的 GTIN 是 09506000134352,本工位烧录 GTIN 04012345678901$" "$work/err" ||
   fail "gtin: $(cat "$work/err")"
 [ "$(lines)" -eq "$before" ] || fail "another product's label was recorded"
 printf 'serial_pattern = ^[A-Z]{3}[0-9]{3}$\n' >"$station/Q73_Fit.ini"

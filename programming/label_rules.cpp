@@ -104,12 +104,13 @@ SerialReading ReadDeviceSerial(std::string_view text, const LabelRules& rules) {
 }
 
 std::string LabelRulesText(const Settings& settings) {
-  std::string text = "标签规则:serial=";
+  std::string text(kLabelRulesLine);
+  text += "serial=";
   text += settings.serial == SerialRule::kRequired ? "required"
           : settings.serial == SerialRule::kOff    ? "off"
                                                    : "optional";
   const auto add = [&text](std::string_view name, const std::string& value) {
-    text.append("  ").append(name).append("=").append(value.empty() ? "(无)" : value);
+    text.append("  ").append(name).append("=").append(value.empty() ? kNoValue : value);
   };
   std::string list;
   for (const std::string& ai : settings.udiAis) {

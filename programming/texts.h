@@ -336,6 +336,9 @@ inline std::string OtherProductText(std::string_view gtin, std::string_view stat
   return text.append(gtin).append(",本工位烧录 GTIN ").append(stationGtins);
 }
 inline constexpr std::string_view kFieldSeparator = "、";
+// At start-up: the label rules in force, each "name=value", a setting not given "(无)".
+inline constexpr std::string_view kLabelRulesLine = "标签规则:";
+inline constexpr std::string_view kNoValue = "(无)";
 // The serial number is not of the maker's form, as serial_pattern in Q73_Fit.ini gives it.
 inline std::string SerialPatternMismatchText(std::string_view serial, std::string_view pattern) {
   return "序列号 " + std::string(serial) + " 不符合 Q73_Fit.ini 中的 serial_pattern " +

@@ -1253,7 +1253,8 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
           }
           break;
         case Step::kToolEnds: {
-          ASSERT_TRUE(view.progressArea.starts_with("burning"))
+          // The look before the burn runs on its own thread: the burn starts once it ends.
+          ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }))
               << c.what << ": no burn to end: " << view.progressArea << " / " << view.question
               << " / " << view.serialText << " / " << view.serialParts;
           for (int waited = 0; runner->started() <= recorded && waited < 4000; ++waited) {
@@ -1268,7 +1269,8 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
           runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
           break;
         case Step::kAnswer:
-          ASSERT_FALSE(view.question.empty()) << c.what << ": no question to answer";
+          ASSERT_TRUE(view.RunPostedUntil([&] { return !view.question.empty(); }))
+              << c.what << ": no question to answer";
           window.Answer(step.yes);
           break;
       }

@@ -143,7 +143,7 @@ void SerialRow(HWND main, const Station& station) {
   HWND log = GetDlgItem(main, 1001);
   Check(WaitUntil([&] { return FocusOf(main) == field; }, kWait),
         L"at start-up the focus is in the field, for the first scan",
-        ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main)));
+        [&] { return std::wstring(ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main))); });
   Check(FocusOn(main, field), L"the window in front, so that key presses reach it");
 
   // A label misread: the reason in red beside the field, the focus stays with the text
@@ -151,7 +151,8 @@ void SerialRow(HWND main, const Station& station) {
   Scan(kWrongCheckDigit);
   const std::wstring reason = L"GTIN(01)的校验位不对:最后一位应为 1,条码里是 2";
   Check(WaitUntil([&] { return Text(parts) == reason; }, kWait),
-        L"a scan with a wrong check digit: the reason beside the field", Text(parts));
+        L"a scan with a wrong check digit: the reason beside the field",
+        [&] { return std::wstring(Text(parts)); });
   Check(FocusOf(main) == field && AllSelected(field),
         L"the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-red-reason");
@@ -160,13 +161,14 @@ void SerialRow(HWND main, const Station& station) {
   const std::wstring lotMissing = L"条码里没有批号(10):扫描枪可能丢掉了分隔符 GS";
   Check(WaitUntil([&] { return Text(parts) == lotMissing; }, kWait),
         L"the rescan replaced the red reading, and a lost GS is refused (udi_ais=01 21 10)",
-        Text(field) + L" → " + Text(parts));
+        [&] { return std::wstring(Text(field) + L" → " + Text(parts)); });
   // One that runs past what (21) may hold: the longest reason, wrapped whole beside the field.
   Scan(kRunOn);
   const std::wstring runOn =
       L"序列号(21)有 23 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里";
   Check(WaitUntil([&] { return Text(parts) == runOn; }, kWait),
-        L"a run-on past 20 characters: the reason names the lost separator", Text(parts));
+        L"a run-on past 20 characters: the reason names the lost separator",
+        [&] { return std::wstring(Text(parts)); });
   Screenshot(station.folder, L"serial-long-reason");
   // 烧录 with it: refused with the reason, nothing started; after the box the next scan lands
   // in the field.
@@ -196,7 +198,8 @@ void SerialRow(HWND main, const Station& station) {
   Scan(Scanned(L"SN124"));
   const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
   Check(WaitUntil([&] { return Text(parts) == shown124; }, kWait),
-        L"after the box the next scan lands in the field: its parts beside it", Text(parts));
+        L"after the box the next scan lands in the field: its parts beside it",
+        [&] { return std::wstring(Text(parts)); });
   Check(Text(field) == Shown(L"SN124"), L"the field keeps the typed GS as ␝", Text(field));
   Check(FocusOf(main) == field && AllSelected(field),
         L"after a read the focus stays in the field, its text selected");
@@ -209,15 +212,15 @@ void SerialRow(HWND main, const Station& station) {
       Check(WaitUntil([&] { return Text(parts).find(serial) != std::wstring::npos; }, kWait) &&
                 Text(field) == Shown(serial),
             L"a scan with the focus on 烧录 lands in the field, replacing the last: " + serial,
-            Text(field) + L" / " + Text(parts));
+            [&] { return std::wstring(Text(field) + L" / " + Text(parts)); });
       Check(HoldsFor([&] { return LogCount(main) == logged && FocusOf(main) == field; }, 500),
             L"its Enter read it, burnt nothing, and left the focus in the field",
-            LastLogLine(main));
+            [&] { return std::wstring(LastLogLine(main)); });
     }
     const int logged = LogCount(main);
     PressEnter();
     Check(BurnSucceeds(main, logged, station.Output()), L"the next Enter burns " + serial,
-          LastLogLine(main));
+          [&] { return std::wstring(LastLogLine(main)); });
     const std::wstring device = L"  设备:序列号 " + serial + L"  GTIN 04012345678901  批号 LOT7";
     const std::vector<std::wstring> burnt = LinesSince(main, logged);
     Check(burnt.size() >= 2 && burnt[0] == L"烧录:" + station.Output() + device &&
@@ -231,7 +234,8 @@ void SerialRow(HWND main, const Station& station) {
           L"the record names the device: " + serial, Wide(line));
     Check(WaitUntil([&] { return Text(field).empty(); }, kWait) &&
               Text(parts) == L"上一台:" + serial + L" 烧录成功",
-          L"after the burn the field is cleared and the last device stays in sight", Text(parts));
+          L"after the burn the field is cleared and the last device stays in sight",
+          [&] { return std::wstring(Text(parts)); });
     HWND source = ControlAt(main, kSource);
     Check(
         source != nullptr && IsWindowVisible(source) &&
@@ -316,7 +320,8 @@ void SerialRow(HWND main, const Station& station) {
                      CountProcesses(L"flashloader.exe") == 0;
             },
             1500),
-        L"answered No: no flashloader.exe, no record line, no log line", LastLogLine(main));
+        L"answered No: no flashloader.exe, no record line, no log line",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(Text(field) == L"SN123" && FocusOf(main) == field && AllSelected(field),
         L"the field keeps the device, has the focus, its text selected", Text(field));
 
@@ -330,7 +335,8 @@ void SerialRow(HWND main, const Station& station) {
   WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
   PressEnter();
   Check(BurnSucceeds(main, again, station.Output()),
-        L"the same bytes into the same device burn without a question", LastLogLine(main));
+        L"the same bytes into the same device burn without a question",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(RecordField(station.Record(), LastRecordLine(station), "备注") == "再次烧录相同参数",
         L"备注: 再次烧录相同参数", Wide(LastRecordLine(station)));
 

@@ -56,6 +56,10 @@ void Check(bool ok, const std::wstring& what, const std::wstring& detail) {
   std::fflush(stdout);
 }
 
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw) {
+  Check(ok, what, ok ? std::wstring() : saw());
+}
+
 int Summary() {
   std::printf("%s: %d passed, %d failed\n", Utf8(runName).c_str(), passed, failed);
   return failed == 0 ? 0 : 1;

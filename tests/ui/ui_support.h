@@ -30,6 +30,9 @@ void BeginRun(const std::wstring& name);
 // Counts a check and prints it. A failed check prints one line: "FAIL  [run] what -- saw:
 // detail -- screenshot: build/screenshots/failed-run-N.png", the window photographed then.
 void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
+// The same, with what it saw told only after ok is known: a check that waits for a state
+// describes what it saw at the end of the wait, not before it.
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw);
 // Prints the counts; the exit code: 0 when nothing failed.
 int Summary();
 

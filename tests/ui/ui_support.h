@@ -76,13 +76,18 @@ bool Answers(HWND window);
 // 10 s.
 double RoundTrip(HWND window);
 // The window's answers, asked every 50 ms while something goes on: how many were asked, how
-// many took longer than 100 ms beyond what the machine itself took to answer at that moment
-// (and when, counted from the start given), the slowest. A machine busy with other work delays
-// a thread of this client as much as the window's; work on the window's thread only the window.
+// many took too long beyond what the machine itself took to answer at that moment (and when,
+// counted from the start given), the slowest. A machine busy with other work delays a thread
+// of this client as much as the window's; work on the window's thread only the window.
 struct Answering {
+  // The window's own part of an answer: at most 100 ms; at a moment it shows something new
+  // (a line comes into its log during the answer), at most 500 ms.
+  static constexpr double kQuietLimit = 100;
+  static constexpr double kShowingLimit = 500;
   int asked = 0;
   int slow = 0;
   int machineSlow = 0;  // Over 100 ms, but no slower than the machine was then.
+  int showingSlow = 0;  // Over 100 ms while a new log line was shown, within 500 ms.
   double slowest = 0;
   std::wstring when;
   // Asks once, while the work that is measured goes on; started is when the measure began

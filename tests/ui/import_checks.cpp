@@ -123,7 +123,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   if (box)
     CloseDialog(box);
   Check(WaitUntil([&] { return LastLogLine(main) == L"导入失败:" + photo; }, kWait),
-        L"log: 导入失败: with the photo", LastLogLine(main));
+        L"log: 导入失败: with the photo", [&] { return std::wstring(LastLogLine(main)); });
   Check(Text(GetDlgItem(main, kPath)).empty(), L"nothing is selected after it");
 
   // 50 MB whose mem0 holds millions of values: the window answers all the while, and the box
@@ -166,7 +166,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
               return LastLogLine(main) == L"mem0 格式不对(不是 100 个数值),该区保留了模板中的值";
             },
             10000),
-        L"log: mem0 kept the template's values", LastLogLine(main));
+        L"log: mem0 kept the template's values", [&] { return std::wstring(LastLogLine(main)); });
 
   // A burn's outcome goes when another file is selected.
   Click(main, kBrowse);

@@ -54,9 +54,11 @@ void FollowAfterRestart(HWND main, const std::wstring& station) {
       WaitUntil(
           [&] { return outcome != nullptr && IsWindowVisible(outcome) && Said(outcome) == amber; },
           kWait),
-      L"the started window shows the burn still under way, in amber", Said(outcome));
+      L"the started window shows the burn still under way, in amber",
+      [&] { return std::wstring(Said(outcome)); });
   Check(WaitUntil([&] { return LastLogLine(main).starts_with(amber + L":"); }, kWait),
-        L"the log names the attempt and the tool's process", LastLogLine(main));
+        L"the log names the attempt and the tool's process",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(!IsWindowEnabled(GetDlgItem(main, kBurn)), L"烧录 is off while the tool runs");
   Check(RecordLines(FindRecord(station + L"\\records-killed")).empty(),
         L"the attempt is not closed while the tool runs");

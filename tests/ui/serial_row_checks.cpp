@@ -146,7 +146,7 @@ void SerialRow(HWND main, const Station& station) {
   HWND log = GetDlgItem(main, 1001);
   Check(WaitUntil([&] { return FocusOf(main) == field; }, kWait),
         L"at start-up the focus is in the field, for the first scan",
-        ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main)));
+        [&] { return std::wstring(ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main))); });
   Check(FocusOn(main, field), L"the window in front, so that key presses reach it");
 
   // A label misread: the reason in red beside the field, the focus stays with the text
@@ -154,7 +154,8 @@ void SerialRow(HWND main, const Station& station) {
   Scan(kWrongCheckDigit);
   const std::wstring reason = L"GTIN(01)的校验位不对:最后一位应为 1,条码里是 2";
   Check(WaitUntil([&] { return Said(parts) == reason; }, kWait),
-        L"a scan with a wrong check digit: the reason beside the field", Said(parts));
+        L"a scan with a wrong check digit: the reason beside the field",
+        [&] { return std::wstring(Said(parts)); });
   Check(FocusOf(main) == field && AllSelected(field),
         L"the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-red-reason");
@@ -164,13 +165,14 @@ void SerialRow(HWND main, const Station& station) {
       L"标签上没有批号(10):扫描枪可能丢掉了分隔符 GS(序列号(21)里接着 10LOT7)";
   Check(WaitUntil([&] { return Said(parts) == lotMissing; }, kWait),
         L"the rescan replaced the red reading, and a lost GS is refused (udi_ais=01 21 10)",
-        Text(field) + L" → " + Said(parts));
+        [&] { return std::wstring(Text(field) + L" → " + Said(parts)); });
   // One that runs past what (21) may hold: the longest reason, wrapped whole beside the field.
   Scan(kRunOn);
   const std::wstring runOn =
       L"序列号(21)有 23 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里";
   Check(WaitUntil([&] { return Said(parts) == runOn; }, kWait),
-        L"a run-on past 20 characters: the reason names the lost separator", Said(parts));
+        L"a run-on past 20 characters: the reason names the lost separator",
+        [&] { return std::wstring(Said(parts)); });
   Screenshot(station.folder, L"serial-long-reason");
   // 烧录 with it: refused with the reason, nothing started; after the box the next scan lands
   // in the field.
@@ -200,7 +202,8 @@ void SerialRow(HWND main, const Station& station) {
   Scan(Scanned(L"SN124"));
   const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
   Check(WaitUntil([&] { return Said(parts) == shown124; }, kWait),
-        L"after the refusal the next scan lands in the field: its parts beside it", Said(parts));
+        L"after the refusal the next scan lands in the field: its parts beside it",
+        [&] { return std::wstring(Said(parts)); });
   Check(Text(field) == Shown(L"SN124"), L"the field keeps the typed GS as ␝", Text(field));
   Check(FocusOf(main) == field && AllSelected(field),
         L"after a read the focus stays in the field, its text selected");
@@ -213,15 +216,15 @@ void SerialRow(HWND main, const Station& station) {
       Check(WaitUntil([&] { return Said(parts).find(serial) != std::wstring::npos; }, kWait) &&
                 Text(field) == Shown(serial),
             L"a scan with the focus on 烧录 lands in the field, replacing the last: " + serial,
-            Text(field) + L" / " + Said(parts));
+            [&] { return std::wstring(Text(field) + L" / " + Said(parts)); });
       Check(HoldsFor([&] { return LogCount(main) == logged && FocusOf(main) == field; }, 500),
             L"its Enter read it, burnt nothing, and left the focus in the field",
-            LastLogLine(main));
+            [&] { return std::wstring(LastLogLine(main)); });
     }
     const int logged = LogCount(main);
     PressEnter();
     Check(BurnSucceeds(main, logged, station.Output()), L"the next Enter burns " + serial,
-          LastLogLine(main));
+          [&] { return std::wstring(LastLogLine(main)); });
     const std::wstring device = L"  设备:序列号 " + serial + L"  GTIN 04012345678901  批号 LOT7";
     const std::vector<std::wstring> burnt = LinesSince(main, logged);
     Check(burnt.size() >= 2 && burnt[0] == L"烧录:" + station.Output() + device &&
@@ -235,7 +238,8 @@ void SerialRow(HWND main, const Station& station) {
           L"the record names the device: " + serial, Wide(line));
     Check(WaitUntil([&] { return Text(field).empty(); }, kWait) &&
               Said(parts) == L"上一台:" + serial + L" 烧录成功",
-          L"after the burn the field is cleared and the last device stays in sight", Said(parts));
+          L"after the burn the field is cleared and the last device stays in sight",
+          [&] { return std::wstring(Said(parts)); });
     HWND source = ControlAt(main, kSource);
     Check(
         source != nullptr && IsWindowVisible(source) &&
@@ -325,7 +329,8 @@ void SerialRow(HWND main, const Station& station) {
                      CountProcesses(L"flashloader.exe") == 0;
             },
             1500),
-        L"answered No: no flashloader.exe, no record line, no log line", LastLogLine(main));
+        L"answered No: no flashloader.exe, no record line, no log line",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(Text(field) == Shown(L"SN123") && FocusOf(main) == field && AllSelected(field),
         L"the field keeps the device, has the focus, its text selected", Text(field));
 
@@ -344,7 +349,8 @@ void SerialRow(HWND main, const Station& station) {
             repeat.ends_with(L" 已经烧录成功(本工位)。是不是又扫了上一台的标签?"),
         L"the same device burnt successfully just before: asked even with the same bytes", repeat);
   Check(AnswerQuestion(main, true), L"F1 burns it all the same");
-  Check(BurnSucceeds(main, again, station.Output()), L"and it burns", LastLogLine(main));
+  Check(BurnSucceeds(main, again, station.Output()), L"and it burns",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(RecordField(station.Record(), LastRecordLine(station), "备注") == "已确认:再次烧录相同参数",
         L"备注: 已确认:再次烧录相同参数", Wide(LastRecordLine(station)));
 

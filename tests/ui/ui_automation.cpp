@@ -356,7 +356,8 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const DWORD started = GetTickCount();
   Check(WaitUntil([&] { return LogCount(main) == before + 1; }, kWait) &&
             LogLine(main, before) == L"烧录:" + output + L"  设备:序列号 LATE1",
-        L"the 烧录: line, naming the device, is there while the tool runs", LogLine(main, before));
+        L"the 烧录: line, naming the device, is there while the tool runs",
+        [&] { return std::wstring(LogLine(main, before)); });
   Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, kWait),
         L"one flashloader.exe runs");
   Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
@@ -423,7 +424,8 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Check(WaitUntil([&] { return LogCount(main) == before + 3; }, 30000) &&
             LogLine(main, before + 2) == L"完成烧录:" + output + L"  设备:序列号 LATE1",
-        L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
+        L"the real end is told: 完成烧录:, with the device",
+        [&] { return std::wstring(LogLine(main, before + 2)); });
   Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, kWait),
         L"烧录 and 浏览... are enabled again after the burn");
   Check(IsWindowVisible(outcome) && Said(outcome) == L"烧录成功 LATE1",
@@ -499,7 +501,8 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
             LogLine(main, 4).starts_with(
                 L"Q73_Fit.ini 中 serial=yes 读不懂,按 serial=required 处理") &&
             LogLine(main, 5) == noTool,
-        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 4));
+        L"the log says each, whole",
+        [&] { return std::wstring(LogLine(main, 1) + L" | " + LogLine(main, 4)); });
   Screenshot(station, L"settings-mistakes");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
@@ -527,7 +530,8 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
 void SerialAndTool(HWND main, const Station& station) {
   Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).starts_with(L"烧录记录:" + station.records + L"\\burns-"),
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本",
         L"then that only the approved flashloader.exe runs", LogLine(main, 1));
   SerialRow(main, station);
@@ -648,7 +652,8 @@ int wmain(int argc, wchar_t** argv) {
   Check(focus.hwndFocus == GetDlgItem(main, kBurn), L"the keyboard focus starts on 烧录");
   Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)",
         L"then that any flashloader.exe may run", LogLine(main, 1));
   Check(LogLine(main, 2).starts_with(L"标签规则:serial=off  udi_ais=(无)"),
@@ -677,7 +682,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring bad = station + L"\\bad.hex";
   Check(ChooseInFileDialog(main, bad), L"Browse: a file is chosen in the dialog");
   Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, kWait),
-        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, kPath)));
+        L"Browse: the path field shows the chosen file",
+        [&] { return std::wstring(Text(GetDlgItem(main, kPath))); });
 
   // Not Intel HEX: asked first, in the window. F1 (仍要烧录), and the simulator refuses it;
   // the log says why and how to try again.
@@ -690,7 +696,8 @@ int wmain(int argc, wchar_t** argv) {
   Screenshot(station, L"question-in-the-window");
   Check(AnswerQuestion(main, true), L"F1 answers it");
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 5; }, 40000),
-        L"Burn of an invalid file logs five lines", std::to_wstring(LogCount(main)));
+        L"Burn of an invalid file logs five lines",
+        [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
         LogLine(main, kFirst + 0));
   Check(LogLine(main, kFirst + 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
@@ -826,7 +833,8 @@ int wmain(int argc, wchar_t** argv) {
               return LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0;
             },
             1000),
-        L"answered No, nothing starts and nothing is logged", LastLogLine(main));
+        L"answered No, nothing starts and nothing is logged",
+        [&] { return std::wstring(LastLogLine(main)); });
 
   // The example imported again (the output now holds short.txt's import, which would ask):
   // the log has 13 lines or more; a Burn clears it first and leaves 2, the next makes 4.
@@ -843,7 +851,7 @@ int wmain(int argc, wchar_t** argv) {
     Click(main, kBurn);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
-          std::to_wstring(LogCount(main)));
+          [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   }
 
   // The record held by another program as a spreadsheet holds it (others may read, nobody

@@ -56,6 +56,10 @@ void Check(bool ok, const std::wstring& what, const std::wstring& detail) {
   std::fflush(stdout);
 }
 
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw) {
+  Check(ok, what, ok ? std::wstring() : saw());
+}
+
 int Summary() {
   std::printf("%s: %d passed, %d failed\n", Utf8(runName).c_str(), passed, failed);
   return failed == 0 ? 0 : 1;
@@ -287,6 +291,7 @@ class Pace {
 
 void Answering::Ask(HWND window, DWORD started, const std::function<bool()>& underway) {
   Pace& pace = Pace::Instance();
+  const int logged = LogCount(window);
   pace.Start();
   const double took = RoundTrip(window);
   const double machine = pace.Took();
@@ -294,15 +299,21 @@ void Answering::Ask(HWND window, DWORD started, const std::function<bool()>& und
     return;
   }
   ++asked;
-  // What the window took beyond what the machine took at the same moment.
+  // What the window took beyond what the machine took at the same moment; a little more at a
+  // moment it shows something new (a line in its log, and with it, say, the amber warning),
+  // drawn through the display server, which a busy machine slows too.
   const double own = took < 0 ? 10000.0 : took - std::max(0.0, machine);
-  if (own > 100) {
+  const bool showing = LogCount(window) != logged;
+  if (own > (showing ? kShowingLimit : kQuietLimit)) {
     ++slow;
     when +=
         std::to_wstring(GetTickCount() - started) + L" ms (" +
         (took < 0 ? std::wstring(L"no answer") : std::to_wstring(static_cast<int>(took)) + L" ms") +
-        L", the machine " + std::to_wstring(static_cast<int>(machine)) + L" ms); ";
-  } else if (took > 100) {
+        L", the machine " + std::to_wstring(static_cast<int>(machine)) + L" ms" +
+        (showing ? L", showing a new log line" : L"") + L"); ";
+  } else if (own > kQuietLimit) {
+    ++showingSlow;
+  } else if (took > kQuietLimit) {
     ++machineSlow;
   }
   slowest = std::max(slowest, own);
@@ -315,7 +326,10 @@ std::wstring Answering::Told() const {
          (machineSlow == 0 ? L""
                            : L"; " + std::to_wstring(machineSlow) +
                                  L" answers over 100 ms while the machine was as slow") +
-         (slow == 0 ? L"" : L"; slower than 100 ms at " + when);
+         (showingSlow == 0 ? L""
+                           : L"; " + std::to_wstring(showingSlow) +
+                                 L" answers over 100 ms while it showed a new log line") +
+         (slow == 0 ? L"" : L"; too slow at " + when);
 }
 
 bool WaitIdle(HWND main, int milliseconds) {

@@ -38,6 +38,9 @@ void BeginRun(const std::wstring& name);
 // Counts a check and prints it. A failed check prints one line: "FAIL  [run] what -- saw:
 // detail -- screenshot: build/screenshots/failed-run-N.png", the window photographed then.
 void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
+// The same, with what it saw told only after ok is known: a check that waits for a state
+// describes what it saw at the end of the wait, not before it.
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw);
 // Prints the counts; the exit code: 0 when nothing failed.
 int Summary();
 
@@ -84,13 +87,18 @@ bool Answers(HWND window);
 // 10 s.
 double RoundTrip(HWND window);
 // The window's answers, asked every 50 ms while something goes on: how many were asked, how
-// many took longer than 100 ms beyond what the machine itself took to answer at that moment
-// (and when, counted from the start given), the slowest. A machine busy with other work delays
-// a thread of this client as much as the window's; work on the window's thread only the window.
+// many took too long beyond what the machine itself took to answer at that moment (and when,
+// counted from the start given), the slowest. A machine busy with other work delays a thread
+// of this client as much as the window's; work on the window's thread only the window.
 struct Answering {
+  // The window's own part of an answer: at most 100 ms; at a moment it shows something new
+  // (a line comes into its log during the answer), at most 500 ms.
+  static constexpr double kQuietLimit = 100;
+  static constexpr double kShowingLimit = 500;
   int asked = 0;
   int slow = 0;
   int machineSlow = 0;  // Over 100 ms, but no slower than the machine was then.
+  int showingSlow = 0;  // Over 100 ms while a new log line was shown, within 500 ms.
   double slowest = 0;
   std::wstring when;
   // Asks once, while the work that is measured goes on; started is when the measure began

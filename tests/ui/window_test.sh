@@ -196,7 +196,15 @@ for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv \
     { fail "the chain of $record"; status=1; }
 done
 
+# After a failure, the station's records and settings beside the screenshots, to be read.
+if [ "$status" -ne 0 ]; then
+  rm -rf "$shots/failed-station"
+  mkdir -p "$shots/failed-station"
+  cp -r "$station"/records* "$station"/记录 "$station"/Q73_Fit.ini "$shots/failed-station/" 2>/dev/null
+fi
+
 # The end of the output, which a CI log keeps: every check that failed, by run.
 echo "== window test: $(grep -c '^ok ' "$results") checks passed, $(grep -c '^FAIL ' "$results") failed"
 grep '^FAIL ' "$results"
+[ "$status" -eq 0 ] || echo "the station's records and settings: build/screenshots/failed-station"
 exit $status

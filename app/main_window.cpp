@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/main_window_mailbox.h"
 #include "app/texts.h"
 #include "conversion/memory_sections.h"
 #include "conversion/parameter_conversion.h"
@@ -24,9 +25,6 @@
 #include "record/record_journal.h"
 #include "record/record_location.h"
 #include "record/texts.h"
-#include "report/production_report.h"
-#include "report/report_html.h"
-#include "report/texts.h"
 
 namespace q73::app {
 
@@ -63,29 +61,6 @@ std::string DeviceSuffix(const programming::BurnRequest& request) {
   return DeviceSuffix(request.serial, request.gtin, request.lot);
 }
 
-// A section the import rejected, with what its box says: made on the worker thread, as the
-// value list may be megabytes long.
-struct Rejected {
-  int section = 0;
-  std::string text;
-};
-
-// What an import on the worker thread brings back.
-struct ImportDone {
-  std::string chosen;
-  std::string output;
-  conversion::ImportResult result;
-  std::vector<Rejected> rejections;
-};
-
-// What a report on the worker thread brings back.
-struct ReportDone {
-  std::string error;  // No report: why.
-  std::string path;
-  std::string sha256;                 // Of the report written, for the paper beside the heads.
-  std::vector<std::string> problems;  // The record did not verify: what.
-};
-
 // The lot of this station's last burn that names one, from the record's tail; how far back it
 // looks is bounded, so a record without lots costs little.
 std::string LastLotInRecord(const std::string& recordPath) {
@@ -98,46 +73,7 @@ std::string LastLotInRecord(const std::string& recordPath) {
   return lot;
 }
 
-// What a review on the worker thread brings back.
-struct ReviewDone {
-  std::string error;  // Nothing to show: why.
-  std::optional<ParameterReview> review;
-};
-
 }  // namespace
-
-// The way back from the worker threads to the window's thread. Once the window closes it
-// takes nothing more, so a late thread never touches a window that is gone.
-class MainWindow::Mailbox : public std::enable_shared_from_this<Mailbox> {
- public:
-  Mailbox(MainWindow& window, MainWindowView& view) : window_(&window), view_(&view) {}
-
-  // From any thread: runs task with the window on the window's thread, if it is still open.
-  void Post(std::function<void(MainWindow&)> task) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (view_ == nullptr) {
-      return;
-    }
-    view_->Post([this, keep = shared_from_this(), task = std::move(task)] {
-      // The window's thread is the only one that closes the mailbox, so no lock here.
-      if (window_ != nullptr) {
-        task(*window_);
-      }
-    });
-  }
-
-  // On the window's thread, as the window ends.
-  void Close() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    window_ = nullptr;
-    view_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  MainWindow* window_;
-  MainWindowView* view_;
-};
 
 MainWindow::MainWindow(MainWindowView& view, MainWindowFacts facts,
                        std::shared_ptr<platform::ProcessRunner> runner)
@@ -153,35 +89,6 @@ MainWindow::~MainWindow() {
       thread->join();
     }
   }
-}
-
-template <typename Result>
-void MainWindow::RunInBackground(std::function<Result()> work,
-                                 std::function<void(MainWindow&, Result)> done) {
-  if (worker_.joinable()) {
-    worker_.join();  // The last work has ended: its thread posted that as its last act.
-  }
-  worker_ = std::thread([mailbox = mailbox_, work = std::move(work), done = std::move(done)] {
-    std::shared_ptr<Result> result;
-    std::string failedInside;
-    try {
-      result = std::make_shared<Result>(work());
-    } catch (const std::exception& error) {
-      failedInside = error.what();
-    } catch (...) {
-      failedInside = programming::kUnknownError;
-    }
-    // Whatever escaped the work: the window still learns that it ended, and why.
-    mailbox->Post([result, failedInside, done](MainWindow& window) {
-      if (result) {
-        done(window, std::move(*result));
-        return;
-      }
-      window.BecomeIdle();
-      window.view_.ShowWorking(false);
-      window.Tell(std::string(kErrorOccurred) + ":" + failedInside, "", MessageIcon::kError);
-    });
-  });
 }
 
 std::optional<std::string> MainWindow::ChooseFile(std::string_view proposedName,
@@ -209,113 +116,95 @@ std::string MainWindow::TemplatePath() const {
   return facts_.programFolder + std::string(conversion::kTemplateFileName);
 }
 
-void MainWindow::BrowseForHexFile() {
-  if (activity_ != Activity::kIdle) {
-    return;  // The command is disabled meanwhile; a late click changes nothing.
-  }
-  const auto chosen = ChooseFile(kHexProposedName, kHexFilterLabel, kHexFilterPattern);
-  if (!chosen) {
-    ReadyForNextScan();
-    return;
-  }
-  // Only a file that is there: a name typed into the dialog is no HEX file to burn.
-  if (!platform::IsExistingFile(*chosen)) {
-    Tell(std::string(conversion::kNoSuchFile) + *chosen, "", MessageIcon::kWarning);
-    return;
-  }
-  SelectHexFile(*chosen);
-  ReadyForNextScan();
-}
-
 void MainWindow::Tell(const std::string& text, const std::string& caption, MessageIcon icon) {
   view_.ShowMessage(text, caption, icon);
-  ReadyForNextScan();
+  scanPath_.Ready();
 }
 
-bool MainWindow::Ask(const std::string& text) {
-  const bool yes = view_.Confirm(text);
-  ReadyForNextScan();
-  return yes;
-}
-
-void MainWindow::ReadyForNextScan() {
-  if (serialRule_ == programming::SerialRule::kOff) {
+void MainWindow::Refuse(const std::string& text, MessageIcon icon) {
+  if (!scanPath_.active()) {
+    Tell(text, "", icon);
     return;
   }
-  newSerialText_ = true;
+  const size_t lineEnd = text.find('\n');
+  view_.ShowNotice(NoticeKind::kRefusal, text.substr(0, lineEnd),
+                   lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1));
+  Play(Sound::kRefused);
+  scanPath_.Ready();
+}
+
+void MainWindow::Play(Sound sound) {
+  if (sounds_) {
+    view_.PlayTone(sound);
+  }
+}
+
+void MainWindow::BecomeBusy(Activity activity) {
+  activity_ = activity;
+  scanPath_.Hold();
+  if (activity == Activity::kWorking) {
+    view_.ShowWorking(true);
+  }
+}
+
+bool MainWindow::SerialCharacter(const std::string& character, bool focusInField) {
+  return scanPath_.Character(character, focusInField);
+}
+
+void MainWindow::SerialEnter() {
+  switch (scanPath_.Enter()) {
+    case ScanPath::EnterMeans::kBurn:
+      Burn();  // The second Enter of a scan (or the first after the next device came in).
+      break;
+    case ScanPath::EnterMeans::kRead:
+      if (!scanPath_.Read().error.empty()) {
+        Play(Sound::kRefused);
+      }
+      scanPath_.Ready();
+      break;
+    case ScanPath::EnterMeans::kLost:
+      Play(Sound::kRefused);
+      break;
+    case ScanPath::EnterMeans::kNothing:
+      break;
+  }
+}
+
+void MainWindow::SerialLost(bool enter) {
+  scanPath_.Lost(enter);
+}
+
+void MainWindow::StartKey() {
   if (activity_ != Activity::kIdle) {
-    return;  // The field takes nothing meanwhile; this is done again at the end.
+    return;  // A burn, work or a question: the pedal answers nothing.
   }
-  if (keysLost_) {
-    keysLost_ = false;
-    view_.ShowSerialParts(std::string(kKeysLostMeanwhile), true);
+  if (scanPath_.StartKey()) {
+    Burn();
+  } else if (scanPath_.active()) {
+    Play(Sound::kRefused);
   }
-  view_.FocusSerial();
-}
-
-void MainWindow::SerialCharacter(const std::string& character, bool focusInField) {
-  if (serialRule_ == programming::SerialRule::kOff) {
-    return;
-  }
-  if (activity_ != Activity::kIdle) {
-    keysLost_ = true;  // The field belongs to the device being burnt.
-    return;
-  }
-  if (newSerialText_) {
-    newSerialText_ = false;
-    // The field takes the character into an empty text itself; from elsewhere it comes here.
-    view_.SetSerialText(focusInField ? std::string() : character);
-  } else if (!focusInField) {
-    view_.SetSerialText(view_.SerialText() + character);
-  }
-}
-
-programming::SerialReading MainWindow::ShowSerialReading() {
-  const std::string text = view_.SerialText();
-  const programming::SerialReading reading = programming::ReadDeviceSerial(text, labelRules_);
-  view_.ShowSerialParts(
-      reading.device ? programming::DescribeDevice(*reading.device, kNoBreakSpace) : reading.error,
-      !reading.error.empty());
-  lastRead_ = SerialRead{text, reading.device};
-  if (reading.device && !reading.device->lot.empty()) {
-    lastLot_ = reading.device->lot;
-  }
-  return reading;
 }
 
 bool MainWindow::DeviceFromField(std::optional<programming::DeviceSerial>& device) {
   device.reset();
-  if (serialRule_ == programming::SerialRule::kOff) {
+  if (!scanPath_.active()) {
     return true;
   }
-  const programming::SerialReading reading = ShowSerialReading();
+  const programming::SerialReading reading = scanPath_.Read();
   if (reading.device) {
     device = reading.device;
     return true;
   }
   if (!reading.error.empty()) {
-    Tell(std::string(kSerialUnreadable) + reading.error, "", MessageIcon::kWarning);
+    Refuse(std::string(kSerialUnreadable) + reading.error);
     return false;
   }
   if (serialRule_ == programming::SerialRule::kRequired) {
     view_.ShowSerialParts(std::string(kSerialMissing), true);
-    Tell(std::string(kSerialRequired), "", MessageIcon::kWarning);
+    Refuse(std::string(kSerialRequired));
     return false;
   }
   return true;
-}
-
-void MainWindow::SerialEnter() {
-  if (activity_ != Activity::kIdle || serialRule_ == programming::SerialRule::kOff) {
-    return;
-  }
-  // The second Enter of a scan (or a foot pedal): the device shown beside the field.
-  if (lastRead_ && lastRead_->device && lastRead_->text == view_.SerialText()) {
-    Burn();
-    return;
-  }
-  ShowSerialReading();
-  ReadyForNextScan();
 }
 
 void MainWindow::Burn() {
@@ -324,19 +213,18 @@ void MainWindow::Burn() {
   }
   if (selectedHexPath_.empty()) {
     view_.HideBurnOutcome();
-    Tell(std::string(kSelectHexFirst), "", MessageIcon::kNone);
+    Refuse(std::string(kSelectHexFirst), MessageIcon::kNone);
     return;
   }
   // A file gone since it was chosen: nothing to burn, nothing to record.
   if (!platform::IsExistingFile(selectedHexPath_)) {
     view_.HideBurnOutcome();
     view_.AddLogLine(std::string(conversion::kNoSuchFile) + selectedHexPath_);
-    Tell(std::string(conversion::kNoSuchFile) + selectedHexPath_, "", MessageIcon::kWarning);
+    Refuse(std::string(conversion::kNoSuchFile) + selectedHexPath_);
     return;
   }
   std::optional<programming::DeviceSerial> device;
   if (!DeviceFromField(device)) {
-    view_.HideBurnOutcome();
     return;
   }
   // The look before the burn reads the file, the template and the record: off this thread.
@@ -345,15 +233,13 @@ void MainWindow::Burn() {
   request.templatePath = TemplatePath();
   request.knownImport = import_;
   request.device = device;
-  activity_ = Activity::kWorking;
-  view_.ShowWorking(true);
+  BecomeBusy(Activity::kWorking);
   RunInBackground<programming::BurnCheck>(
       [request, programFolder = facts_.programFolder]() mutable {
         request.recordFolder = programming::LocateRecord(programFolder).folder;
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
-        window.BecomeIdle();
         window.view_.ShowWorking(false);
         window.BurnChecked(check, device);
       });
@@ -362,23 +248,61 @@ void MainWindow::Burn() {
 void MainWindow::BurnChecked(const programming::BurnCheck& check,
                              std::optional<programming::DeviceSerial> device) {
   if (!check.error.empty()) {
+    BecomeIdle(false);
     view_.HideBurnOutcome();
     view_.AddLogLine(check.error.substr(0, check.error.find('\n')));
-    Tell(check.error, "", MessageIcon::kWarning);
+    Refuse(check.error);
     return;
   }
-  // A burn that is probably wrong asks first, with No the default.
-  if (!check.doubts.empty() && !Ask(programming::BurnQuestion(check))) {
+  // A burn that is probably wrong, or a device burnt successfully just before, asks first in
+  // the window, where no scan can answer it.
+  std::string question;
+  if (check.succeededBefore && device) {
+    question = RepeatQuestion(check.succeededBefore->serial, check.succeededBefore->when,
+                              check.succeededBefore->computer);
+  }
+  if (!check.doubts.empty()) {
+    question += (question.empty() ? "" : "\n") + programming::BurnQuestion(check);
+  }
+  if (question.empty()) {
+    StartBurn(check, device, false);
+    return;
+  }
+  activity_ = Activity::kAsking;
+  asked_ = Asked{std::make_unique<programming::BurnCheck>(check), device};
+  view_.ShowQuestion(question);
+  Play(Sound::kRefused);
+}
+
+void MainWindow::Answer(bool yes) {
+  if (activity_ != Activity::kAsking || !asked_) {
+    return;  // A late click: the question is gone.
+  }
+  const Asked asked = std::move(*asked_);
+  asked_.reset();
+  view_.HideQuestion();
+  if (!yes) {
+    BecomeIdle(true);  // A scan typed meanwhile is the device meant.
     view_.HideBurnOutcome();
     return;
   }
+  StartBurn(*asked.check, asked.device, true);
+}
+
+void MainWindow::StartBurn(const programming::BurnCheck& check,
+                           const std::optional<programming::DeviceSerial>& device, bool confirmed) {
   // What was looked at is what is burnt.
   programming::BurnRequest request = programming::BurnOfChecked(selectedHexPath_, check, device);
+  if (confirmed && check.succeededBefore) {
+    request.note = (check.doubts.empty() ? std::string(programming::kConfirmedNote)
+                                         : programming::ConfirmedNote(check)) +
+                   std::string(programming::kSameBytesAgain);
+  }
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
-  view_.ShowBurnStarted(platform::FileNameOf(request.hexPath));
-  activity_ = Activity::kBurning;
+  view_.ShowBurnStarted(platform::FileNameOf(request.hexPath), request.serial, 0);
+  BecomeBusy(Activity::kBurning);
   burnStarted_ = std::chrono::steady_clock::now();
   // "烧录:" once the tool starts, not for a burn refused before.
   const std::string startLine =
@@ -439,19 +363,24 @@ void MainWindow::ShowStillRunning(const programming::RecordedBurn& sofar) {
   view_.ShowBurnStillRunning(line);
 }
 
+std::string MainWindow::RetryAdvice() const {
+  return scanPath_.active() ? RetryByKeyText(programming::StartKeyName(startKey_))
+                            : std::string(kRetryByButton);
+}
+
 void MainWindow::FinishBurn(programming::RecordedBurn burn,
                             std::optional<record::DayCounts> today) {
-  BecomeIdle();
   for (const std::string& line : record::RecoveryLines(burn.recovery)) {
     view_.AddLogLine(line);
   }
   const programming::BurnOutcome& outcome = burn.outcome;
   if (outcome.refused()) {
-    // Nothing was started: no outcome to show, nothing recorded.
+    // Nothing was started: no outcome to show, nothing recorded; the device stays.
+    BecomeIdle(false);
     LogRecordState(burn);
     view_.AddLogLine(outcome.detail.substr(0, outcome.detail.find('\n')));
     view_.ShowBurnNotStarted();
-    Tell(outcome.detail, "", MessageIcon::kWarning);
+    Refuse(outcome.detail);
     return;
   }
   const std::string& hexPath = burn.record.hexPath;
@@ -462,59 +391,74 @@ void MainWindow::FinishBurn(programming::RecordedBurn burn,
   for (const std::string& line : programming::FailureLines(outcome)) {
     view_.AddLogLine(line);
   }
+  const bool good = outcome.succeeded() && burn.fullyRecorded();
+  BurnOutcomeShown shown;
+  if (!outcome.succeeded()) {
+    shown.advice = RetryAdvice();
+    view_.AddLogLine(shown.advice);
+  }
   LogRecordState(burn);
   if (!burn.imageError.empty()) {
     view_.AddLogLine(burn.imageError);
   }
   // What the record misses, else where it went when not where it should.
-  std::string recordNote;
   if (!burn.recorded) {
-    recordNote = std::string(record::kRecordFailed) + burn.recordPath;
+    shown.recordNote = std::string(record::kRecordFailed) + burn.recordPath;
   } else if (!burn.recovery.error.empty()) {
-    recordNote = std::string(record::kRecoveryFailedText) + burn.recovery.error;
+    shown.recordNote = std::string(record::kRecoveryFailedText) + burn.recovery.error;
   } else if (!burn.recordProblem.empty()) {
-    recordNote = std::string(record::kRecordWentElsewhere) + burn.recordPath;
+    shown.recordNote = std::string(record::kRecordWentElsewhere) + burn.recordPath;
   }
-  const std::string deviceText =
+  shown.succeeded = outcome.succeeded();
+  shown.fullyRecorded = burn.fullyRecorded();
+  shown.serial = device.serial;
+  shown.fileName = platform::FileNameOf(hexPath);
+  shown.parameterFileName = ParameterFileNames(burn.record.parameterFile);
+  shown.todayCounts = today ? TodayCountsText(today->succeeded, today->failed) : "";
+  shown.device =
       device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace);
-  view_.ShowBurnEnded(outcome.succeeded(), burn.fullyRecorded(), platform::FileNameOf(hexPath),
-                      ParameterFileNames(burn.record.parameterFile), recordNote,
-                      today ? TodayCountsText(today->succeeded, today->failed) : "", deviceText);
+  view_.ShowBurnEnded(shown);
+  Play(good ? Sound::kSuccess : Sound::kFailure);
   // The field named the device: the next device, once this one is burnt and its line is in the
-  // record; else the same one stays for another try. The last stays in sight.
-  if (outcome.succeeded() && burn.fullyRecorded() && !device.serial.empty()) {
-    view_.SetSerialText("");
-    view_.ShowSerialParts(LastDeviceText(device.serial, true), false);
-    lastRead_.reset();
+  // record; else the same one stays for another try, and a device scanned meanwhile waits.
+  if (good && !device.serial.empty()) {
+    scanPath_.Burnt(device.serial);
   }
+  BecomeIdle(good);
+  // Said where they cannot be missed: in a box without the scan path, in the log with it (the
+  // outcome area says the rest).
+  struct More {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
+  std::vector<More> more;
   if (!burn.recorded) {
-    Tell(std::string(record::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
-             std::string(kRecordFailedAdvice),
-         "", MessageIcon::kWarning);
+    more.push_back({std::string(record::kRecordFailed) + burn.recordPath + "\n" + burn.recordError +
+                        std::string(kRecordFailedAdvice),
+                    "", MessageIcon::kWarning});
   }
   const std::string tool(programming::kFlashToolName);
   if (outcome.kind == programming::BurnOutcome::Kind::kToolNotFound) {
-    Tell(programming::MissingToolMessage(outcome, facts_.programFolder), tool, MessageIcon::kError);
+    more.push_back({programming::MissingToolMessage(outcome, facts_.programFolder), tool,
+                    MessageIcon::kError});
   } else if (outcome.kind == programming::BurnOutcome::Kind::kLaunchFailed) {
     // As the shell would when it cannot start a program: its own words for why.
-    Tell(tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool, MessageIcon::kError);
+    more.push_back({tool + "\n\n" + platform::SystemErrorText(outcome.launchError), tool,
+                    MessageIcon::kError});
   }
-  ReadyForNextScan();
-}
-
-void MainWindow::OpenBurnRecord() {
-  const std::string path = programming::LocateRecord(facts_.programFolder).recordPath();
-  if (path.empty() ||
-      (!platform::IsExistingFile(path) && !platform::IsExistingFile(record::PendingPath(path)))) {
-    Tell(std::string(record::kNoRecordYet) + path, "", MessageIcon::kNone);
-    return;
-  }
-  // A copy: the program that shows it may hold it as long as it likes.
-  std::string error;
-  const std::optional<std::string> copy = record::CopyRecordForViewing(path, error);
-  if (!copy || !view_.OpenWithSystem(*copy)) {
-    Tell(std::string(kCannotOpenRecord) + path + (copy ? "" : "\n" + error), "",
-         MessageIcon::kWarning);
+  for (const More& said : more) {
+    if (!scanPath_.active()) {
+      Tell(said.text, said.caption, said.icon);
+      continue;
+    }
+    for (size_t at = 0; at < said.text.size();) {
+      const size_t end = std::min(said.text.find('\n', at), said.text.size());
+      if (end > at) {
+        view_.AddLogLine(said.text.substr(at, end - at));
+      }
+      at = end + 1;
+    }
   }
 }
 
@@ -522,11 +466,14 @@ void MainWindow::Start() {
   // The ini beside the program: read here, as the window's rows depend on it.
   const programming::Settings settings = programming::ReadSettings(facts_.programFolder);
   serialRule_ = settings.serial;  // The default when the file cannot be used.
-  labelRules_ = programming::LabelRulesOf(settings);
+  const programming::LabelRules rules = programming::LabelRulesOf(settings);
+  patternProblem_ = rules.patternProblem;
+  startKey_ = settings.startKey;
+  sounds_ = settings.sounds;
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
+  scanPath_.Start(serialRule_ != programming::SerialRule::kOff, rules);
   std::vector<std::string> mistakes;
   ShowSettingsMistakes(settings, mistakes);
-  ReadyForNextScan();
   // Where the record goes, told once, and what an ended program left unrecorded put in:
   // finding out may touch a network folder, so not on the window's thread.
   startThread_ =
@@ -535,6 +482,7 @@ void MainWindow::Start() {
         std::vector<record::RunningAttempt> stillRunning;
         std::string recordPath;
         std::string lot;
+        std::vector<record::BurnRecord> unfinished;
         try {
           const record::RecordLocation location = programming::LocateRecord(programFolder);
           lines.push_back(record::RecordLocationLine(location));
@@ -543,6 +491,7 @@ void MainWindow::Start() {
                               ? std::string(programming::kFlashToolLine) +
                                     std::string(programming::kNoToolApproved)
                               : programming::ApprovedToolsText(settings.approvedTools->size()));
+          lines.push_back(programming::LabelRulesText(settings));
           for (const std::string& value : settings.malformed) {
             lines.push_back(std::string(programming::kSettingsMalformed) + value);
           }
@@ -554,18 +503,18 @@ void MainWindow::Start() {
               lines.push_back(std::move(line));
             }
             stillRunning = recovery.stillRunning;
+            unfinished = recovery.recovered;
             lot = LastLotInRecord(recordPath);
           }
         } catch (const std::exception& error) {
           lines.push_back(std::string(record::kRecordAt) + error.what());
         }
-        mailbox->Post([lines, stillRunning, recordPath, lot](MainWindow& window) {
+        mailbox->Post([lines, stillRunning, recordPath, lot, unfinished](MainWindow& window) {
           for (const std::string& line : lines) {
             window.view_.AddLogLine(line);
           }
-          if (window.lastLot_.empty()) {  // A device scanned meanwhile is newer.
-            window.lastLot_ = lot;
-          }
+          window.scanPath_.RememberLot(lot);  // A device scanned meanwhile is newer.
+          window.ShowUnfinished(unfinished);
           window.toFollow_.insert(window.toFollow_.end(), stillRunning.begin(), stillRunning.end());
           window.followRecordPath_ = recordPath;
           window.FollowPreviousBurn();
@@ -584,19 +533,32 @@ void MainWindow::ShowSettingsMistakes(const programming::Settings& settings,
     add(programming::SerialRuleUnreadableText(*settings.unreadableSerial),
         SerialRuleUnreadableBrief(*settings.unreadableSerial));
   }
-  if (!labelRules_.patternProblem.empty()) {
-    add(labelRules_.patternProblem, kPatternBrokenBrief);
+  if (!patternProblem_.empty()) {
+    add(patternProblem_, kPatternBrokenBrief);
   }
   if (settings.approvedTools && settings.approvedTools->empty()) {
     add(std::string(programming::kNoToolApproved), kNoToolApprovedBrief);
   }
   if (!detail.empty()) {
-    view_.ShowSettingsWarning(std::string(kSettingsNeedMending), detail);
+    view_.ShowNotice(NoticeKind::kWarning, std::string(kSettingsNeedMending), detail);
   }
 }
 
-void MainWindow::BecomeIdle() {
+void MainWindow::ShowUnfinished(const std::vector<record::BurnRecord>& recovered) {
+  // The newest attempt whose end nobody saw: its device may hold part of the bytes.
+  for (auto attempt = recovered.rbegin(); attempt != recovered.rend(); ++attempt) {
+    if (attempt->outcome == record::kOutcomeUnfinished) {
+      view_.ShowNotice(NoticeKind::kRefusal, UnfinishedBurnText(attempt->serial),
+                       platform::FileNameOf(attempt->hexPath));
+      Play(Sound::kFailure);
+      return;
+    }
+  }
+}
+
+void MainWindow::BecomeIdle(bool nextComes) {
   activity_ = Activity::kIdle;
+  scanPath_.Release(nextComes);
   if (!toFollow_.empty()) {
     // After what the work that ended still shows.
     mailbox_->Post([](MainWindow& window) { window.FollowPreviousBurn(); });
@@ -609,11 +571,13 @@ void MainWindow::FollowPreviousBurn() {
   }
   const record::RunningAttempt attempt = toFollow_.front();
   toFollow_.erase(toFollow_.begin());
-  // As a burn of its own that has outlived its wait: amber, the commands off, no closing.
-  activity_ = Activity::kBurning;
-  burnStarted_ = std::chrono::steady_clock::now() -
-                 std::chrono::seconds(programming::SecondsSinceStart(attempt.last));
-  view_.ShowBurnStarted(platform::FileNameOf(attempt.last.hexPath));
+  // As a burn of its own that has outlived its wait: amber, the commands off, no closing; its
+  // seconds from its real start.
+  const int secondsAgo = programming::SecondsSinceStart(attempt.last);
+  BecomeBusy(Activity::kBurning);
+  burnStarted_ = std::chrono::steady_clock::now() - std::chrono::seconds(secondsAgo);
+  view_.ShowBurnStarted(platform::FileNameOf(attempt.last.hexPath), attempt.last.serial,
+                        secondsAgo);
   view_.ShowBurnStillRunning(std::string(record::kPreviousBurnStillRuns));
   using Followed = std::pair<programming::FollowedBurn, std::optional<record::DayCounts>>;
   RunInBackground<Followed>(
@@ -634,7 +598,7 @@ void MainWindow::FollowPreviousBurn() {
 
 void MainWindow::FinishFollowedBurn(programming::FollowedBurn followed,
                                     std::optional<record::DayCounts> today) {
-  BecomeIdle();
+  BecomeIdle(false);
   if (!followed.followed) {
     view_.ShowBurnNotStarted();  // Another program took it over: it tells the end.
     return;
@@ -655,18 +619,25 @@ void MainWindow::FinishFollowedBurn(programming::FollowedBurn followed,
   }
   // As any burn's: what the tool did, and in the colour of a failure when its end is not in the
   // record.
-  view_.ShowBurnEnded(
-      record::IsSuccess(end), followed.recorded(), platform::FileNameOf(end.hexPath),
-      ParameterFileNames(end.parameterFile),
-      followed.recorded() ? "" : std::string(record::kRecordFailed) + followRecordPath_,
-      today ? TodayCountsText(today->succeeded, today->failed) : "",
-      device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace));
+  BurnOutcomeShown shown;
+  shown.succeeded = record::IsSuccess(end);
+  shown.fullyRecorded = followed.recorded();
+  shown.serial = end.serial;
+  shown.fileName = platform::FileNameOf(end.hexPath);
+  shown.parameterFileName = ParameterFileNames(end.parameterFile);
+  shown.recordNote =
+      followed.recorded() ? "" : std::string(record::kRecordFailed) + followRecordPath_;
+  shown.todayCounts = today ? TodayCountsText(today->succeeded, today->failed) : "";
+  shown.device =
+      device.serial.empty() ? std::string() : programming::DescribeDevice(device, kNoBreakSpace);
+  shown.advice = shown.succeeded ? "" : std::string(kRescanAndBurnAgain);
+  view_.ShowBurnEnded(shown);
+  Play(shown.succeeded && shown.fullyRecorded ? Sound::kSuccess : Sound::kFailure);
   if (!followed.recorded()) {
     Tell(std::string(record::kRecordFailed) + followRecordPath_ + "\n" + followed.recovery.error +
              std::string(kRecordFailedAdvice),
          "", MessageIcon::kWarning);
   }
-  ReadyForNextScan();
 }
 
 bool MainWindow::MayClose() {
@@ -680,224 +651,6 @@ bool MainWindow::MayClose() {
            std::string(kCloseOnceItEnds),
        "", MessageIcon::kWarning);
   return false;
-}
-
-void MainWindow::ImportParameterText() {
-  if (activity_ != Activity::kIdle) {
-    return;
-  }
-  const std::optional<std::string> chosen =
-      ChooseFile(kParameterProposedName, kParameterFilterLabel, kParameterFilterPattern);
-  if (!chosen) {
-    ReadyForNextScan();
-    return;
-  }
-  view_.HideBurnOutcome();
-  activity_ = Activity::kWorking;
-  view_.ShowWorking(true);
-  // A file of any size is read off the window's thread; the window answers meanwhile.
-  RunInBackground<ImportDone>(
-      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath()] {
-        ImportDone done;
-        done.chosen = chosen;
-        done.output = conversion::DefaultOutputPath(programFolder);
-        done.result = conversion::ImportParameterFile(
-            {chosen, templatePath, done.output},
-            [&](const conversion::SectionRejection& rejection) {
-              done.rejections.push_back(
-                  {rejection.section,
-                   conversion::RejectionText(rejection.valueList) +
-                       WrongCountText(conversion::MemoryName(rejection.section),
-                                      conversion::GroupedNumber(
-                                          conversion::CountValues(rejection.valueList)))});
-            });
-        return done;
-      },
-      [](MainWindow& window, ImportDone done) {
-        window.BecomeIdle();
-        MainWindowView& view = window.view_;
-        view.ShowWorking(false);
-        for (const Rejected& rejection : done.rejections) {
-          window.Tell(rejection.text, std::string(conversion::kWrongFormatCaption),
-                      MessageIcon::kNone);
-        }
-        if (!done.result.ok) {
-          // Whatever was selected before belongs to another import: it must not be burnt by
-          // mistake for this one.
-          window.SelectHexFile("");
-          window.import_.reset();
-          view.AddLogLine(std::string(kImportFailed) + done.chosen);
-          window.Tell(done.result.error, "", MessageIcon::kWarning);
-          return;
-        }
-        view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
-        view.AddLogLine(std::string(kParameterFileLine) + done.chosen);
-        window.import_ = done.result.facts;
-        for (const Rejected& rejection : done.rejections) {
-          view.AddLogLine(conversion::MemoryName(rejection.section) +
-                          std::string(kSectionKeptTemplate));
-        }
-        for (const std::string& line : conversion::OddValueLines(done.result.facts.oddValues)) {
-          view.AddLogLine(line);
-        }
-        if (const std::string line = conversion::NotBurntLine(done.result.oddValuesNotBurnt);
-            !line.empty()) {
-          view.AddLogLine(line);
-        }
-        window.SelectHexFile(done.output);
-        window.ReadyForNextScan();
-      });
-}
-
-void MainWindow::ReviewParameters() {
-  if (activity_ != Activity::kIdle) {
-    return;
-  }
-  if (selectedHexPath_.empty()) {
-    Tell(std::string(kSelectHexFirst), "", MessageIcon::kNone);
-    return;
-  }
-  std::optional<programming::DeviceSerial> device;
-  if (serialRule_ != programming::SerialRule::kOff) {
-    device = programming::ReadDeviceSerial(view_.SerialText()).device;
-  }
-  activity_ = Activity::kWorking;
-  view_.ShowWorking(true);
-  RunInBackground<ReviewDone>(
-      [hexPath = selectedHexPath_, templatePath = TemplatePath(), import = import_, device,
-       programFolder = facts_.programFolder] {
-        ReviewDone done;
-        const conversion::HexContent content = conversion::ReadHexContent(hexPath);
-        if (!content.ok) {
-          done.error = platform::IsExistingFile(hexPath)
-                           ? std::string(kNotValidHex) + hexPath + "\n" + content.error
-                           : std::string(conversion::kNoSuchFile) + hexPath;
-          return done;
-        }
-        const std::string sha256 = platform::Sha256OfFile(hexPath).value_or("");
-        // What an import found of these very bytes, and nothing of other bytes.
-        std::optional<conversion::ImportFacts> facts =
-            import && import->sha256 == sha256 ? import : conversion::ImportFactsOf(sha256);
-        std::vector<DeviceState> devices;
-        if (device) {
-          devices = record::WhatDevicesHold(programming::LocateRecord(programFolder).folder,
-                                            device->serial, device->gtin);
-        }
-        done.review = ReviewOf(hexPath, sha256, content, conversion::ReadHexContent(templatePath),
-                               facts ? &*facts : nullptr, devices);
-        return done;
-      },
-      [](MainWindow& window, ReviewDone done) {
-        window.BecomeIdle();
-        window.view_.ShowWorking(false);
-        if (!done.review) {
-          window.Tell(done.error, "", MessageIcon::kWarning);
-          return;
-        }
-        window.view_.ShowReview(*done.review);
-        window.ReadyForNextScan();
-      });
-}
-
-}  // namespace q73::app
-
-namespace q73::app {
-
-void MainWindow::MakeProductionReport() {
-  if (activity_ != Activity::kIdle) {
-    return;
-  }
-  const std::optional<ReportRequest> request =
-      view_.AskForReport(InitialReportRequest(lastLot_, record::Today()));
-  if (!request) {
-    return;
-  }
-  if (const std::string problem = ReportRequestProblem(*request); !problem.empty()) {
-    view_.ShowMessage(problem, "", MessageIcon::kWarning);
-    return;
-  }
-  const report::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
-  activity_ = Activity::kWorking;
-  view_.ShowWorking(true);
-  // Every station's record may be years long and lie on a network folder: off this thread.
-  RunInBackground<ReportDone>(
-      [choice, programFolder = facts_.programFolder] {
-        ReportDone done;
-        const record::RecordLocation location = programming::LocateRecord(programFolder);
-        if (location.folder.empty()) {
-          done.error = std::string(record::kNoUserDataFolder);
-          return done;
-        }
-        const report::ReportMaker maker{platform::LocalIsoTime(std::chrono::system_clock::now()),
-                                        platform::UserName(), platform::ComputerName(),
-                                        std::string(kProgramVersion)};
-        const report::ProductionReport made =
-            report::MakeProductionReport(location.folder, choice, maker);
-        if (made.records.empty() && made.waiting.empty()) {
-          done.error = std::string(record::kNoRecordYet) + location.recordPath();
-          return done;
-        }
-        if (made.Empty()) {
-          done.error = std::string(kReportNothingChosen) + report::ChoiceText(choice);
-          done.problems = made.problems;
-          return done;
-        }
-        const std::optional<std::string> documents = platform::DocumentsFolder();
-        if (!documents) {
-          done.error = std::string(kNoDocumentsFolder);
-          return done;
-        }
-        platform::CreateFolders(*documents);
-        const std::string path =
-            report::UnusedPath(*documents, report::ReportFileName(choice, ".html"));
-        if (std::string problem = report::ReportPathProblem(path, location.folder);
-            !problem.empty()) {
-          done.error = std::move(problem);
-          return done;
-        }
-        std::string error;
-        const std::string html = report::ReportHtml(made);
-        if (!report::WriteReportFile(path, html, error)) {
-          done.error = std::string(kReportNotWritten) + path + "\n" + error;
-          return done;
-        }
-        done.path = path;
-        done.sha256 = platform::Sha256OfBytes(html).value_or("");
-        done.problems = made.problems;
-        return done;
-      },
-      [](MainWindow& window, ReportDone done) {
-        window.BecomeIdle();
-        MainWindowView& view = window.view_;
-        view.ShowWorking(false);
-        if (!done.error.empty()) {
-          view.AddLogLine(done.error.substr(0, done.error.find('\n')));
-          std::string text = done.error;
-          if (!done.problems.empty()) {
-            text += "\n\n" + std::string(report::kReportNotVerified);
-          }
-          for (const std::string& problem : done.problems) {
-            text += "\n" + problem;
-          }
-          view.ShowMessage(text, "", MessageIcon::kWarning);
-          return;
-        }
-        view.AddLogLine(std::string(report::kReportSha256) + done.sha256);
-        view.AddLogLine(std::string(kReportLogLine) + done.path);
-        if (!done.problems.empty()) {
-          // Said before the browser shows it, and in the log for the day's evidence.
-          std::string text(report::kReportNotVerified);
-          view.AddLogLine(text);
-          for (const std::string& problem : done.problems) {
-            view.AddLogLine(problem);
-            text += "\n" + problem;
-          }
-          view.ShowMessage(text, "", MessageIcon::kWarning);
-        }
-        if (!view.OpenWithSystem(done.path)) {
-          view.ShowMessage(std::string(kReportCannotOpen) + done.path, "", MessageIcon::kWarning);
-        }
-      });
 }
 
 }  // namespace q73::app

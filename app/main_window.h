@@ -19,6 +19,7 @@
 
 #include "app/main_window_view.h"
 #include "app/parameter_review.h"
+#include "app/scan_path.h"
 #include "conversion/import_facts.h"
 #include "platform/process_runner.h"
 #include "programming/device_serial.h"
@@ -32,6 +33,7 @@ struct BurnCheck;
 struct FollowedBurn;
 }  // namespace q73::programming
 namespace q73::record {
+struct BurnRecord;
 struct DayCounts;
 struct RunningAttempt;
 }  // namespace q73::record
@@ -62,15 +64,21 @@ class MainWindow {
   // Converts a Sonavia parameter text file into dst_q73_parameters.hex, and selects it.
   void ImportParameterText();
   // A character typed while the serial-number row shows, by a keyboard or a scanner in
-  // keyboard mode, with the focus in the field (which then takes it itself) or on any other
-  // control of the window: there it goes into the field, and the focus with it. The first
-  // character after a read, a burn or a box starts a new text. While work goes on nothing is
-  // taken, and the field says so afterwards.
-  void SerialCharacter(const std::string& character, bool focusInField);
-  // Enter in the serial-number field: a text read and not changed since is burnt; any other
-  // is read, its parts or in red why not shown beside the field, the focus staying in the
-  // field with the text selected.
+  // keyboard mode, with the focus in the field or on any other control of the window: as the
+  // scan path (ScanPath) takes it. Whether the field, when it has the focus, takes it itself.
+  bool SerialCharacter(const std::string& character, bool focusInField);
+  // Enter anywhere in the window but on a button: a text read and not changed since is burnt;
+  // any other is read, its parts or in red why not shown beside the field, the focus staying
+  // in the field with the text selected. While the field is held it ends the next device's scan.
   void SerialEnter();
+  // Characters (or, enter, the Enter after them) that a box took where the field could not.
+  void SerialLost(bool enter);
+  // The start key of Q73_Fit.ini (start_key=F2 … F12; 0: none), and its press: the device read
+  // is burnt, as Enter on a read field burns it.
+  int startKey() const { return startKey_; }
+  void StartKey();
+  // The answer to the question in the window: yes burns, no leaves the device unburnt.
+  void Answer(bool yes);
   // Whether the window may close now: not while flashloader.exe runs, and the user is told
   // why.
   bool MayClose();
@@ -92,7 +100,8 @@ class MainWindow {
 
  private:
   class Mailbox;
-  enum class Activity { kIdle, kWorking, kBurning };
+  // kAsking: a question about the burn waits in the window.
+  enum class Activity { kIdle, kWorking, kBurning, kAsking };
 
   std::optional<std::string> ChooseFile(std::string_view proposedName, std::string_view filterLabel,
                                         std::string_view filterPattern);
@@ -100,14 +109,14 @@ class MainWindow {
   // Runs work on the worker thread, then done with its result on the window's thread.
   template <typename Result>
   void RunInBackground(std::function<Result()> work, std::function<void(MainWindow&, Result)> done);
-  // Reads the serial-number field and shows beside it the device's parts, or in red why not.
-  programming::SerialReading ShowSerialReading();
   // A box, and then the field ready for the next scan.
   void Tell(const std::string& text, const std::string& caption, MessageIcon icon);
-  bool Ask(const std::string& text);
-  // The next character starts a new text in the field, which has the focus with its text
-  // selected; characters that came while work went on are said to be lost.
-  void ReadyForNextScan();
+  // A burn refused: with the serial-number row (the scan path) in the window, where no scan can
+  // answer it, with its sound; without it, a box.
+  void Refuse(const std::string& text, MessageIcon icon = MessageIcon::kWarning);
+  void Play(Sound sound);
+  // Work starts: the commands are off, and the field belongs to it.
+  void BecomeBusy(Activity activity);
   // Q73_Fit.ini's mistakes, at start-up: in the progress area and the log.
   void ShowSettingsMistakes(const programming::Settings& settings,
                             std::vector<std::string>& logLines);
@@ -116,10 +125,18 @@ class MainWindow {
   bool DeviceFromField(std::optional<programming::DeviceSerial>& device);
   void BurnChecked(const programming::BurnCheck& check,
                    std::optional<programming::DeviceSerial> device);
+  void StartBurn(const programming::BurnCheck& check,
+                 const std::optional<programming::DeviceSerial>& device, bool confirmed);
   void ShowStillRunning(const programming::RecordedBurn& sofar);
   void FinishBurn(programming::RecordedBurn burn, std::optional<record::DayCounts> today);
-  // The work has ended: commands may run again, and a burn left to follow is followed.
-  void BecomeIdle();
+  // The work has ended: commands may run again, and a burn left to follow is followed. The
+  // next device scanned meanwhile comes into the field when nextComes, else it waits apart (the
+  // field keeps its device for another try).
+  void BecomeIdle(bool nextComes = true);
+  // A start-up that found attempts an ended program left unfinished: the newest named in red.
+  void ShowUnfinished(const std::vector<record::BurnRecord>& recovered);
+  // After a failure: how to try again, in the log and below the outcome.
+  std::string RetryAdvice() const;
   void FollowPreviousBurn();
   void FinishFollowedBurn(programming::FollowedBurn followed,
                           std::optional<record::DayCounts> today);
@@ -134,18 +151,16 @@ class MainWindow {
   // The last import of this run: what it wrote and what it found.
   std::optional<conversion::ImportFacts> import_;
   programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
-  programming::LabelRules labelRules_;
-  // The field's text as it was last read, and the device it read as (none: it could not).
-  struct SerialRead {
-    std::string text;
+  std::string patternProblem_;  // serial_pattern is no regular expression: why.
+  ScanPath scanPath_{view_};
+  int startKey_ = 0;
+  bool sounds_ = true;
+  // The burn a question in the window waits about.
+  struct Asked {
+    std::unique_ptr<programming::BurnCheck> check;
     std::optional<programming::DeviceSerial> device;
   };
-  std::optional<SerialRead> lastRead_;
-  bool newSerialText_ = true;  // The next character typed starts a new text.
-  bool keysLost_ = false;      // Characters came while work went on.
-  // The lot of the last device scanned, or of this station's last burn with one: what the
-  // report's dialog proposes.
-  std::string lastLot_;
+  std::optional<Asked> asked_;
   Activity activity_ = Activity::kIdle;
   std::chrono::steady_clock::time_point burnStarted_;
   // Burns whose program ended while their tool ran on, to follow once the window is idle.

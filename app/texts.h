@@ -23,10 +23,14 @@ inline constexpr std::string_view kCannotOpenRecord = "无法打开烧录记录:
 inline std::string ElapsedText(long long seconds) {
   return "已用 " + std::to_string(seconds) + " 秒";
 }
-inline constexpr std::string_view kBurnSucceeded = "烧录成功:";
-inline constexpr std::string_view kBurnFailedShort = "烧录失败:";
+// The outcome's large line: this, then the device (or ":" and the file, when none is named).
+inline constexpr std::string_view kBurnSucceeded = "烧录成功";
+inline constexpr std::string_view kBurnFailedShort = "烧录失败";
 // The tool succeeded, but a line that belongs in the burn record is not there.
-inline constexpr std::string_view kBurnNotRecorded = "已烧录,记录不完整:";
+inline constexpr std::string_view kBurnNotRecorded = "已烧录,记录不完整";
+inline constexpr std::string_view kBurning = "正在烧录";
+// Below it, before the file burnt.
+inline constexpr std::string_view kOutcomeFile = "文件:";
 
 inline std::string TodayCountsText(int succeeded, int failed) {
   return "今天成功 " + std::to_string(succeeded) + " 次\n今天失败 " + std::to_string(failed) +
@@ -62,9 +66,49 @@ inline std::string LastDeviceText(std::string_view serial, bool succeeded) {
   std::string text = "上一台:";
   return text.append(serial).append(succeeded ? " 烧录成功" : " 烧录失败");
 }
-// Keys typed or scanned while a burn (or the look before it) went on: the field took none.
-inline constexpr std::string_view kKeysLostMeanwhile =
-    "烧录进行中输入或扫描的内容没有收下,请重新扫描";
+// The next device, scanned while the field belonged to a burn, a question or work: this, then
+// its text or parts.
+inline constexpr std::string_view kNextDevice = "下一台:";
+// Characters of a scan went where they could not be taken (a box): the scan is dropped whole.
+inline constexpr std::string_view kScanIncomplete = "扫描没有收全,请重新扫描";
+
+// The device's last attempt succeeded, and it is to be burnt again: asked in the window.
+inline std::string RepeatQuestion(std::string_view serial, std::string_view when,
+                                  std::string_view computer) {
+  std::string text = "这台设备 ";
+  text.append(serial).append(" 在 ").append(when).append(" 已经烧录成功(");
+  if (computer.empty()) {
+    text.append("本工位");
+  } else {
+    text.append("工位 ").append(computer);
+  }
+  return text.append(")。是不是又扫了上一台的标签?");
+}
+// The question's buttons, with the keys that answer them (no scanner sends either).
+inline constexpr std::string_view kAnswerBurn = "仍要烧录 (F1)";
+inline constexpr std::string_view kAnswerDoNotBurn = "不烧录 (Esc)";
+// After a failure: how to try again (the start key, when there is one), and that a burn run by
+// hand is in no record.
+inline std::string RetryByKeyText(std::string_view startKey) {
+  std::string text = "按 Enter";
+  if (!startKey.empty()) {
+    text.append("(或 ").append(startKey).append(")");
+  }
+  return text.append(" 对这台设备再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录");
+}
+inline constexpr std::string_view kRetryByButton =
+    "点\"烧录\"再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录";
+// A burn followed after a restart that did not succeed: the device must be scanned again.
+inline constexpr std::string_view kRescanAndBurnAgain =
+    "请重新扫描这台设备再烧录;手动运行 flashloader.exe 的烧录不会记入烧录记录";
+// At start-up: an attempt that an ended program left unfinished, in the outcome area.
+inline std::string UnfinishedBurnText(std::string_view serial) {
+  std::string text = "上次的烧录没有结束:设备";
+  if (!serial.empty()) {
+    text.append(" ").append(serial).append(" ");
+  }
+  return text.append("可能只写入了一部分,请重新烧录");
+}
 
 // At start-up, in the progress area: Q73_Fit.ini needs mending, and in brief what.
 inline constexpr std::string_view kSettingsNeedMending = "Q73_Fit.ini 需要改正(见日志)";

@@ -2,16 +2,21 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/about_box.h"
 #include "app/centred_icon.h"
+#include "app/outcome_text.h"
 #include "app/report_dialog.h"
 #include "app/resource.h"
 #include "app/review_dialog.h"
 #include "app/single_instance.h"
+#include "app/text_wrap.h"
 #include "app/texts.h"
 #include "app/window_placement.h"
 #include "platform/paths.h"
@@ -25,32 +30,47 @@ namespace {
 constexpr UINT kRunPostedTask = WM_APP + 1;  // lParam: a std::function<void()>* to run.
 constexpr UINT_PTR kElapsedTimer = 1;
 
-// The progress area's controls, in dialog units, in the empty band between the hint text
-// (which ends at 40) and the log (which starts at 69).
-constexpr RECT kProgressBarUnits{64, 46, 64 + 150, 46 + 10};
-constexpr RECT kElapsedUnits{220, 47, 220 + 90, 47 + 8};
-constexpr RECT kOutcomeUnits{17, 43, 17 + 228, 43 + 20};
-// With the parameter file named below it, the outcome moves up a little.
-constexpr RECT kOutcomeAboveSourceUnits{17, 41, 17 + 228, 41 + 17};
-constexpr RECT kSourceUnits{17, 58, 17 + 228, 58 + 9};
-constexpr RECT kCountsUnits{250, 44, 250 + 63, 44 + 18};
-// While the tool runs on after the wait, the seconds go where the counts will be.
-constexpr RECT kElapsedBesideOutcomeUnits{250, 49, 250 + 63, 49 + 8};
+// The progress area is a band under the hint text (which ends at 40), as wide as the log, that
+// the window grows by; the log starts below it. Its controls, in dialog units from the band's
+// top left; those that end at the band's right edge are given from it (negative).
+constexpr LONG kBandTop = 43;
+constexpr LONG kBandGrowth = 40;  // The template's band (40 to 69) and this.
+constexpr LONG kBandHeight = 69 - 3 - kBandTop + kBandGrowth;
+constexpr LONG kBandLeft = 17;
+struct BandPlace {
+  LONG left, top, right, bottom;  // left < 0, right <= 0: from the band's right edge.
+};
+constexpr BandPlace kOutcomePlace{0, 0, 0, 26};
+constexpr BandPlace kSourcePlace{0, 27, -68, kBandHeight};
+constexpr BandPlace kCountsPlace{-64, 28, 0, 46};
+constexpr BandPlace kProgressPlace{0, 29, 150, 38};
+constexpr BandPlace kElapsedPlace{156, 30, 250, 38};
+constexpr BandPlace kQuestionPlace{0, 0, 0, 46};
+constexpr BandPlace kAnswerBurnPlace{-140, 49, -72, 64};
+constexpr BandPlace kAnswerDoNotBurnPlace{-66, 49, 0, 64};
+// The large type at the window's default size, in pixels; it grows with the window.
+constexpr int kOutcomeTypePixels = 32;
+constexpr int kNoticeTypePixels = 20;
+constexpr int kQuestionTypePixels = 16;
 
 // The serial-number row, under the path row; what lies below it moves down by its height.
 constexpr LONG kSerialRowHeight = 34;
 constexpr LONG kTemplateRowBottom = 30;  // The path row ends here; the hint starts at 32.
 constexpr RECT kSerialLabelUnits{17, 35, 17 + 45, 35 + 8};
 constexpr RECT kSerialEditUnits{64, 33, 64 + 131, 33 + 14};
+// The next device, scanned while the field was held: under the field.
+constexpr RECT kNextDeviceUnits{64, 50, 64 + 131, 50 + 9};
 // Four lines beside the field: a device's parts, or the longest reason, wrapped whole.
 constexpr RECT kSerialPartsUnits{199, 33, 199 + 114, 33 + 32};
-// The log's margin to the window's right and bottom edges, as the template has it.
-constexpr RECT kLogMarginUnits{0, 0, 7, 7};
+// The log's margin to the window's edges, as the template has it.
+constexpr LONG kLogMargin = 7;
 // A scanner's group separator (GS, Ctrl+]) as the field shows and keeps it.
 constexpr wchar_t kGroupSeparator = 0x1D;
 constexpr wchar_t kShownGroupSeparator = 0x241D;  // ␝
-// Marks the main window, so that the character hook finds its view from any window's root.
+// Marks the main window, so that the hooks find its view.
 constexpr wchar_t kViewProperty[] = L"Q73_Fit.view";
+// The one main window of this process, for the hooks of its thread.
+Win32MainWindow* theWindow = nullptr;
 
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(200, 0, 0);
@@ -65,6 +85,50 @@ bool IsSerialCharacter(WPARAM unit) {
 MainWindowFacts FactsOfThisProcess() {
   return {platform::ProgramFolder().value_or(""),
           platform::EnvironmentVariable("PATH").value_or("")};
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  return name;
+}
+
+// A static's text in lines that fit its width, broken where a reader expects (no word split),
+// with line ends as the control breaks lines: CR LF.
+std::wstring WrappedText(HWND control, const std::string& text) {
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::string lines = WrapText(text, client.right, [dc](const std::string& piece) {
+    const std::wstring wide = platform::Widen(piece);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  });
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  std::wstring crlf;
+  for (const wchar_t c : platform::Widen(lines)) {
+    if (c == L'\n') {
+      crlf += L'\r';
+    }
+    crlf += c;
+  }
+  return crlf;
+}
+
+// A static's text with line ends as the control breaks lines: CR LF.
+std::wstring StaticText(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) {
+    if (c == '\n') {
+      crlf += '\r';
+    }
+    crlf += c;
+  }
+  return platform::Widen(crlf);
 }
 
 }  // namespace
@@ -87,11 +151,13 @@ Win32MainWindow::~Win32MainWindow() {
   if (taskbar_ != nullptr) {
     taskbar_->Release();
   }
-  for (HFONT font : {outcomeFont_, stillRunningFont_}) {
+  for (HFONT font : {outcomeFont_, noticeFont_, questionFont_}) {
     if (font != nullptr) {
       DeleteObject(font);
     }
   }
+  // No sound may go on playing from memory that is gone.
+  ::PlaySoundW(nullptr, nullptr, 0);
 }
 
 void Win32MainWindow::Run() {
@@ -102,6 +168,12 @@ void Win32MainWindow::Run() {
 HWND Win32MainWindow::CreateForTest() {
   return CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_Q73_FIT_DIALOG), nullptr, DialogProc,
                             reinterpret_cast<LPARAM>(this));
+}
+
+int Win32MainWindow::OutcomeTypeHeight() const {
+  LOGFONTW font{};
+  GetObjectW(outcomeFont_, sizeof(font), &font);
+  return std::abs(font.lfHeight);
 }
 
 INT_PTR CALLBACK Win32MainWindow::DialogProc(HWND window, UINT message, WPARAM wParam,
@@ -118,6 +190,7 @@ INT_PTR CALLBACK Win32MainWindow::DialogProc(HWND window, UINT message, WPARAM w
 
 bool Win32MainWindow::Initialise(HWND window) {
   window_ = window;
+  theWindow = this;
   SetPropW(window, kViewProperty, reinterpret_cast<HANDLE>(this));
   wchar_t* about = nullptr;
   // With a length of 0, LoadStringW hands back a pointer to the resource itself.
@@ -130,34 +203,118 @@ bool Win32MainWindow::Initialise(HWND window) {
   }
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  // The log as the template places it, and the client area it was made for.
+  RECT log{};
+  GetWindowRect(GetDlgItem(window, IDC_MESSAGE_LOG), &log);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&log), 2);
+  RECT templateClient{};
+  GetClientRect(window, &templateClient);
+  logTemplate_ = log;
+  logBottomMargin_ = templateClient.bottom - log.bottom;
+  // The window may be maximised: the outcome and its type grow with it.
+  SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_MAXIMIZEBOX);
+  // The band of the progress area: the window grows by it.
+  RECT band{0, 0, 0, kBandGrowth};
+  MapDialogRect(window, &band);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top + band.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   CreateProgressArea();
   MarkAsTheWindow(window);
+  // Keys of a scanner, the start key and a question's keys, wherever they go on this thread.
+  keyHook_ = SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId());
+  menuHook_ = SetWindowsHookExW(WH_MSGFILTER, MenuHook, nullptr, GetCurrentThreadId());
   logic_.Start();
   // Centred as it is now, the serial-number row included; never made smaller than that.
   CentreWindow(window, nullptr);
-  RECT frame{};
   GetWindowRect(window, &frame);
   smallest_ = {frame.right - frame.left, frame.bottom - frame.top};
+  RECT client{};
+  GetClientRect(window, &client);
+  defaultClient_ = {client.right, client.bottom};
+  Layout();
   return serialEdit_ != nullptr;
 }
 
-LRESULT CALLBACK Win32MainWindow::CharacterHook(int code, WPARAM removed, LPARAM message) {
+LRESULT CALLBACK Win32MainWindow::KeyHook(int code, WPARAM removed, LPARAM message) {
   auto* msg = reinterpret_cast<MSG*>(message);
-  if (code == HC_ACTION && removed == PM_REMOVE && msg->hwnd != nullptr &&
-      (msg->message == WM_CHAR || msg->message == WM_SYSCHAR)) {
-    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
-    auto* self =
-        root != nullptr ? static_cast<Win32MainWindow*>(GetPropW(root, kViewProperty)) : nullptr;
-    if (self != nullptr && self->TakeCharacter(*msg)) {
-      msg->message = WM_NULL;  // Taken: neither the control nor the dialog sees it.
-    }
+  if (code == HC_ACTION && removed == PM_REMOVE && theWindow != nullptr &&
+      theWindow->TakeKey(*msg)) {
+    msg->message = WM_NULL;  // Taken: neither the control nor the dialog sees it.
   }
   return CallNextHookEx(nullptr, code, removed, message);
 }
 
-bool Win32MainWindow::TakeCharacter(const MSG& message) {
+LRESULT CALLBACK Win32MainWindow::MenuHook(int code, WPARAM unused, LPARAM message) {
+  auto* msg = reinterpret_cast<MSG*>(message);
+  Win32MainWindow* self = theWindow;
+  // A character in a menu's loop (a menu opened by a click, or after a stray Alt): a scan. The
+  // menu closes, and the character goes where a scan's characters go.
+  if (code == MSGF_MENU && self != nullptr && self->serialEdit_ != nullptr &&
+      msg->message == WM_CHAR && IsSerialCharacter(msg->wParam)) {
+    EndMenu();
+    const std::string text = self->CharacterText(static_cast<wchar_t>(msg->wParam));
+    if (!text.empty()) {
+      self->logic_.SerialCharacter(text, false);
+    }
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, unused, message);
+}
+
+bool Win32MainWindow::TakeKey(const MSG& message) {
+  if (message.hwnd == nullptr) {
+    return false;
+  }
+  HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  const bool ours = root == window_;
+  // The question's keys, with or without the serial-number row.
+  if (ours && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+      IsWindowVisible(question_) && (message.wParam == VK_F1 || message.wParam == VK_ESCAPE)) {
+    logic_.Answer(message.wParam == VK_F1);
+    return true;
+  }
+  if (serialEdit_ == nullptr) {
+    return false;
+  }
+  if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+    const WPARAM key = message.wParam;
+    if (!ours) {
+      // The Enter that closes a box into which a scan's characters went.
+      if (boxShown_ && key == VK_RETURN) {
+        logic_.SerialLost(true);
+      }
+      return false;
+    }
+    const bool alt = (message.lParam & (1 << 29)) != 0;  // Alt+F4 stays the system's.
+    if (logic_.startKey() != 0 && !alt &&
+        key == static_cast<WPARAM>(VK_F1 + logic_.startKey() - 1)) {
+      logic_.StartKey();
+      return true;  // Never typed anywhere, and F10 opens no menu.
+    }
+    // Enter anywhere but on a button is a scan's: taken here, as the dialog would not take it
+    // while no control has the focus (during a burn it comes as a system key).
+    if (key == VK_RETURN && ClassOf(message.hwnd) != L"Button") {
+      logic_.SerialEnter();
+      return true;
+    }
+    return false;
+  }
+  if (message.message != WM_CHAR && message.message != WM_SYSCHAR) {
+    return false;
+  }
+  if (!ours) {
+    // A character typed into a box of ours, which cannot take it: its scan is lost.
+    if (boxShown_ && message.message == WM_CHAR && IsSerialCharacter(message.wParam)) {
+      logic_.SerialLost(false);
+      return true;
+    }
+    return false;
+  }
   // The field takes its own; a character with Alt held is a menu's.
-  if (serialEdit_ == nullptr || message.hwnd == serialEdit_ || !IsSerialCharacter(message.wParam) ||
+  if (message.hwnd == serialEdit_ || !IsSerialCharacter(message.wParam) ||
       (message.message == WM_SYSCHAR && (message.lParam & (1 << 29)) != 0)) {
     return false;
   }
@@ -184,15 +341,16 @@ std::string Win32MainWindow::CharacterText(wchar_t unit) {
 
 // The serial-number field keeps what a barcode scanner types, the group separator between
 // the fields of a UDI included, which an edit control drops: it is shown as ␝. Each character
-// is told to the logic first, which empties the field when it starts a new text.
+// is told to the logic first, which empties the field when it starts a new text, and may keep
+// it from the field (the rest of a scan that lost characters).
 LRESULT CALLBACK Win32MainWindow::SerialFieldProc(HWND field, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
   const auto original = reinterpret_cast<WNDPROC>(GetPropW(field, L"Q73_Fit.field"));
   auto* self = static_cast<Win32MainWindow*>(GetPropW(GetParent(field), kViewProperty));
   if (message == WM_CHAR && self != nullptr && IsSerialCharacter(wParam)) {
     const std::string text = self->CharacterText(static_cast<wchar_t>(wParam));
-    if (!text.empty()) {
-      self->logic_.SerialCharacter(text, true);
+    if (!text.empty() && !self->logic_.SerialCharacter(text, true)) {
+      return 0;
     }
     if (wParam == kGroupSeparator) {
       const wchar_t shown[] = {kShownGroupSeparator, L'\0'};
@@ -203,48 +361,105 @@ LRESULT CALLBACK Win32MainWindow::SerialFieldProc(HWND field, UINT message, WPAR
   return CallWindowProcW(original, field, message, wParam, lParam);
 }
 
-void Win32MainWindow::FitLog() {
-  HWND log = GetDlgItem(window_, IDC_MESSAGE_LOG);
+void Win32MainWindow::Layout() {
   RECT client{};
   GetClientRect(window_, &client);
-  RECT margin = kLogMarginUnits;
-  MapDialogRect(window_, &margin);
-  RECT place{};
-  GetWindowRect(log, &place);
-  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
-  const LONG width = client.right - margin.right - place.left;
-  const LONG height = client.bottom - margin.bottom - place.top;
-  if (width > 0 && height > 0) {
-    SetWindowPos(log, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (defaultClient_.cx <= 0 || client.right <= 0 || client.bottom <= 0) {
+    return;
   }
+  // The band and its type grow with the window, never below their default.
+  const double scale = std::max(1.0, std::min(client.right / double(defaultClient_.cx),
+                                              client.bottom / double(defaultClient_.cy)));
+  RECT units{kBandLeft, kBandTop + rowOffset_, kLogMargin, kBandHeight};
+  MapDialogRect(window_, &units);
+  RECT unit{0, 0, 4, 8};  // One dialog unit, in quarters and eighths of pixels.
+  MapDialogRect(window_, &unit);
+  const int left = units.left;
+  const int top = units.top;
+  const int right = client.right - units.right;
+  const int height = static_cast<int>(units.bottom * scale);
+  const double perUnitX = unit.right / 4.0 * scale;
+  const double perUnitY = unit.bottom / 8.0 * scale;
+  const auto place = [&](HWND control, BandPlace at) {
+    const auto x = [&](LONG du, bool fromLeft) {
+      return (fromLeft ? left : right) + static_cast<int>(std::lround(du * perUnitX));
+    };
+    const auto y = [&](LONG du) { return top + static_cast<int>(std::lround(du * perUnitY)); };
+    const int x0 = x(at.left, at.left >= 0);
+    const int x1 = x(at.right, at.right > 0);
+    SetWindowPos(control, nullptr, x0, y(at.top), std::max(0, x1 - x0),
+                 std::max(0, y(at.bottom) - y(at.top)), SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place(outcome_, kOutcomePlace);
+  place(source_, kSourcePlace);
+  place(counts_, kCountsPlace);
+  place(progressBar_, kProgressPlace);
+  place(elapsed_, kElapsedPlace);
+  place(question_, kQuestionPlace);
+  place(answerBurn_, kAnswerBurnPlace);
+  place(answerDoNotBurn_, kAnswerDoNotBurnPlace);
+  if (std::abs(scale - fontScale_) > 0.01) {
+    SetFonts(scale);
+  }
+  // The log below the band, at the window's default size where the template has it (moved down
+  // by the rows above it), growing with the window to its edges.
+  RECT down{0, 0, 0, kBandGrowth + rowOffset_};
+  MapDialogRect(window_, &down);
+  const int logTop = logTemplate_.top + down.bottom + (height - units.bottom);
+  SetWindowPos(
+      GetDlgItem(window_, IDC_MESSAGE_LOG), nullptr, logTemplate_.left, logTop,
+      std::max(0L, logTemplate_.right - logTemplate_.left + client.right - defaultClient_.cx),
+      std::max(0L, client.bottom - logBottomMargin_ - logTop), SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
-void Win32MainWindow::CreateProgressArea() {
-  auto create = [&](const wchar_t* className, DWORD style, RECT units) {
-    MapDialogRect(window_, &units);
-    HWND control = CreateWindowExW(0, className, L"", WS_CHILD | style, units.left, units.top,
-                                   units.right - units.left, units.bottom - units.top, window_,
-                                   nullptr, instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
-    return control;
-  };
-  progressBar_ = create(PROGRESS_CLASSW, PBS_MARQUEE, kProgressBarUnits);
-  elapsed_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kElapsedUnits);
-  outcome_ =
-      create(L"Static", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, kOutcomeUnits);
-  counts_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kCountsUnits);
-  source_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kSourceUnits);
-  // The outcome in large bold type: the dialog's font, twice as high; the longer text of a
-  // tool still running after the wait a little less large.
+void Win32MainWindow::SetFonts(double scale) {
+  fontScale_ = scale;
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)), sizeof(font), &font);
   font.lfWeight = FW_BOLD;
-  const LONG height = font.lfHeight;
-  font.lfHeight = height * 5 / 4;
-  stillRunningFont_ = CreateFontIndirectW(&font);
-  font.lfHeight = height * 2;
-  outcomeFont_ = CreateFontIndirectW(&font);
-  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
+  const auto make = [&](HFONT& into, int pixels) {
+    font.lfHeight = -static_cast<LONG>(std::lround(pixels * scale));
+    HFONT made = CreateFontIndirectW(&font);
+    for (HWND control : {outcome_, question_}) {
+      if (reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)) == into) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+      }
+    }
+    if (into != nullptr) {
+      DeleteObject(into);
+    }
+    into = made;
+  };
+  make(outcomeFont_, kOutcomeTypePixels);
+  make(noticeFont_, kNoticeTypePixels);
+  make(questionFont_, kQuestionTypePixels);
+  if (SendMessageW(outcome_, WM_GETFONT, 0, 0) == 0) {
+    SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), TRUE);
+  }
+  SendMessageW(question_, WM_SETFONT, reinterpret_cast<WPARAM>(questionFont_), TRUE);
+}
+
+void Win32MainWindow::CreateProgressArea() {
+  auto create = [&](const wchar_t* className, DWORD style, int id) {
+    HWND control =
+        CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 0, 0, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
+    return control;
+  };
+  progressBar_ = create(PROGRESS_CLASSW, PBS_MARQUEE, IDC_PROGRESS);
+  elapsed_ = create(L"Static", SS_LEFT | SS_NOPREFIX, IDC_ELAPSED);
+  outcome_ = create(L"Static", SS_LEFT | SS_NOPREFIX, IDC_OUTCOME);
+  counts_ = create(L"Static", SS_LEFT | SS_NOPREFIX, IDC_TODAY_COUNTS);
+  source_ = create(L"Static", SS_LEFT | SS_NOPREFIX, IDC_OUTCOME_DETAIL);
+  // A question about the burn, with buttons that no scan reaches: no tab stop, no default.
+  question_ = create(L"Static", SS_LEFT | SS_NOPREFIX, IDC_QUESTION);
+  answerBurn_ = create(L"Button", BS_PUSHBUTTON, IDC_ANSWER_BURN);
+  SetWindowTextW(answerBurn_, platform::Widen(kAnswerBurn).c_str());
+  answerDoNotBurn_ = create(L"Button", BS_PUSHBUTTON, IDC_ANSWER_DO_NOT_BURN);
+  SetWindowTextW(answerDoNotBurn_, platform::Widen(kAnswerDoNotBurn).c_str());
+  SetFonts(1.0);
 }
 
 INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -262,6 +477,12 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
         ShowAboutBox(instance_, window_);
+        return TRUE;
+      }
+      // Alt or F10 alone puts the menu bar into keyboard mode, where a scanner's Enter would
+      // choose 退出: not while the serial-number row shows. Alt+Space (the system menu) and
+      // the mouse stay.
+      if ((wParam & 0xFFF0) == SC_KEYMENU && serialEdit_ != nullptr && lParam != VK_SPACE) {
         return TRUE;
       }
       return FALSE;  // Moving, sizing, closing: the system's own handling.
@@ -285,7 +506,7 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       return ColourOutcome(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
-        FitLog();
+        Layout();
       }
       return FALSE;
     case WM_ACTIVATE:
@@ -303,10 +524,13 @@ INT_PTR Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       }
       return FALSE;
     case WM_DESTROY:
-      if (characterHook_ != nullptr) {
-        UnhookWindowsHookEx(characterHook_);
-        characterHook_ = nullptr;
+      for (HHOOK* hook : {&keyHook_, &menuHook_}) {
+        if (*hook != nullptr) {
+          UnhookWindowsHookEx(*hook);
+          *hook = nullptr;
+        }
       }
+      theWindow = nullptr;
       RemovePropW(window_, kViewProperty);
       return FALSE;
     case kRunPostedTask: {
@@ -328,10 +552,12 @@ void Win32MainWindow::OnCommand(int id, int code) {
       }
       break;
     case IDOK:
-      // Enter in the serial-number field reads it, or burns what it read; elsewhere Enter ends
-      // nothing.
-      if (serialEdit_ != nullptr && GetFocus() == serialEdit_) {
-        logic_.SerialEnter();
+      // Enter ends nothing; with the serial-number row the key hook takes it (a scan's Enter).
+      break;
+    case IDC_ANSWER_BURN:
+    case IDC_ANSWER_DO_NOT_BURN:
+      if (code == BN_CLICKED) {
+        logic_.Answer(id == IDC_ANSWER_BURN);
       }
       break;
     case IDC_BROWSE:
@@ -449,32 +675,32 @@ void Win32MainWindow::ShowSerialRow(bool shown) {
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left,
                frame.bottom - frame.top + row.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  auto create = [&](const wchar_t* className, DWORD style, DWORD exStyle, RECT units) {
+  auto create = [&](const wchar_t* className, DWORD style, RECT units, int id) {
     // Position and size mapped apart, as the dialog manager maps the template's controls: the
     // field is as high as the path field above it.
     RECT place{units.left, units.top, units.right - units.left, units.bottom - units.top};
     MapDialogRect(window_, &place);
     HWND control =
-        CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, place.left,
-                        place.top, place.right, place.bottom, window_, nullptr, instance_, nullptr);
+        CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                        place.right, place.bottom, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
     return control;
   };
-  serialLabel_ = create(L"Static", SS_LEFT | SS_NOPREFIX, 0, kSerialLabelUnits);
+  serialLabel_ = create(L"Static", SS_LEFT | SS_NOPREFIX, kSerialLabelUnits, 0);
   SetWindowTextW(serialLabel_, platform::Widen(kSerialLabel).c_str());
-  serialEdit_ =
-      create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, kSerialEditUnits);
-  SetWindowLongPtrW(serialEdit_, GWLP_ID, IDC_SERIAL);
+  serialEdit_ = create(L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kSerialEditUnits,
+                       IDC_SERIAL);
   // Wrapped, not cut with an ellipsis: that would make it one line.
-  serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kSerialPartsUnits);
+  serialParts_ = create(L"Static", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kSerialPartsUnits, 0);
+  nextDevice_ =
+      create(L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kNextDeviceUnits, IDC_NEXT_DEVICE);
   // In the tab order after 浏览..., where the eye goes next.
   SetWindowPos(serialEdit_, GetDlgItem(window_, IDC_BROWSE), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetPropW(serialEdit_, L"Q73_Fit.field",
            reinterpret_cast<HANDLE>(SetWindowLongPtrW(
                serialEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SerialFieldProc))));
-  // A scanner's keys reach the field wherever the focus is in the window.
-  characterHook_ = SetWindowsHookExW(WH_GETMESSAGE, CharacterHook, nullptr, GetCurrentThreadId());
 }
 
 std::string Win32MainWindow::SerialText() {
@@ -493,7 +719,15 @@ void Win32MainWindow::ShowSerialParts(const std::string& text, bool isError) {
     return;
   }
   serialPartsError_ = isError;
-  SetWindowTextW(serialParts_, platform::Widen(text).c_str());
+  SetWindowTextW(serialParts_, WrappedText(serialParts_, text).c_str());
+}
+
+void Win32MainWindow::ShowNextDevice(const std::string& text, bool isError) {
+  if (nextDevice_ == nullptr) {
+    return;
+  }
+  nextDeviceError_ = isError;
+  SetWindowTextW(nextDevice_, platform::Widen(text).c_str());
 }
 
 void Win32MainWindow::SetSerialText(const std::string& text) {
@@ -546,8 +780,30 @@ void Win32MainWindow::ShowMessage(const std::string& text, const std::string& ca
   } else if (icon == MessageIcon::kError) {
     type |= MB_ICONERROR;
   }
+  boxShown_ = true;
   MessageBoxW(window_, platform::Widen(text).c_str(),
               platform::Widen(caption.empty() ? applicationName_ : caption).c_str(), type);
+  boxShown_ = false;
+}
+
+void Win32MainWindow::ShowQuestion(const std::string& text) {
+  for (HWND control : {outcome_, source_, counts_, progressBar_, elapsed_}) {
+    ShowWindow(control, SW_HIDE);
+  }
+  shown_ = Shown::kStillRunning;  // Amber: someone must decide.
+  SetWindowTextW(question_, WrappedText(question_, text).c_str());
+  for (HWND control : {question_, answerBurn_, answerDoNotBurn_}) {
+    ShowWindow(control, SW_SHOW);
+  }
+  EnableCommands(false);
+  FlashWindow(window_, TRUE);
+}
+
+void Win32MainWindow::HideQuestion() {
+  for (HWND control : {question_, answerBurn_, answerDoNotBurn_}) {
+    ShowWindow(control, SW_HIDE);
+  }
+  EnableCommands(true);
 }
 
 std::optional<std::string> Win32MainWindow::ChooseFileToOpen(const OpenFileRequest& request) {
@@ -576,10 +832,17 @@ std::optional<std::string> Win32MainWindow::ChooseFileToOpen(const OpenFileReque
   return platform::Narrow(file.data());
 }
 
-bool Win32MainWindow::Confirm(const std::string& text) {
-  return MessageBoxW(window_, platform::Widen(text).c_str(),
-                     platform::Widen(applicationName_).c_str(),
-                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+void Win32MainWindow::EnableCommands(bool enabled) {
+  HWND burn = GetDlgItem(window_, IDC_BURN);
+  EnableWindow(burn, enabled);
+  EnableWindow(GetDlgItem(window_, IDC_BROWSE), enabled);
+  if (serialEdit_ != nullptr) {
+    EnableWindow(serialEdit_, enabled);  // The burn's device is the one it was started for.
+  }
+  for (const UINT command :
+       {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS, ID_PRODUCTION_REPORT}) {
+    EnableMenuItem(GetMenu(window_), command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
 }
 
 void Win32MainWindow::SetBusy(bool busy) {
@@ -588,15 +851,7 @@ void Win32MainWindow::SetBusy(bool busy) {
   if (busy) {
     focusBeforeBurn_ = GetFocus();
   }
-  EnableWindow(burn, !busy);
-  EnableWindow(GetDlgItem(window_, IDC_BROWSE), !busy);
-  if (serialEdit_ != nullptr) {
-    EnableWindow(serialEdit_, !busy);  // The burn's device is the one it was started for.
-  }
-  for (const UINT command :
-       {ID_IMPORT_PARAMETER_TEXT, ID_REVIEW_PARAMETERS, ID_PRODUCTION_REPORT}) {
-    EnableMenuItem(GetMenu(window_), command, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
-  }
+  EnableCommands(!busy);
   if (!busy && (focusBeforeBurn_ == burn || GetFocus() == nullptr)) {
     // The focus was on 烧录 when it was disabled: it goes back there.
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(burn), TRUE);
@@ -612,22 +867,25 @@ void Win32MainWindow::SetBusy(bool busy) {
   }
 }
 
-void Win32MainWindow::Place(HWND control, RECT units) {
-  units.top += rowOffset_;
-  units.bottom += rowOffset_;
-  MapDialogRect(window_, &units);
-  SetWindowPos(control, nullptr, units.left, units.top, units.right - units.left,
-               units.bottom - units.top, SWP_NOZORDER | SWP_NOACTIVATE);
+void Win32MainWindow::ShowOutcomeText(const std::string& big, HFONT font,
+                                      const std::string& below) {
+  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetWindowTextW(outcome_, WrappedText(outcome_, big).c_str());
+  ShowWindow(outcome_, SW_SHOW);
+  SetWindowTextW(source_, WrappedText(source_, below).c_str());
+  ShowWindow(source_, below.empty() ? SW_HIDE : SW_SHOW);
+  InvalidateRect(outcome_, nullptr, TRUE);
 }
 
-void Win32MainWindow::ShowBurnStarted(const std::string& fileName) {
-  burningFile_ = fileName;
-  burnStart_ = GetTickCount64();
+void Win32MainWindow::ShowBurnStarted(const std::string& fileName, const std::string& serial,
+                                      long long secondsAgo) {
+  burnStart_ = GetTickCount64() - static_cast<ULONGLONG>(std::max(0LL, secondsAgo)) * 1000;
   ShutdownBlockReasonCreate(window_, platform::Widen(kShutdownBlocked).c_str());
-  Place(elapsed_, kElapsedUnits);
-  ShowWindow(outcome_, SW_HIDE);
-  ShowWindow(source_, SW_HIDE);
   ShowWindow(counts_, SW_HIDE);
+  ShowWindow(source_, SW_HIDE);
+  // The device being burnt, in large type: the technician sees which one from afar.
+  shown_ = Shown::kBurning;
+  ShowOutcomeText(BurningText(serial.empty() ? fileName : serial), outcomeFont_, "");
   SendMessageW(progressBar_, PBM_SETMARQUEE, TRUE, 50);
   ShowWindow(progressBar_, SW_SHOW);
   ShowWindow(elapsed_, SW_SHOW);
@@ -642,15 +900,9 @@ void Win32MainWindow::ShowElapsed() {
 }
 
 void Win32MainWindow::ShowBurnStillRunning(const std::string& text) {
-  // The moving bar gives way to the warning; the seconds go on beside it.
-  SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
-  ShowWindow(progressBar_, SW_HIDE);
-  Place(elapsed_, kElapsedBesideOutcomeUnits);
-  Place(outcome_, kOutcomeUnits);
+  // The moving bar stays; the warning takes the large line, the seconds go on below it.
   shown_ = Shown::kStillRunning;
-  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
-  SetWindowTextW(outcome_, platform::Widen(text).c_str());
-  ShowWindow(outcome_, SW_SHOW);
+  ShowOutcomeText(text, noticeFont_, "");
   FlashWindow(window_, TRUE);  // The technician may be looking elsewhere.
 }
 
@@ -664,60 +916,37 @@ void Win32MainWindow::ShowBurnNotStarted() {
   SetBusy(false);
 }
 
-void Win32MainWindow::ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
-                                    const std::string& parameterFileName,
-                                    const std::string& recordNote, const std::string& todayCounts,
-                                    const std::string& device) {
+void Win32MainWindow::ShowBurnEnded(const BurnOutcomeShown& shown) {
   KillTimer(window_, kElapsedTimer);
   SendMessageW(progressBar_, PBM_SETMARQUEE, FALSE, 0);
   ShowWindow(progressBar_, SW_HIDE);
   ShowWindow(elapsed_, SW_HIDE);
   // Without its evidence no burn shows as a success.
-  shown_ = succeeded && fullyRecorded ? Shown::kSucceeded : Shown::kFailed;
-  std::string outcome(!succeeded      ? kBurnFailedShort
-                      : fullyRecorded ? kBurnSucceeded
-                                      : kBurnNotRecorded);
-  outcome += fileName;
-  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(outcomeFont_), FALSE);
-  // Below it in small type: where the record went when not where it should, the device burnt,
-  // and the parameter file the burnt file was imported from.
-  std::string below = recordNote;
-  if (!device.empty()) {
-    below +=
-        (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kOutcomeDevice) + device;
-  }
-  if (!parameterFileName.empty()) {
-    below += (below.empty() ? "" : std::string(kNoteSeparator)) + std::string(kParameterFileLine) +
-             parameterFileName;
-  }
-  Place(outcome_, below.empty() ? kOutcomeUnits : kOutcomeAboveSourceUnits);
-  SetWindowTextW(outcome_, platform::Widen(outcome).c_str());
-  ShowWindow(outcome_, SW_SHOW);
-  Place(source_, kSourceUnits);
-  SetWindowTextW(source_, platform::Widen(below).c_str());
-  ShowWindow(source_, below.empty() ? SW_HIDE : SW_SHOW);
-  std::string counts;
-  for (const char c : todayCounts) {
-    if (c == '\n') {
-      counts += '\r';  // A static control breaks lines at CR LF.
-    }
-    counts += c;
-  }
-  SetWindowTextW(counts_, platform::Widen(counts).c_str());
-  ShowWindow(counts_, counts.empty() ? SW_HIDE : SW_SHOW);
+  shown_ = shown.succeeded && shown.fullyRecorded ? Shown::kSucceeded : Shown::kFailed;
+  const std::string_view verdict = !shown.succeeded      ? kBurnFailedShort
+                                   : shown.fullyRecorded ? kBurnSucceeded
+                                                         : kBurnNotRecorded;
+  ShowOutcomeText(OutcomeText(verdict, shown.serial, shown.fileName), outcomeFont_,
+                  OutcomeDetailText(shown));
+  SetWindowTextW(counts_, StaticText(shown.todayCounts).c_str());
+  ShowWindow(counts_, shown.todayCounts.empty() ? SW_HIDE : SW_SHOW);
   ShutdownBlockReasonDestroy(window_);
   SetBusy(false);
 }
 
-void Win32MainWindow::ShowSettingsWarning(const std::string& headline, const std::string& detail) {
-  shown_ = Shown::kStillRunning;  // Amber: not a failure, but it needs someone.
-  SendMessageW(outcome_, WM_SETFONT, reinterpret_cast<WPARAM>(stillRunningFont_), FALSE);
-  Place(outcome_, kOutcomeAboveSourceUnits);
-  SetWindowTextW(outcome_, platform::Widen(headline).c_str());
-  ShowWindow(outcome_, SW_SHOW);
-  Place(source_, kSourceUnits);
-  SetWindowTextW(source_, platform::Widen(detail).c_str());
-  ShowWindow(source_, SW_SHOW);
+void Win32MainWindow::ShowNotice(NoticeKind kind, const std::string& headline,
+                                 const std::string& detail) {
+  // Amber: not a failure, but it needs someone; red: a burn refused or left unfinished.
+  shown_ = kind == NoticeKind::kWarning ? Shown::kStillRunning : Shown::kFailed;
+  ShowWindow(counts_, SW_HIDE);
+  ShowOutcomeText(headline, noticeFont_, detail);
+}
+
+void Win32MainWindow::PlayTone(Sound sound) {
+  // From memory, without waiting: where the system has no sound device nothing is heard and
+  // nothing waits.
+  ::PlaySoundW(reinterpret_cast<LPCWSTR>(SoundWav(sound).data()), nullptr,
+               SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }
 
 void Win32MainWindow::HideBurnOutcome() {
@@ -733,17 +962,27 @@ bool Win32MainWindow::OpenWithSystem(const std::string& path) {
 }
 
 INT_PTR Win32MainWindow::ColourOutcome(HDC dc, HWND control) {
-  if (control == serialParts_ && serialParts_ != nullptr) {
-    SetTextColor(dc, serialPartsError_ ? kRed : GetSysColor(COLOR_BTNTEXT));
+  const auto colour = [dc](COLORREF text) {
+    SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+  };
+  if (control == serialParts_ && serialParts_ != nullptr) {
+    return colour(serialPartsError_ ? kRed : GetSysColor(COLOR_BTNTEXT));
+  }
+  if (control == nextDevice_ && nextDevice_ != nullptr) {
+    return colour(nextDeviceError_ ? kRed : GetSysColor(COLOR_BTNTEXT));
+  }
+  if (control == question_) {
+    return colour(kAmber);
   }
   if (control != outcome_ && control != source_) {
     return FALSE;
   }
-  SetTextColor(dc, shown_ == Shown::kSucceeded ? kGreen : shown_ == Shown::kFailed ? kRed : kAmber);
-  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+  return colour(shown_ == Shown::kSucceeded ? kGreen
+                : shown_ == Shown::kFailed  ? kRed
+                : shown_ == Shown::kBurning ? GetSysColor(COLOR_BTNTEXT)
+                                            : kAmber);
 }
 
 void Win32MainWindow::Post(std::function<void()> task) {

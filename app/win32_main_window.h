@@ -24,6 +24,8 @@ class Win32MainWindow final : public MainWindowView {
   void Run();
   // Makes the window without running it, for a test in this process.
   HWND CreateForTest();
+  // The height in pixels of the outcome's large type now, for a test in this process.
+  int OutcomeTypeHeight() const;
 
   void AddLogLine(const std::string& line) override;
   int LogLineCount() override;
@@ -34,16 +36,18 @@ class Win32MainWindow final : public MainWindowView {
   void SetSerialText(const std::string& text) override;
   void FocusSerial() override;
   void ShowSerialParts(const std::string& text, bool isError) override;
+  void ShowNextDevice(const std::string& text, bool isError) override;
   void ShowWorking(bool working) override;
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
-  bool Confirm(const std::string& text) override;
+  void ShowQuestion(const std::string& text) override;
+  void HideQuestion() override;
   std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
-  void ShowBurnStarted(const std::string& fileName) override;
+  void ShowBurnStarted(const std::string& fileName, const std::string& serial,
+                       long long secondsAgo) override;
   void ShowBurnStillRunning(const std::string& text) override;
-  void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
-                     const std::string& parameterFileName, const std::string& recordNote,
-                     const std::string& todayCounts, const std::string& device) override;
-  void ShowSettingsWarning(const std::string& headline, const std::string& detail) override;
+  void ShowBurnEnded(const BurnOutcomeShown& outcome) override;
+  void ShowNotice(NoticeKind kind, const std::string& headline, const std::string& detail) override;
+  void PlayTone(Sound sound) override;
   void ShowReview(const ParameterReview& review) override;
   std::optional<ReportRequest> AskForReport(const ReportRequest& initial) override;
   void ShowBurnNotStarted() override;
@@ -53,27 +57,32 @@ class Win32MainWindow final : public MainWindowView {
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Sees each character the window's thread takes from its queue, before the dialog does.
-  static LRESULT CALLBACK CharacterHook(int code, WPARAM removed, LPARAM message);
+  // Sees each message the window's thread takes from its queue, before the dialog or a box
+  // does: characters for the serial-number field, the start key, a question's keys.
+  static LRESULT CALLBACK KeyHook(int code, WPARAM removed, LPARAM message);
+  // Sees what a menu's own loop takes: a scan's character closes the menu and goes to the field.
+  static LRESULT CALLBACK MenuHook(int code, WPARAM unused, LPARAM message);
   static LRESULT CALLBACK SerialFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Whether the focus went where the logic put it (the serial-number field).
   bool Initialise(HWND window);
-  // A character typed on a control of the window other than the serial-number field: taken
-  // for the field when the row shows.
-  bool TakeCharacter(const MSG& message);
+  // A message of the window's thread for the keyboard: whether it was taken here.
+  bool TakeKey(const MSG& message);
   // A typed UTF-16 unit as the field's text has it (GS as ␝); empty while a surrogate pair is
   // half-way.
   std::string CharacterText(wchar_t unit);
-  // The log fills the window below its place, however large the window is made.
-  void FitLog();
+  // The progress area's band (under the hint) and the log below it fill the window, however
+  // large it is made; the band's large type grows with it.
+  void Layout();
   void CreateProgressArea();
+  void SetFonts(double scale);
+  void ShowOutcomeText(const std::string& big, HFONT font, const std::string& below);
   void OnCommand(int id, int code);
   void Close();
   bool PaintMinimised();
   void SetBusy(bool busy);
-  // A control at a place of the template's layout, below the serial-number row when it shows.
-  void Place(HWND control, RECT units);
+  // The commands on or off, without the cursor of work going on (a question waits).
+  void EnableCommands(bool enabled);
   void ShowElapsed();
   INT_PTR ColourOutcome(HDC dc, HWND control);
 
@@ -84,28 +93,39 @@ class Win32MainWindow final : public MainWindowView {
   // The progress area, in the band between the hint and the log; hidden when idle.
   HWND progressBar_ = nullptr;
   HWND elapsed_ = nullptr;
-  HWND outcome_ = nullptr;
+  HWND outcome_ = nullptr;  // The large line: the outcome and the device.
   HWND counts_ = nullptr;
-  HWND source_ = nullptr;  // The parameter file of the outcome's file.
+  HWND source_ = nullptr;  // Below it in normal type: file, parameter file, device, advice.
+  HWND question_ = nullptr;
+  HWND answerBurn_ = nullptr;
+  HWND answerDoNotBurn_ = nullptr;
   // The serial-number row, under the path row when Q73_Fit.ini does not turn it off; what
   // lies below moves down by its height.
   HWND serialLabel_ = nullptr;
   HWND serialEdit_ = nullptr;
   HWND serialParts_ = nullptr;
+  HWND nextDevice_ = nullptr;
   bool serialPartsError_ = false;
-  HHOOK characterHook_ = nullptr;
+  bool nextDeviceError_ = false;
+  HHOOK keyHook_ = nullptr;
+  HHOOK menuHook_ = nullptr;
+  bool boxShown_ = false;         // A message box of ours: characters typed into it are lost.
   bool focusOnceActive_ = false;  // The field takes the focus at the first activation.
   wchar_t highSurrogate_ = 0;
-  SIZE smallest_{};     // The window's size after its rows were made: it may not be made smaller.
+  SIZE smallest_{};       // The window's size after its rows were made: it may not be made smaller.
+  SIZE defaultClient_{};  // The client area's size at that time: the band's scale is 1 there.
+  RECT logTemplate_{};    // The log's place in the template.
+  LONG logBottomMargin_ = 0;
   int logExtent_ = 0;   // The widest log line, for the horizontal scroll bar.
   LONG rowOffset_ = 0;  // Dialog units.
+  double fontScale_ = 0;
   HFONT outcomeFont_ = nullptr;
-  HFONT stillRunningFont_ = nullptr;
+  HFONT noticeFont_ = nullptr;
+  HFONT questionFont_ = nullptr;
   bool busy_ = false;
   HWND focusBeforeBurn_ = nullptr;
-  enum class Shown { kSucceeded, kFailed, kStillRunning };
+  enum class Shown { kSucceeded, kFailed, kStillRunning, kBurning };
   Shown shown_ = Shown::kFailed;
-  std::string burningFile_;
   ULONGLONG burnStart_ = 0;
   ITaskbarList3* taskbar_ = nullptr;
   MainWindow logic_;

@@ -16,6 +16,8 @@ set(Q73_SCREENSHOT "${PROJECT_SOURCE_DIR}/build/screenshots/main-window.png"
 install(TARGETS Q73_Fit q73fit RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/data/q73_parameters.hex
               ${PROJECT_SOURCE_DIR}/docs/user-guide.html
+              ${PROJECT_SOURCE_DIR}/docs/line-outcome.png
+              ${PROJECT_SOURCE_DIR}/docs/line-question.png
         DESTINATION .)
 install(FILES ${Q73_SCREENSHOT} DESTINATION . OPTIONAL)
 # The licences of what is linked into the programs: the GCC runtime and libstdc++, the

@@ -44,6 +44,17 @@ std::string Written(const Settings& settings) {
     }
     text += "\r\n";
   }
+  if (!settings.gtins.empty()) {
+    text += "gtin =";
+    for (const std::string& gtin : settings.gtins) {
+      text += " " + gtin;
+    }
+    text += "\r\n";
+  }
+  if (settings.startKey != 0) {
+    text += "start_key = " + StartKeyName(settings.startKey) + "\r\n";
+  }
+  text += settings.sounds ? "sounds = on\r\n" : "sounds = off\r\n";
   if (settings.approvedTools) {
     text += "tool_sha256 =";
     for (const std::string& digest : *settings.approvedTools) {
@@ -85,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const std::string& value : settings.malformed) {
-    FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting));
+    FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting) ||
+               value.starts_with(kGtinSetting) || value.starts_with(kStartKeySetting) ||
+               value.starts_with(kSoundsSetting));
   }
   // A serial= that cannot be read keeps the rule that names every burn's device.
   FUZZ_CHECK(!settings.unreadableSerial || settings.serial == SerialRule::kRequired);
@@ -98,6 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.serial == settings.serial);
   FUZZ_CHECK(again.approvedTools == settings.approvedTools);
   FUZZ_CHECK(again.udiAis == settings.udiAis);
+  FUZZ_CHECK(again.gtins == settings.gtins && again.startKey == settings.startKey &&
+             again.sounds == settings.sounds);
+  for (const std::string& gtin : settings.gtins) {
+    FUZZ_CHECK(gtin.size() == 14 && gtin.find_first_not_of("0123456789") == std::string::npos);
+  }
+  FUZZ_CHECK(settings.startKey == 0 || (settings.startKey >= 2 && settings.startKey <= 12));
   FUZZ_CHECK(again.malformed.empty());
 
   std::ofstream(Folder() + std::string(kSettingsFileName), std::ios::binary | std::ios::trunc)

@@ -75,6 +75,19 @@ void CheckDevice(const BurnCheckRequest& request, BurnCheck& check) {
              devices[0].gtin.gtin == device.gtin) {
     check.note = kSameBytesAgain;  // Only where it is this very device.
   }
+  // Its last attempt (the device rule's: on any station, journals included) is a success with
+  // these bytes: the label may have been scanned again. A failure or an attempt that did not end
+  // after it is a retry, asked nothing.
+  if (!otherBytes && !devices.empty() && devices[0].state() == record::DeviceState::kBurnt) {
+    const record::BurnRecord& burn = *devices[0].lastSuccess;
+    const std::string when = LocalMinute(burn.startTime);
+    const std::string today =
+        platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 10);
+    const std::string computer = platform::ComputerName();
+    check.succeededBefore = BurnCheck::EarlierSuccess{
+        device.serial, when.starts_with(today) ? when.substr(today.size() + 1) : when,
+        burn.computer == computer ? std::string() : burn.computer};
+  }
   if (!doubt.empty()) {
     const std::string parameterFile = check.import ? check.import->parameterFile : "";
     check.doubts.push_back(doubt + ThisBurnText(platform::FileNameOf(request.hexPath),

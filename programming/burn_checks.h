@@ -35,6 +35,14 @@ struct BurnCheck {
   std::vector<std::string> doubts;
   std::string note;  // For 备注 without a question: "再次烧录相同参数".
   std::optional<conversion::ImportFacts> import;  // The import that wrote these bytes.
+  // The device's last attempt on this station succeeded, with these bytes: the window asks
+  // whether its label was scanned again by mistake; q73fit, told the serial number, does not.
+  struct EarlierSuccess {
+    std::string serial;
+    std::string when;      // "08:04" today, else "2026-12-15 08:04", local time.
+    std::string computer;  // Empty: this station.
+  };
+  std::optional<EarlierSuccess> succeededBefore;
 };
 
 BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);

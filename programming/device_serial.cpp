@@ -38,6 +38,10 @@ constexpr std::array<std::string_view, 4> kGs1Symbologies = {"]d2", "]Q3", "]C1"
 constexpr std::array<std::string_view, 13> kPlainSymbologies = {
     "]A0", "]A1", "]A2", "]A3", "]A4", "]A5", "]A6", "]A7", "]C0", "]d1", "]Q0", "]Q1", "]z0"};
 
+// EAN-13, UPC-A and UPC-E, their add-ons, EAN-8: the product code on the box, no device's label.
+constexpr std::array<std::string_view, 5> kProductCodeSymbologies = {"]E0", "]E1", "]E2", "]E3",
+                                                                     "]E4"};
+
 // The fields we read. A fixed field has that many digits; the others are GS1 text up to
 // kLongestGs1Text characters and end at a separator.
 struct FieldKind {
@@ -128,6 +132,33 @@ size_t AiLength(std::string_view firstTwo) {
   }
   return 0;
 }
+
+// The application identifiers GS1 defines, as ranges of equally long AIs (the General
+// Specifications' table of AIs, 2024): a printed "(NN)" starts a field only for one of these.
+struct AiRange {
+  std::string_view first;
+  std::string_view last;
+};
+constexpr AiRange kGs1Ais[] = {
+    {"00", "02"},     {"10", "13"},     {"15", "17"},     {"20", "22"},     {"235", "235"},
+    {"240", "243"},   {"250", "251"},   {"253", "255"},   {"30", "30"},     {"3100", "3105"},
+    {"3110", "3115"}, {"3120", "3125"}, {"3130", "3135"}, {"3140", "3145"}, {"3150", "3155"},
+    {"3160", "3165"}, {"3200", "3205"}, {"3210", "3215"}, {"3220", "3225"}, {"3230", "3235"},
+    {"3240", "3245"}, {"3250", "3255"}, {"3260", "3265"}, {"3270", "3275"}, {"3280", "3285"},
+    {"3290", "3295"}, {"3300", "3305"}, {"3310", "3315"}, {"3320", "3325"}, {"3330", "3335"},
+    {"3340", "3345"}, {"3350", "3355"}, {"3360", "3365"}, {"3370", "3375"}, {"3400", "3405"},
+    {"3410", "3415"}, {"3420", "3425"}, {"3430", "3435"}, {"3440", "3445"}, {"3450", "3455"},
+    {"3460", "3465"}, {"3470", "3475"}, {"3480", "3485"}, {"3490", "3495"}, {"3500", "3505"},
+    {"3510", "3515"}, {"3520", "3525"}, {"3530", "3535"}, {"3540", "3545"}, {"3550", "3555"},
+    {"3560", "3565"}, {"3570", "3575"}, {"3600", "3605"}, {"3610", "3615"}, {"3620", "3625"},
+    {"3630", "3635"}, {"3640", "3645"}, {"3650", "3655"}, {"3660", "3665"}, {"3670", "3675"},
+    {"3680", "3685"}, {"3690", "3695"}, {"37", "37"},     {"3900", "3909"}, {"3910", "3919"},
+    {"3920", "3929"}, {"3930", "3939"}, {"3940", "3943"}, {"3950", "3955"}, {"400", "403"},
+    {"410", "417"},   {"420", "427"},   {"4300", "4326"}, {"4330", "4333"}, {"7001", "7011"},
+    {"7020", "7023"}, {"7030", "7041"}, {"710", "716"},   {"7230", "7242"}, {"7250", "7259"},
+    {"8001", "8014"}, {"8017", "8020"}, {"8026", "8026"}, {"8030", "8030"}, {"8110", "8112"},
+    {"8200", "8200"}, {"90", "99"},
+};
 
 // The GS1 mod-10 check digit of the digits before it: weights 3 and 1 alternate leftwards
 // from the digit next to it.
@@ -314,15 +345,16 @@ size_t BracketedAiLength(std::string_view text) {
   return end > 1 && end < text.size() && text[end] == ')' ? end + 1 : 0;
 }
 
-// The length of the "(AI)" that text starts with, for an AI this program reads; else 0.
-size_t ReadAiMarkLength(std::string_view text) {
+// The length of the "(AI)" that text starts with, for an AI that GS1 defines; else 0.
+size_t Gs1AiMarkLength(std::string_view text) {
   const size_t length = BracketedAiLength(text);
-  return length > 0 && FieldIndex(text.substr(1, length - 2)) ? length : 0;
+  return length > 0 && IsGs1Ai(text.substr(1, length - 2)) ? length : 0;
 }
 
 // The printed form, "(01)04012345678901(21)SN123". A fixed field's digits run to the next
-// "(digits)"; a text field's value to the next "(AI)" of an AI this program reads, as GS1 text
-// may hold brackets: "(21)A(12345)" is the serial number A(12345).
+// "(digits)"; a text field's value to the next "(AI)" of an AI that GS1 defines, as GS1 text
+// may hold brackets: "(21)A(12345)" is the serial number A(12345), while "(21)A(90)B" is the
+// serial A and a field (90) that this program does not read.
 std::string ReadPrintedFields(std::string_view text, Gs1Fields& fields) {
   size_t position = 0;
   while (position < text.size()) {
@@ -335,8 +367,8 @@ std::string ReadPrintedFields(std::string_view text, Gs1Fields& fields) {
     const bool fixed = kFields[*index].digits > 0;
     const size_t begin = position + aiLength;
     size_t end = begin;
-    while (end < text.size() && (fixed ? BracketedAiLength(text.substr(end))
-                                       : ReadAiMarkLength(text.substr(end))) == 0) {
+    while (end < text.size() &&
+           (fixed ? BracketedAiLength(text.substr(end)) : Gs1AiMarkLength(text.substr(end))) == 0) {
       ++end;
     }
     // People type it with blanks between the parts; no value has any.
@@ -406,6 +438,9 @@ SerialReading ReadDeviceSerial(std::string_view text) {
     if (IsKnown(identifier, kGs1Symbologies)) {
       return ReadGs1(data, false);
     }
+    if (IsKnown(identifier, kProductCodeSymbologies)) {
+      return Refused(kProductCodeNotLabel);
+    }
     if (!IsKnown(identifier, kPlainSymbologies)) {
       return Refused(UnknownSymbologyText(identifier, OtherCase(identifier)));
     }
@@ -424,6 +459,37 @@ SerialReading ReadDeviceSerial(std::string_view text) {
 
 bool IsReadAi(std::string_view ai) {
   return FieldIndex(ai).has_value();
+}
+
+bool IsGs1Ai(std::string_view digits) {
+  if (digits.size() < 2 || digits.size() > 4 || !AllDigits(digits)) {
+    return false;
+  }
+  return std::any_of(std::begin(kGs1Ais), std::end(kGs1Ais), [digits](const AiRange& range) {
+    return digits.size() == range.first.size() && digits >= range.first && digits <= range.last;
+  });
+}
+
+std::optional<std::string> Gtin14(std::string_view digits) {
+  digits = Trimmed(digits);
+  const size_t size = digits.size();
+  if ((size != 8 && size != 12 && size != 13 && size != kGtinDigits) || !AllDigits(digits) ||
+      CheckDigit(digits.substr(0, size - 1)) != digits.back()) {
+    return std::nullopt;
+  }
+  return std::string(kGtinDigits - size, '0') + std::string(digits);
+}
+
+std::string DateText(std::string_view yymmdd) {
+  if (yymmdd.size() != kDateDigits || !AllDigits(yymmdd)) {
+    return std::string(yymmdd);
+  }
+  std::string text = std::to_string(FullYear((yymmdd[0] - '0') * 10 + (yymmdd[1] - '0')));
+  text.append("-").append(yymmdd.substr(2, 2));
+  if (yymmdd.substr(4) != "00") {
+    text.append("-").append(yymmdd.substr(4, 2));
+  }
+  return text;
 }
 
 bool HasField(const DeviceSerial& device, std::string_view ai) {
@@ -450,8 +516,8 @@ std::string DescribeDevice(const DeviceSerial& device, std::string_view gap) {
   add(kSerialLabel, device.serial);
   add(kGtinLabel, device.gtin);
   add(kLotLabel, device.lot);
-  add(kProducedOnLabel, device.producedOn);
-  add(kExpiresOnLabel, device.expiresOn);
+  add(kProducedOnLabel, device.producedOn.empty() ? "" : DateText(device.producedOn));
+  add(kExpiresOnLabel, device.expiresOn.empty() ? "" : DateText(device.expiresOn));
   return text;
 }
 

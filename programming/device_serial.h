@@ -33,14 +33,23 @@ SerialReading ReadDeviceSerial(std::string_view text);
 
 // Whether ai is an application identifier this program reads: 01, 10, 11, 17 or 21.
 bool IsReadAi(std::string_view ai);
+// Whether digits (2 to 4 of them) are an application identifier that GS1 defines, read here or
+// not: "(90)" in a printed label starts a field, "(12345)" does not.
+bool IsGs1Ai(std::string_view digits);
+// A GTIN as written by people: 8, 12, 13 or 14 digits with a right check digit, as the 14 digits
+// that (01) carries; nothing for anything else.
+std::optional<std::string> Gtin14(std::string_view digits);
+// A YYMMDD date of a label as people read it: 2026-12-01, or 2026-12 for day 00 (the month's
+// end); the text as it is when it is no such date.
+std::string DateText(std::string_view yymmdd);
 // Whether the device's barcode gave the field of ai.
 bool HasField(const DeviceSerial& device, std::string_view ai);
 // The name of a field the errors use: "批号(10)".
 std::string FieldName(std::string_view ai);
 
 // The parts for showing beside the field: "序列号 SN123  GTIN 04012345678901  批号 LOT7", only
-// the parts that are there; gap goes between a part's name and its value (a no-break space
-// where the text may wrap, so that GTIN stays with its number).
+// the parts that are there, dates as DateText gives them; gap goes between a part's name and its
+// value (a no-break space where the text may wrap, so that GTIN stays with its number).
 std::string DescribeDevice(const DeviceSerial& device, std::string_view gap = " ");
 
 }  // namespace q73::programming

@@ -44,7 +44,28 @@ std::vector<std::string> SplitList(std::string_view values) {
   return words;
 }
 
+// F2 to F12, as its number; 0 for anything else (F1 answers the window's questions).
+int StartKeyNumber(std::string_view value) {
+  if (value.size() < 2 || value.size() > 3 || (value[0] != 'F' && value[0] != 'f')) {
+    return 0;
+  }
+  int number = 0;
+  for (const char c : value.substr(1)) {
+    if (c < '0' || c > '9') {
+      return 0;
+    }
+    number = number * 10 + (c - '0');
+  }
+  return number >= 2 && number <= 12 && value[1] != '0' ? number : 0;
+}
+
 }  // namespace
+
+std::string StartKeyName(int key) {
+  // Appended: GCC 12 warns wrongly (-Wrestrict) about "F" + std::to_string(...).
+  std::string name;
+  return key == 0 ? name : name.append("F").append(std::to_string(key));
+}
 
 Settings ParseSettings(std::string_view text) {
   Settings settings;
@@ -86,6 +107,29 @@ Settings ParseSettings(std::string_view text) {
         } else {
           settings.malformed.push_back(std::string(name) + "=" + ai);
         }
+      }
+    } else if (name == kGtinSetting) {
+      settings.gtins.clear();
+      for (const std::string& gtin : SplitList(value)) {
+        if (const std::optional<std::string> digits = Gtin14(gtin)) {
+          settings.gtins.push_back(*digits);
+        } else {
+          settings.malformed.push_back(std::string(name) + "=" + gtin);
+        }
+      }
+    } else if (name == kStartKeySetting) {
+      settings.startKey = StartKeyNumber(value);
+      if (settings.startKey == 0 && !value.empty()) {
+        settings.malformed.push_back(std::string(name) + "=" + value);
+      }
+    } else if (name == kSoundsSetting) {
+      if (value == "off") {
+        settings.sounds = false;
+      } else if (value == "on" || value.empty()) {
+        settings.sounds = true;
+      } else {
+        settings.sounds = true;  // A sound too many is safer than a failure unheard.
+        settings.malformed.push_back(std::string(name) + "=" + value);
       }
     } else if (name == kToolSha256Setting) {
       settings.namesApprovedTools = true;

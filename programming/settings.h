@@ -6,6 +6,9 @@
 //   serial = required          (optional, the default; or off: no serial-number row)
 //   serial_pattern = ^[A-Z]{3}[0-9]{3}$   (the maker's serial numbers, a regular expression)
 //   udi_ais = 01 21 10 17      (the AIs every UDI barcode of the product carries)
+//   gtin = 04012345678901      (the products this station burns, separated by blanks)
+//   start_key = F12            (a foot pedal's key, F2 to F12: burns the device read)
+//   sounds = off               (no tones for a success, a failure or a refused scan)
 //   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
@@ -28,6 +31,9 @@ inline constexpr std::string_view kSerialSetting = "serial";
 inline constexpr std::string_view kSerialPatternSetting = "serial_pattern";
 inline constexpr std::string_view kUdiAisSetting = "udi_ais";
 inline constexpr std::string_view kToolSha256Setting = "tool_sha256";
+inline constexpr std::string_view kGtinSetting = "gtin";
+inline constexpr std::string_view kStartKeySetting = "start_key";
+inline constexpr std::string_view kSoundsSetting = "sounds";
 
 // Whether the window asks for the device's serial number, and whether a burn needs one.
 enum class SerialRule { kOptional, kRequired, kOff };
@@ -42,6 +48,11 @@ struct Settings {
   // The application identifiers every UDI barcode of the product carries ("01", "21", ...),
   // each one this program reads.
   std::vector<std::string> udiAis;
+  // The GTINs of the products this station burns, 14 digits each; empty: any.
+  std::vector<std::string> gtins;
+  // The function key that burns the device read, 2 to 12 for F2 to F12; 0: none.
+  int startKey = 0;
+  bool sounds = true;
   // The SHA-256 of each flashloader.exe an administrator approved, lower case; when the
   // setting is there, no other tool runs (even when none of its values could be read).
   std::optional<std::vector<std::string>> approvedTools;
@@ -55,6 +66,9 @@ struct Settings {
   // then no tool may run until it can.
   bool namesApprovedTools = false;
 };
+
+// "F12" for 12; empty for 0.
+std::string StartKeyName(int key);
 
 // The settings in text, already decoded.
 Settings ParseSettings(std::string_view text);

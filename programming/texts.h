@@ -308,10 +308,37 @@ inline std::string UnknownSymbologyText(std::string_view identifier, std::string
   }
   return text;
 }
-// Q73_Fit.ini names the AIs every label carries (udi_ais), and this one lacks one of them.
+// An EAN-13 or UPC symbol (]E0 …): the product code on the box.
+inline constexpr std::string_view kProductCodeNotLabel =
+    "这是包装盒上的产品条码(EAN-13 或 UPC),不是设备标签:请扫描助听器上的 UDI 标签";
+// Q73_Fit.ini names the AIs every label carries (udi_ais), and this one lacks one of them: the
+// field, and where the text shows the field glued to the one before (a scanner that dropped GS),
+// that field and what ran on into it.
 inline std::string AiMissingText(std::string_view field) {
-  return "条码里没有" + std::string(field) + ":扫描枪可能丢掉了分隔符 GS";
+  return "标签上没有" + std::string(field);
 }
+inline std::string AiGluedText(std::string_view field, std::string_view into,
+                               std::string_view runOn) {
+  std::string text = AiMissingText(field);
+  text.append(":扫描枪可能丢掉了分隔符 GS(").append(into).append("里接着 ").append(runOn);
+  return text.append(")");
+}
+// udi_ais is set and the text is no label (a serial number alone, or the tail of a scan): the
+// text, then the fields the station's labels carry.
+inline std::string NotWholeLabelText(std::string_view text, std::string_view fields) {
+  std::string said = "没有读到完整的标签:\"";
+  said.append(text).append("\" 不是整个标签(本工位的标签有 ").append(fields);
+  return said.append("),请扫描设备上的标签");
+}
+// gtin= names the products of this station, and the label is another's.
+inline std::string OtherProductText(std::string_view gtin, std::string_view stationGtins) {
+  std::string text = "这不是本工位的产品:标签的 GTIN 是 ";
+  return text.append(gtin).append(",本工位烧录 GTIN ").append(stationGtins);
+}
+inline constexpr std::string_view kFieldSeparator = "、";
+// At start-up: the label rules in force, each "name=value", a setting not given "(无)".
+inline constexpr std::string_view kLabelRulesLine = "标签规则:";
+inline constexpr std::string_view kNoValue = "(无)";
 // The serial number is not of the maker's form, as serial_pattern in Q73_Fit.ini gives it.
 inline std::string SerialPatternMismatchText(std::string_view serial, std::string_view pattern) {
   return "序列号 " + std::string(serial) + " 不符合 Q73_Fit.ini 中的 serial_pattern " +

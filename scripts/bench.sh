@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 # The burn record of the burns measured goes here, not into the user's own folder.
 export XDG_DATA_HOME=$work/data
 
-# Inputs: templates of 1 MB and 50 MB (16-byte records, an extended linear address record
+# Inputs: templates of 1, 9 and 50 MB (16-byte records, an extended linear address record
 # every 64 KiB), a 20 MB parameter text with a million commas, and the 46 MB HEX files.
 python3 - "$work" <<'PY'
 import sys
@@ -19,7 +19,7 @@ work = sys.argv[1]
 def record(address, kind, data):
     body = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
     return ":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF) + "\r\n"
-for name, size in (("t1", 1 << 20), ("t50", 50 << 20)):
+for name, size in (("t1", 1 << 20), ("t9", 9 << 20), ("t50", 50 << 20)):
     parts, written, upper = [], 0, 0
     while written < size:
         line = record(0, 4, [upper >> 8, upper & 0xFF]); parts.append(line); written += len(line)
@@ -78,12 +78,12 @@ echo "Median of $runs runs, in seconds."
 echo
 row "measurement" "q73fit" "reference" "ratio" "target"
 row "---" "---:" "---:" "---:" "---"
-for size in 1 50; do
+for size in 1 9 50; do
   t=$work/t$size.hex o=$work/o$size.hex
   import=$(median "$bin/q73fit import $work/params.txt --template $t --output $o")
   flushed=$(median "cat $t > $work/c$size.hex && sync $work/c$size.hex")
   copy=$(median "cp $t $work/p$size.hex")
-  row "import, ${size} MB template, vs cat + sync" "$import" "$flushed" "$(ratio "$import" "$flushed")" "≤ 2 (50 MB)"
+  row "import, ${size} MB template, vs cat + sync" "$import" "$flushed" "$(ratio "$import" "$flushed")" "≤ 2"
   row "import, ${size} MB template, vs cp" "$import" "$copy" "$(ratio "$import" "$copy")" ""
   memory=$(peak_kb "$bin/q73fit" import "$work/params.txt" --template "$t" --output "$o")
   row "import, ${size} MB template, peak memory (KB)" "$memory" "" "" "< 8192"

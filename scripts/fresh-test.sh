@@ -16,18 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 "$here/install-deps.sh" fresh
 
-. /etc/os-release
-release=${VERSION_CODENAME:?no release name in /etc/os-release}
-# The first Debian archive apt here is configured with, for this release.
-archive_of_release() {
-  grep -h -E '^(URIs|Suites):' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    awk -v release="$release" '/^URIs:/ {uri = $2}
-      /^Suites:/ {for (i = 2; i <= NF; i++) if ($i == release) print uri}' || true
-  grep -h -E "^deb +(\[[^]]*\] +)?[^ ]+ +$release( |$)" /etc/apt/sources.list 2>/dev/null |
-    sed -E 's/^deb +(\[[^]]*\] +)?([^ ]+).*/\2/' || true
-}
-mirror=$(archive_of_release | head -n 1) || true
-mirror=${mirror:-http://deb.debian.org/debian}
+. "$here/clean-root.sh"
 
 work=$(mktemp -d /var/tmp/q73-fresh.XXXXXX)
 # Tests run some programs as nobody, who must be able to walk into the root.
@@ -38,7 +27,7 @@ mkdir -p "$root" "$logs"
 cleanup() {
   # Everything was mounted in a private namespace that has ended; refuse to remove
   # anything should a mount still show up under the root.
-  if grep -q " $root" /proc/self/mounts; then
+  if clean_root_has_mounts "$root"; then
     echo "fresh-test: $root still has mounts; left in place" >&2
     return
   fi
@@ -58,48 +47,25 @@ step() {  # name command...
     echo "   done in $(($(date +%s) - start)) s"
   else
     local status=$?
-    echo "   FAILED after $(($(date +%s) - start)) s (exit $status); the end of its log:"
+    echo "   FAILED after $(($(date +%s) - start)) s (exit $status)"
+    # The checks that failed, wherever they stand in a long log: the window test prints each
+    # as "FAIL  name  what it saw", a GoogleTest as "[  FAILED  ]".
+    if grep -q -E '(^|\] )FAIL  |\[  FAILED  \]' "$log"; then
+      echo "   the failed checks:"
+      grep -E '(^|\] )FAIL  |\[  FAILED  \]' "$log" | head -n 40 | sed 's/^/   ! /'
+    fi
+    echo "   the end of its log:"
     tail -n 60 "$log" | sed 's/^/   | /'
     exit "$status"
   fi
 }
 
-make_root() {
-  debootstrap --variant=minbase --include=make "$release" "$root" "$mirror"
-  # The same archives, updates and security included, as this machine uses.
-  rm -f "$root/etc/apt/sources.list"
-  cp /etc/apt/sources.list "$root/etc/apt/" 2>/dev/null || true
-  find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.sources' -o -name '*.list' \) \
-    -exec cp {} "$root/etc/apt/sources.list.d/" \;
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-}
+make_root() { clean_root_make "$root"; }
+copy_tree() { clean_root_copy_tree "$root" "$repo" "$commit"; }
+run_tests() { clean_root_run "$root" "make test"; }
 
-# Under /root, which only root may enter (mode 0700), as a root user's clone lands: tests
-# that run programs as another user must not read from the checkout.
-copy_tree() {
-  mkdir -p "$root/root/q73"
-  chmod 700 "$root/root"
-  git -C "$repo" archive --format=tar "$commit" | tar -x -C "$root/root/q73"
-}
-
-# In a private mount and process namespace: the mounts and every process started in it
-# (Xvfb, wineserver) end with it, whatever happens.
-run_tests() {
-  unshare --mount --propagation private --pid --fork -- sh -euc '
-    root=$1
-    # A mount point of its own, so that tests may make private mount namespaces inside it.
-    mount --bind "$root" "$root"
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    mount -t sysfs -o ro sysfs "$root/sys"
-    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-    exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-      TERM=dumb LANG=C.UTF-8 sh -c "cd /root/q73 && make test"
-  ' sh "$root"
-}
-
-echo "fresh-test: Debian $release from $mirror, commit $(git -C "$repo" rev-parse --short "$commit")"
-step "debootstrap $release (minbase, make)" make_root
+echo "fresh-test: Debian $clean_root_release from $(clean_root_archive), commit $(git -C "$repo" rev-parse --short "$commit")"
+step "debootstrap $clean_root_release (minbase, make)" make_root
 step "copy the committed tree" copy_tree
 # Each line of the run with the seconds since it began, so the log shows where time goes.
 stamped() {

@@ -171,10 +171,21 @@ expect_status 0 "without the rules, the glued lot reads as a serial" "$q" serial
 grep -qx "序列号:ABC12310LOT7" "$work/out" || fail "glued: $(cat "$work/out")"
 printf 'udi_ais = 01 21 10\n' >"$station/Q73_Fit.ini"
 expect_status 1 "udi_ais: the lot is missing" "$q" serial "$glued"
-grep -qx "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS" "$work/err" || fail "udi_ais: $(cat "$work/err")"
+grep -qx "标签上没有批号(10):扫描枪可能丢掉了分隔符 GS(序列号(21)里接着 10LOT7)" "$work/err" ||
+  fail "udi_ais: $(cat "$work/err")"
 before=$(lines)
 expect_status 2 "udi_ais: burn --serial refused" "$q" burn "$work/fit.hex" --serial "$glued"
 [ "$(lines)" -eq "$before" ] || fail "a refused serial number was recorded"
+# With udi_ais a serial number alone is no label; gtin= refuses another product's label.
+expect_status 2 "udi_ais: a serial number alone" "$q" burn "$work/fit.hex" --serial ABC123
+grep -q "没有读到完整的标签" "$work/err" || fail "udi_ais, a serial alone: $(cat "$work/err")"
+printf 'gtin = 4012345678901\n' >"$station/Q73_Fit.ini"
+before=$(lines)
+expect_status 2 "gtin: another product's label refused" "$q" burn "$work/fit.hex" \
+  --serial "(01)09506000134352(21)ABC123"
+grep -q "这不是本工位的产品:标签的 GTIN 是 09506000134352,本工位烧录 GTIN 04012345678901$" "$work/err" ||
+  fail "gtin: $(cat "$work/err")"
+[ "$(lines)" -eq "$before" ] || fail "another product's label was recorded"
 printf 'serial_pattern = ^[A-Z]{3}[0-9]{3}$\n' >"$station/Q73_Fit.ini"
 expect_status 1 "serial_pattern" "$q" serial "$glued"
 grep -qxF '序列号 ABC12310LOT7 不符合 Q73_Fit.ini 中的 serial_pattern ^[A-Z]{3}[0-9]{3}$' "$work/err" ||

@@ -226,15 +226,20 @@ TEST(DeviceSerial, Gs1DatesByTheirMonthAndLeapYears) {
 
 // In the printed form "(NN)" starts a field only for an AI this program reads: in a text field
 // other brackets are data, as GS1 text may hold them.
-TEST(DeviceSerial, Gs1PrintedFormStartsFieldsOnlyAtTheAisItReads) {
+// In the printed form "(NN)" starts a field for every AI that GS1 defines, read here or not, as a
+// scan of the same label would have it; brackets around anything else are the value's.
+TEST(DeviceSerial, Gs1PrintedFormStartsAFieldAtEveryAiGs1Defines) {
   ExpectCases({
       Reads("a bracketed number in the serial", "(01)" + kGtin + "(21)A(12345)",
             Device("A(12345)", kGtin)),
       Reads("a serial that starts with one", "(21)(9)A", Device("(9)A")),
-      Reads("an unknown AI's look-alike in the lot", "(10)L(240)1(21)S",
-            Device("S", "", "L(240)1")),
+      Refuses("an AI not read here in the lot", "(10)L(240)1(21)S", UnsupportedAiText("240")),
+      Refuses("a label with (90) typed by hand", "(21)H4X4+d(90)g(01)" + kGtin,
+              UnsupportedAiText("90")),
+      Reads("no AI GS1 defines", "(21)A(23)(7100)(12345)", Device("A(23)(7100)(12345)")),
       Reads("a field after it still starts", "(21)A(1)(10)L", Device("A(1)", "", "L")),
-      Refuses("too long with its brackets", "(21)SN(7003)2501011230XYZ",
+      Refuses("a four-digit AI", "(21)SN(7003)2501011230XYZ", UnsupportedAiText("7003")),
+      Refuses("too long with its brackets", "(21)SN(12345)67890ABCDEFG",
               FieldTooLongText("序列号(21)", 21, 20, false)),
       Refuses("an unknown AI first", "(240)ABC(21)SN", UnsupportedAiText("240")),
   });
@@ -249,8 +254,9 @@ TEST(DeviceSerial, SymbologyIdentifiersAreCaseSensitive) {
       Refuses("GS1 DataMatrix in the wrong case", "]D2" + kGtinField + "21SN1" + kGs + "10L",
               "条码的符号标识 ]D2 本程序不认识(大小写有区别),扫描枪应发送 ]d2"),
       Refuses("QR Code in the wrong case", "]q1SN1", UnknownSymbologyText("]q1", "]Q1")),
-      Refuses("EAN-13: a GTIN, no serial number", "]E04012345678901",
-              UnknownSymbologyText("]E0", "]e0")),
+      Refuses("EAN-13: the box's product code, no device's label", "]E04012345678901",
+              std::string(kProductCodeNotLabel)),
+      Refuses("EAN-8", "]E440123455", std::string(kProductCodeNotLabel)),
       Refuses("an identifier nothing reads", "]X9SN1", UnknownSymbologyText("]X9", "")),
       Reads("Code 39", "]A0SN-1", Device("SN-1")),
       Reads("Aztec", "]z0SN1", Device("SN1")),
@@ -281,8 +287,10 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
   Settings settings;
   settings.serialPattern = "^[A-Z]{3}[0-9]{3}$";
   settings.udiAis = {"01", "21", "10"};
+  settings.gtins = {kGtin, "09506000134352"};
   const LabelRules rules = LabelRulesOf(settings);
   EXPECT_EQ(rules.patternProblem, "");
+  const std::string fields = "GTIN(01)、序列号(21)、批号(10)";
   struct Rule {
     std::string what;
     std::string text;
@@ -290,13 +298,25 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
   };
   const Rule cases[] = {
       {"a whole label", "]d2" + kGtinField + "21ABC123" + kGs + "10LOT7", ""},
-      {"typed by hand: the pattern alone", "ABC123", ""},
-      // A scanner that dropped GS: the lot ran on into the serial number.
+      {"the printed form typed by hand from a damaged label", "(01)" + kGtin + "(21)ABC123(10)L",
+       ""},
+      // The label's shape holds for every text: a serial number alone, or the tail of a scan
+      // cut in two, is no label.
+      {"a serial number alone", "ABC123", NotWholeLabelText("ABC123", fields)},
+      {"the tail of a scan", "QF260409", NotWholeLabelText("QF260409", fields)},
+      // A scanner that dropped GS: the lot ran on into the serial number, and the reason says so.
       {"GS lost", "]d2" + kGtinField + "21ABC12310LOT7",
-       "条码里没有批号(10):扫描枪可能丢掉了分隔符 GS"},
-      {"GS lost, no identifier", kGtinField + "21ABC12310LOT7", AiMissingText("批号(10)")},
+       "标签上没有批号(10):扫描枪可能丢掉了分隔符 GS(序列号(21)里接着 10LOT7)"},
+      {"GS lost, no identifier", kGtinField + "21ABC12310LOT7",
+       AiGluedText("批号(10)", "序列号(21)", "10LOT7")},
+      // A label that simply has no lot: no word of GS.
+      {"no lot on the label", "]d2" + kGtinField + "21ABC123", "标签上没有批号(10)"},
       {"no GTIN", "(21)ABC123(10)L", AiMissingText("GTIN(01)")},
-      {"not the maker's form", "ABC1234",
+      {"another product of this station", "(01)09506000134352(21)ABC123(10)L", ""},
+      {"another product's label", "(01)00012345600012(21)ABC123(10)L",
+       "这不是本工位的产品:标签的 GTIN 是 00012345600012,本工位烧录 GTIN 04012345678901、"
+       "09506000134352"},
+      {"not the maker's form", "(01)" + kGtin + "(21)ABC1234(10)L",
        "序列号 ABC1234 不符合 Q73_Fit.ini 中的 serial_pattern ^[A-Z]{3}[0-9]{3}$"},
       {"the whole serial must match", "(01)" + kGtin + "(21)xABC123(10)L",
        SerialPatternMismatchText("xABC123", "^[A-Z]{3}[0-9]{3}$")},
@@ -307,7 +327,9 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
     EXPECT_EQ(reading.error, c.error) << c.what;
     EXPECT_EQ(reading.device.has_value(), c.error.empty()) << c.what;
   }
-  // Without a ^ and $, the pattern is still the whole serial number's.
+  // Without udi_ais a serial number typed by hand is taken, against the pattern; without a ^
+  // and $, the pattern is still the whole serial number's.
+  settings.udiAis.clear();
   settings.serialPattern = "[A-Z]{3}[0-9]{3}";
   EXPECT_FALSE(ReadDeviceSerial("XABC123", LabelRulesOf(settings)).device);
   EXPECT_TRUE(ReadDeviceSerial("ABC123", LabelRulesOf(settings)).device);
@@ -323,11 +345,50 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
   EXPECT_EQ(ReadDeviceSerial("", broken).error, "") << "no serial: the rule decides";
 }
 
+// gtin=, start_key= and sounds= as an administrator writes them; what cannot be read is named.
+TEST(LabelRules, TheStationsProductsStartKeyAndSoundsInQ73FitIni) {
+  const Settings settings = ParseSettings(
+      "gtin = 4012345678901, 09506000134352 0401234567890 12345\r\n"
+      "start_key = f12\r\nsounds = off\r\n");
+  EXPECT_EQ(settings.gtins, (std::vector<std::string>{kGtin, "09506000134352"}));
+  EXPECT_EQ(settings.malformed, (std::vector<std::string>{"gtin=0401234567890", "gtin=12345"}));
+  EXPECT_EQ(settings.startKey, 12);
+  EXPECT_FALSE(settings.sounds);
+  for (const char* key : {"F1", "F13", "F0", "F02", "Enter", "12"}) {
+    const Settings wrong = ParseSettings(std::string("start_key=") + key + "\nsounds=loud\n");
+    EXPECT_EQ(wrong.startKey, 0) << key;
+    EXPECT_TRUE(wrong.sounds) << "a sound too many is safer than a failure unheard";
+    EXPECT_EQ(wrong.malformed.size(), 2u) << key;
+  }
+  EXPECT_EQ(LabelRulesText(settings),
+            "标签规则:serial=optional  udi_ais=(无)  serial_pattern=(无)  gtin=04012345678901 "
+            "09506000134352  start_key=F12  sounds=off");
+}
+
+// The AIs that GS1 defines, against its table's edges; GTINs as people write them.
+TEST(DeviceSerial, KnowsTheAisGs1DefinesAndGtinsInTheirForms) {
+  for (const char* ai :
+       {"00", "02",   "10",   "17",   "21",   "22",  "235",  "240",  "3100", "3105", "3695",
+        "37", "3955", "4300", "4333", "7003", "710", "7240", "8200", "90",   "99"}) {
+    EXPECT_TRUE(IsGs1Ai(ai)) << ai;
+  }
+  for (const char* ai : {"03", "14", "18", "23", "236", "244", "3106", "3696", "38", "3956", "4334",
+                         "7100", "8111x", "1", "12345", "A1"}) {
+    EXPECT_FALSE(IsGs1Ai(ai)) << ai;
+  }
+  EXPECT_EQ(Gtin14("4012345678901"), kGtin);  // GTIN-13, as on the box
+  EXPECT_EQ(Gtin14(" 04012345678901 "), kGtin);
+  EXPECT_EQ(Gtin14("96385074"), "00000096385074");    // GTIN-8
+  EXPECT_EQ(Gtin14("04012345678902"), std::nullopt);  // a wrong check digit
+  EXPECT_EQ(Gtin14("040123456789012"), std::nullopt);
+}
+
 TEST(DeviceSerial, DescribesThePartsThatAreThere) {
   EXPECT_EQ(DescribeDevice(Device("SN123", kGtin, "LOT7")),
             "序列号 SN123  GTIN 04012345678901  批号 LOT7");
-  EXPECT_EQ(DescribeDevice(Device("SN123", "", "", "250301", "271231")),
-            "序列号 SN123  生产日期 250301  失效日期 271231");
+  // Dates as people read them; day 00 is the month's end, shown as the month.
+  EXPECT_EQ(DescribeDevice(Device("SN123", "", "", "250301", "271200")),
+            "序列号 SN123  生产日期 2025-03-01  失效日期 2027-12");
   EXPECT_EQ(DescribeDevice(Device("A1")), "序列号 A1");
 }
 

@@ -31,7 +31,11 @@ class FakeMainWindowView : public app::MainWindowView {
 
   // The script: what the open dialog answers, in order; nothing = cancelled.
   std::deque<std::optional<std::string>> fileDialogAnswers;
-  std::deque<bool> confirmAnswers;  // Empty: no.
+  // The answers to questions in the window, each given (through answer) once the window's
+  // thread runs again; empty: no. With holdQuestions, a question waits for the test.
+  std::deque<bool> confirmAnswers;
+  bool holdQuestions = false;
+  std::function<void(bool)> answer;
   // What the report's dialog answers: the fields as the user left them; nothing = cancelled.
   // The dialog refuses (and keeps open) what ReportRequestProblem refuses, as the real one does.
   std::deque<std::optional<app::ReportRequest>> reportAnswers;
@@ -60,9 +64,16 @@ class FakeMainWindowView : public app::MainWindowView {
   bool serialPartsIsError = false;
   bool focusInField = false;
   bool serialSelected = false;
-  std::string recordNote;       // Shown with the outcome.
-  std::string burntDevice;      // Shown with the outcome.
-  std::string settingsWarning;  // The progress area at start-up: "headline | detail".
+  std::string recordNote;         // Shown with the outcome.
+  std::string burntDevice;        // Shown with the outcome.
+  app::BurnOutcomeShown outcome;  // The last outcome shown.
+  std::string settingsWarning;    // An amber notice: "headline | detail".
+  std::string refusal;            // A red notice in the window: "headline | detail".
+  std::string nextDevice;         // Under the field; empty: none.
+  bool nextDeviceIsError = false;
+  std::string question;  // In the window now; empty: none.
+  std::vector<app::Sound> sounds;
+  long long burnStartedSecondsAgo = 0;
 
   void AddLogLine(const std::string& line) override { log.push_back(line); }
   int LogLineCount() override { return static_cast<int>(log.size()); }
@@ -83,24 +94,29 @@ class FakeMainWindowView : public app::MainWindowView {
     serialParts = text;
     serialPartsIsError = isError;
   }
+  void ShowNextDevice(const std::string& text, bool isError) override {
+    nextDevice = text;
+    nextDeviceIsError = isError;
+  }
   // Keys as a keyboard or a scanner sends them to the focused control: each character, "\r"
-  // for Enter; with the focus elsewhere than the field, Enter clicks 烧录 (where the focus is
-  // taken to be).
+  // for Enter (the window takes it wherever the focus is but on a button: the focus is never
+  // on one here), kStartKey for the start key.
+  static constexpr char kStartKey = '\x02';
   template <typename Window>
   void Type(Window& window, const std::string& keys) {
     for (const char c : keys) {
       if (c == '\r') {
-        if (focusInField) {
-          window.SerialEnter();
-        } else {
-          window.Burn();
-        }
+        window.SerialEnter();
+        continue;
+      }
+      if (c == kStartKey) {
+        window.StartKey();
         continue;
       }
       const std::string character(1, c);
       const bool inField = focusInField;
-      window.SerialCharacter(character, inField);
-      if (inField) {  // The field takes it: into the selection, or at the caret at the end.
+      // The field takes it itself when told so: into the selection, or at the caret at the end.
+      if (window.SerialCharacter(character, inField) && inField) {
         serialText = serialSelected ? character : serialText + character;
         serialSelected = false;
       }
@@ -117,14 +133,22 @@ class FakeMainWindowView : public app::MainWindowView {
     messages.push_back({text, caption.empty() ? "Q73_Fit" : caption, icon});
     focusInField = false;
   }
-  bool Confirm(const std::string& text) override {
+  void ShowQuestion(const std::string& text) override {
     questions.push_back(text);
-    focusInField = false;
-    const bool answer = !confirmAnswers.empty() && confirmAnswers.front();
+    question = text;
+    commandsEnabled = false;
+    if (holdQuestions) {
+      return;
+    }
+    const bool yes = !confirmAnswers.empty() && confirmAnswers.front();
     if (!confirmAnswers.empty()) {
       confirmAnswers.pop_front();
     }
-    return answer;
+    Post([this, yes] { answer(yes); });
+  }
+  void HideQuestion() override {
+    question.clear();
+    commandsEnabled = true;
   }
   std::optional<std::string> ChooseFileToOpen(const app::OpenFileRequest& request) override {
     fileDialogs.push_back(request);
@@ -135,10 +159,12 @@ class FakeMainWindowView : public app::MainWindowView {
     fileDialogAnswers.pop_front();
     return answer;
   }
-  void ShowBurnStarted(const std::string& fileName) override {
+  void ShowBurnStarted(const std::string& fileName, const std::string& serial,
+                       long long secondsAgo) override {
     commandsEnabled = false;
     focusInField = false;
-    progressArea = "burning " + fileName;
+    progressArea = "burning " + fileName + (serial.empty() ? "" : " " + serial);
+    burnStartedSecondsAgo = secondsAgo;
   }
   void ShowBurnStillRunning(const std::string& text) override {
     progressArea = "still running: " + text;
@@ -147,22 +173,26 @@ class FakeMainWindowView : public app::MainWindowView {
     commandsEnabled = true;
     progressArea.clear();
   }
-  void ShowBurnEnded(bool succeeded, bool fullyRecorded, const std::string& fileName,
-                     const std::string& parameterFileName, const std::string& note,
-                     const std::string& counts, const std::string& device) override {
+  void ShowBurnEnded(const app::BurnOutcomeShown& shown) override {
     commandsEnabled = true;
-    progressArea = std::string(succeeded ? "succeeded " : "failed ") +
-                   (fullyRecorded ? "" : "not recorded ") + fileName;
-    if (!parameterFileName.empty()) {
-      progressArea += " from " + parameterFileName;
+    outcome = shown;
+    progressArea = std::string(shown.succeeded ? "succeeded " : "failed ") +
+                   (shown.fullyRecorded ? "" : "not recorded ") + shown.fileName;
+    if (!shown.parameterFileName.empty()) {
+      progressArea += " from " + shown.parameterFileName;
     }
-    recordNote = note;
-    todayCounts = counts;
-    burntDevice = device;
+    recordNote = shown.recordNote;
+    todayCounts = shown.todayCounts;
+    burntDevice = shown.device;
   }
-  void ShowSettingsWarning(const std::string& headline, const std::string& detail) override {
-    settingsWarning = headline + " | " + detail;
+  void ShowNotice(app::NoticeKind kind, const std::string& headline,
+                  const std::string& detail) override {
+    (kind == app::NoticeKind::kWarning ? settingsWarning : refusal) = headline + " | " + detail;
+    if (kind == app::NoticeKind::kRefusal) {
+      progressArea = "refused " + headline;
+    }
   }
+  void PlayTone(app::Sound sound) override { sounds.push_back(sound); }
   void ShowReview(const app::ParameterReview& review) override { reviews.push_back(review); }
   std::optional<app::ReportRequest> AskForReport(const app::ReportRequest& initial) override {
     reportDialogs.push_back(initial);
@@ -189,6 +219,21 @@ class FakeMainWindowView : public app::MainWindowView {
       posted_.push_back(std::move(task));
     }
     arrived_.notify_all();
+  }
+
+  // Plays the window's thread until it has been idle for quiet: what keys set going (a read, the
+  // look before a burn, a question) has happened.
+  void RunPostedWhileBusy(std::chrono::milliseconds quiet = std::chrono::milliseconds(150)) {
+    while (true) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!arrived_.wait_for(lock, quiet, [this] { return !posted_.empty(); })) {
+        return;
+      }
+      std::function<void()> task = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      task();
+    }
   }
 
   // Plays the window's thread: runs posted tasks as they come until done() holds; false if

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/centred_icon.h"
+#include "app/text_wrap.h"
 #include "conversion/parameter_import.h"
 #include "platform/machine_lock.h"
 #include "platform/paths.h"
@@ -42,6 +43,8 @@ namespace {
 using Box = test::FakeMainWindowView::Message;
 
 const char kFailureLine[] = "烧录出错,请重试,或者手动运行flashloader.exe";
+// After a failure, without the serial-number row (the window not started): how to try again.
+const char kRetryLine[] = "点\"烧录\"再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录";
 // A HEX file with the first record of mem0: nothing about it makes a burn ask first.
 const char kSmallHex[] = ":10B000000102030405060708090A0B0C0D0E0F10B8\r\n:00000001FF\r\n";
 
@@ -130,6 +133,7 @@ class FakeRunner : public platform::ProcessRunner {
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
+    view.answer = [this](bool yes) { window.Answer(yes); };
     // The user's own data folder (where the tool's output file goes) is this test's.
     environment.Set("XDG_DATA_HOME", folder.Path("data"));
     test::WriteBytes(Dir() + "q73_parameters.hex",
@@ -251,6 +255,7 @@ TEST_F(MainWindowTest, AFailedBurnSaysWhyAndWhatTheToolSaidLast) {
     BurnToTheEnd();
     std::vector<std::string> expected = {"烧录:" + hexFile, kFailureLine};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back(kRetryLine);
     EXPECT_EQ(Log(), expected) << c.what;
     EXPECT_EQ(view.progressArea, "failed a.hex") << c.what;
   }
@@ -259,7 +264,7 @@ TEST_F(MainWindowTest, AFailedBurnSaysWhyAndWhatTheToolSaidLast) {
   runner->script.startError = 2;  // Found but not started.
   Log().clear();
   BurnToTheEnd();
-  ASSERT_EQ(Log().size(), 3u);
+  ASSERT_EQ(Log().size(), 4u);
   EXPECT_EQ(Log()[2].rfind("原因:无法启动 " + Dir() + "flashloader.exe:", 0), 0u);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].caption, "flashloader.exe");
@@ -281,8 +286,9 @@ TEST_F(MainWindowTest, BurnWithoutAToolSaysWhereItLookedAndWhereToPutIt) {
   Browse(hexFile);
   BurnToTheEnd();
   EXPECT_TRUE(runner->requests.empty());
-  EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
-                                             "原因:找不到 flashloader.exe,查找过:" + Dir()}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
+                                      "原因:找不到 flashloader.exe,查找过:" + Dir(), kRetryLine}));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].caption, "flashloader.exe");
   EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
@@ -330,7 +336,7 @@ TEST_F(MainWindowTest, ALateEndIsFollowedAndToldWithTheRealOutcome) {
   const Case cases[] = {
       {0, {"完成烧录:" + hexFile}, "succeeded a.hex", "成功", "今天成功 1 次\n今天失败 0 次"},
       {3,
-       {kFailureLine, "原因:flashloader.exe 返回了退出码 3"},
+       {kFailureLine, "原因:flashloader.exe 返回了退出码 3", kRetryLine},
        "failed a.hex",
        "失败",
        "今天成功 1 次\n今天失败 1 次"},
@@ -402,7 +408,9 @@ TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStar
   ASSERT_TRUE(tool.process);
   const long long id = tool.process->id();
   record::BurnRecord attempt;
-  attempt.startTime = platform::LocalIsoTime(std::chrono::system_clock::now());
+  // Begun 5 s before this start: its seconds count from then.
+  attempt.startTime =
+      platform::LocalIsoTime(std::chrono::system_clock::now() - std::chrono::seconds(5));
   attempt.outcome = "未结束";
   attempt.hexPath = hexFile;
   attempt.computer = platform::ComputerName();
@@ -417,6 +425,7 @@ TEST_F(MainWindowTest, AToolThatOutlivedItsWindowIsFollowedToItsEndByTheNextStar
   EXPECT_EQ(Log().back(), "上次的烧录仍在进行,请不要取下设备:" + attempt.startTime + " " + hexFile +
                               "(flashloader.exe 进程号 " + std::to_string(id) + ")");
   EXPECT_FALSE(view.commandsEnabled);
+  EXPECT_GE(view.burnStartedSecondsAgo, 5) << "the seconds from the burn's real start";
   EXPECT_FALSE(window.MayClose());
   EXPECT_FALSE(test::Exists(record));  // Not closed while the tool runs.
   view.messages.clear();
@@ -512,7 +521,7 @@ TEST_F(MainWindowTest, WhatGoesWrongInsideABurnIsAFailedBurnThatIsRecorded) {
   runner->script.startThrows = true;
   BurnToTheEnd();
   EXPECT_EQ(Log(), (std::vector<std::string>{"烧录:" + hexFile, kFailureLine,
-                                             "原因:本程序内部出错:boom"}));
+                                             "原因:本程序内部出错:boom", kRetryLine}));
   EXPECT_EQ(view.progressArea, "failed a.hex");
   const auto records = ReadRecords(record);
   ASSERT_TRUE(records);
@@ -678,10 +687,13 @@ TEST_F(MainWindowTest, ARecordThatCannotBeWrittenWarnsAndTheOutcomeStillShows) {
 
 TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSettingSays) {
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   EXPECT_EQ(Log()[0],
             "烧录记录:" + record::RecordPath(folder.Path("records") + platform::kPathSeparator));
   EXPECT_EQ(Log()[1], "flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)");
+  EXPECT_EQ(Log()[2],
+            "标签规则:serial=optional  udi_ais=(无)  serial_pattern=(无)  gtin=(无)  "
+            "start_key=(无)  sounds=on");
   // A setting that cannot be used: the record goes into the user's data folder, and the
   // line says so.
   test::WriteBytes(folder.Path("blocker"), "a file where a folder would be");
@@ -689,15 +701,15 @@ TEST_F(MainWindowTest, AtStartTheLogSaysWhereTheRecordGoesAndWhyNotWhereTheSetti
   test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + unusable + "\n");
   MainWindow second{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   second.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 6; }));
   const std::string userRecord = record::RecordPath(record::FallbackFolder());
-  EXPECT_EQ(Log()[2].rfind("烧录记录:" + userRecord +
+  EXPECT_EQ(Log()[3].rfind("烧录记录:" + userRecord +
                                "(Q73_Fit.ini 中的 record_folder 不能使用:" + unusable + "(",
                            0),
             0u)
-      << Log()[2];
-  EXPECT_TRUE(Log()[2].ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)"))
-      << Log()[2];
+      << Log()[3];
+  EXPECT_TRUE(Log()[3].ends_with(",记录改写在用户的数据文件夹里,记录文件夹能写入后会移进去)"))
+      << Log()[3];
 }
 
 TEST_F(MainWindowTest, BrowseSetsThePathOnlyWhenAFileIsChosen) {
@@ -1054,7 +1066,7 @@ TEST_F(MainWindowTest, EveryBurntImageIsKeptOnce) {
 TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   EXPECT_TRUE(view.serialRowShown);
   EXPECT_TRUE(view.focusInField && view.serialSelected) << "the focus starts in the field";
   Browse(hexFile);
@@ -1083,7 +1095,7 @@ TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   view.Type(window, "\r");
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   EXPECT_EQ(runner->started(), 1u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{Log()[0], Log()[1],
+  EXPECT_EQ(Log(), (std::vector<std::string>{Log()[0], Log()[1], Log()[2],
                                              "烧录:" + hexFile + "  设备:序列号 ABC126",
                                              "完成烧录:" + hexFile + "  设备:序列号 ABC126"}));
   EXPECT_EQ(view.progressArea, "succeeded a.hex");
@@ -1122,9 +1134,169 @@ TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
   EXPECT_EQ(runner->started(), 4u) << "read, not burnt";
 }
 
-TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
+// The scan path as a technician, a scanner and a foot pedal drive it on a line, each case a
+// sequence of keys and events, and what it leaves in the field, beside it as the next device,
+// and in the record. The tool of every burn runs until the case lets it end.
+TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
+  struct Step {
+    enum Kind { kKeys, kIntoABox, kToolEnds, kToolFailsFromNowOn, kAnswer } kind;
+    std::string keys;  // kKeys, kIntoABox: "\r" Enter, kStartKey the start key.
+    bool yes = true;   // kAnswer
+  };
+  const auto keys = [](std::string k) { return Step{Step::kKeys, std::move(k)}; };
+  const auto box = [](std::string k) { return Step{Step::kIntoABox, std::move(k)}; };
+  const Step ends{Step::kToolEnds, ""};
+  const Step failing{Step::kToolFailsFromNowOn, ""};
+  const auto answer = [](bool yes) { return Step{Step::kAnswer, "", yes}; };
+  const std::string pedal(1, test::FakeMainWindowView::kStartKey);
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string field;                  // Left in the field.
+    std::string next;                   // Left beside it as the next device.
+    std::vector<std::string> recorded;  // The record's serial numbers, "!" after a failure's.
+    bool blank = false;                 // The blank template is selected: every burn is asked.
+  };
+  const Case cases[] = {
+      {"read, then burnt", {keys("QF1\r\r"), ends}, "", "", {"QF1"}},
+      {"a scan during a burn is the next device, burnt with one Enter after it",
+       {keys("QF1\r\r"), keys("QF2\r"), ends, keys("\r"), ends},
+       "",
+       "",
+       {"QF1", "QF2"}},
+      {"a scan whose end comes after the burn's goes on in the field, whole",
+       {keys("QF1\r\r"), keys("QF2"), ends, keys("34\r\r"), ends},
+       "",
+       "",
+       {"QF1", "QF234"}},
+      {"Enter and the start key during a burn burn nothing",
+       {keys("QF1\r\r"), keys("\r\r" + pedal), ends},
+       "",
+       "",
+       {"QF1"}},
+      {"a second scan during a burn replaces the first",
+       {keys("QF1\r\r"), keys("QF2\rQF3\r"), ends},
+       "QF3",
+       "",
+       {"QF1"}},
+      {"after a failure the device stays for Enter to retry; the next waits until it succeeds",
+       {failing, keys("QF1\r\r"), keys("QF2\r"), ends},
+       "QF1",
+       "下一台:序列号 QF2",
+       {"QF1!"}},
+      {"a scan that ran into a box is dropped up to its Enter, and the next is whole",
+       {keys("QF"), box("12\r"), keys("QF5\r\r"), ends},
+       "",
+       "",
+       {"QF5"}},
+      {"one that ran into a box during a burn is no next device",
+       {keys("QF1\r\r"), keys("QF"), box("2\r"), ends},
+       "",
+       "下一台:扫描没有收全,请重新扫描",
+       {"QF1"}},
+      {"the start key burns the device read, never a scan under way",
+       {keys("QF1\r" + pedal), ends, keys("QF2" + pedal), keys("\r" + pedal), ends},
+       "",
+       "",
+       {"QF1", "QF2"}},
+      {"a scan while a question waits answers nothing; No brings it into the field",
+       {keys("QF1\r\r"), keys("QF2\r\r" + pedal), answer(false)},
+       "QF2",
+       "",
+       {},
+       true},
+      {"yes burns the device asked about, and the scan typed meanwhile is the next",
+       {keys("QF1\r\r"), keys("QF2\r"), answer(true), ends},
+       "QF2",
+       "",
+       {"QF1"},
+       true},
+  };
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  const std::string blank = folder.Path("blank.hex");
+  test::WriteBytes(blank, test::ReadBytes(Dir() + "q73_parameters.hex"));
+  view.holdQuestions = true;
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  runner->script.heldUntilReleased = true;
+  size_t recorded = 0;
+  int number = 0;
+  for (Case c : cases) {
+    // Devices of their own in each case: "QF1" of the third is "Q3F1".
+    const std::string prefix = "Q" + std::to_string(++number) + "F";
+    const auto own = [&prefix](std::string text) {
+      for (size_t at = text.find("QF"); at != std::string::npos; at = text.find("QF", at + 1)) {
+        text.replace(at, 2, prefix);
+      }
+      return text;
+    };
+    for (Step& step : c.steps) {
+      step.keys = own(step.keys);
+    }
+    c.field = own(c.field);
+    c.next = own(c.next);
+    for (std::string& serial : c.recorded) {
+      serial = own(serial);
+    }
+    Browse(c.blank ? blank : hexFile);
+    view.serialText.clear();
+    window.SerialEnter();  // The field empty and read: every case starts from it.
+    runner->script.end = {};
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::kKeys:
+          view.Type(window, step.keys);
+          break;
+        case Step::kIntoABox:
+          for (const char k : step.keys) {
+            window.SerialLost(k == '\r');
+          }
+          break;
+        case Step::kToolEnds: {
+          // The look before the burn runs on its own thread: the burn starts once it ends.
+          ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }))
+              << c.what << ": no burn to end: " << view.progressArea << " / " << view.question
+              << " / " << view.serialText << " / " << view.serialParts;
+          for (int waited = 0; runner->started() <= recorded && waited < 4000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          ++recorded;
+          runner->Release();
+          ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; })) << c.what;
+          break;
+        }
+        case Step::kToolFailsFromNowOn:
+          runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+          break;
+        case Step::kAnswer:
+          ASSERT_TRUE(view.RunPostedUntil([&] { return !view.question.empty(); }))
+              << c.what << ": no question to answer";
+          window.Answer(step.yes);
+          break;
+      }
+      view.RunPostedWhileBusy();
+    }
+    EXPECT_EQ(view.serialText, c.field) << c.what;
+    EXPECT_EQ(view.nextDevice, c.next) << c.what;
+    std::vector<std::string> serials;
+    const auto records = ReadRecords(record);
+    for (size_t i = records ? records->size() - std::min(records->size(), c.recorded.size()) : 0;
+         records && i < records->size(); ++i) {
+      serials.push_back(records->at(i).serial + (record::IsSuccess(records->at(i)) ? "" : "!"));
+    }
+    EXPECT_EQ(serials, c.recorded) << c.what;
+    EXPECT_EQ(runner->started(), recorded) << c.what << ": a burn that no step ended";
+    if (!view.question.empty()) {
+      window.Answer(false);
+      view.RunPostedWhileBusy();
+    }
+  }
+  EXPECT_EQ(ReadRecords(record)->size(), recorded);
+}
+
+TEST_F(MainWindowTest, AfterARedReadingOrARefusalTheNextScanStartsANewText) {
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   Browse(hexFile);
   // A reading in red: the rescan replaces the text, never goes behind it.
   view.Type(window,
@@ -1141,12 +1313,12 @@ TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
   view.Type(window, "SN3");
   EXPECT_EQ(view.serialText, "SN3");
 
-  // A box (烧录 refusing what it cannot read): the focus back in the field, its text selected,
-  // and the next scan replaces it.
+  // 烧录 refusing what it cannot read, in the window (no box that a scan could close): the
+  // focus back in the field, its text selected, and the next scan replaces it.
   view.serialText = "SN 4";
   window.Burn();
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text, "没有开始烧录:设备序列号读不懂:序列号中间不能有空格或换行");
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.refusal, "没有开始烧录:设备序列号读不懂:序列号中间不能有空格或换行 | ");
   EXPECT_TRUE(view.focusInField && view.serialSelected);
   view.serialSelected = false;
   view.Type(window, "SN5");
@@ -1163,23 +1335,6 @@ TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
   view.serialSelected = false;
   view.Type(window, "SN6");
   EXPECT_EQ(view.serialText, "SN6");
-
-  // Characters typed while a burn goes on are not taken: the field belongs to the device being
-  // burnt. Afterwards the field says so.
-  Browse(hexFile);
-  runner->script.heldUntilReleased = true;
-  view.Type(window, "\r");
-  window.Burn();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return view.progressArea.starts_with("burning"); }));
-  view.Type(window, "SN7");
-  EXPECT_EQ(view.serialText, "SN6");
-  for (int waited = 0; runner->started() == 0 && waited < 4000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  runner->Release();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
-  EXPECT_EQ(view.serialParts, "烧录进行中输入或扫描的内容没有收下,请重新扫描");
-  EXPECT_TRUE(view.serialPartsIsError);
 }
 
 // A device is its GTIN and its serial number: the same serial number of another product is
@@ -1187,7 +1342,7 @@ TEST_F(MainWindowTest, AfterARedReadingOrABoxTheNextScanStartsANewText) {
 TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDeviceIsSame) {
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   Import("\"mem0:" + Values(100) + "\"", "first.txt");
   view.Type(window, "(01)04012345678901(21)SN123(10)LOT7\r\r");
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
@@ -1216,11 +1371,17 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   EXPECT_TRUE(view.questions.empty());
   EXPECT_EQ(ReadRecords(record)->back().gtin, "09506000134352");
   EXPECT_EQ(ReadRecords(record)->back().note, "");
-  // The same device with the same bytes again: no question, and 备注 says so.
+  // The same device again, just burnt successfully, with the same bytes: the previous label
+  // scanned again? Asked; yes burns, and 备注 says it was confirmed.
+  view.confirmAnswers = {true};
   view.Type(window, "(01)09506000134352(21)SN123\r\r");
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
-  EXPECT_TRUE(view.questions.empty());
-  EXPECT_EQ(ReadRecords(record)->back().note, "再次烧录相同参数");
+  ASSERT_EQ(view.questions.size(), 1u);
+  const std::string now = ReadRecords(record)->back().startTime.substr(11, 5);
+  EXPECT_EQ(view.questions[0],
+            "这台设备 SN123 在 " + now + " 已经烧录成功(本工位)。是不是又扫了上一台的标签?");
+  EXPECT_EQ(ReadRecords(record)->back().note, "已确认:再次烧录相同参数");
+  view.questions.clear();
 
   // SN123 typed without a GTIN may be either: the question names both.
   Import("\"mem0:9 " + Values(100).substr(2) + "\"", "third.txt");
@@ -1247,14 +1408,60 @@ TEST_F(MainWindowTest, ADeviceBurntBeforeIsAskedAboutInWordsAndOnlyTheSameDevice
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   EXPECT_EQ(view.progressArea, "failed a.hex");
   EXPECT_EQ(view.serialText, "SN9");
-  EXPECT_EQ(Log().back(), "原因:flashloader.exe 返回了退出码 1");
-  EXPECT_EQ(Log()[Log().size() - 2], std::string(kFailureLine) + "  设备:序列号 SN9");
+  // After the failure and its reason, how to try again: Enter retries this device.
+  EXPECT_EQ(Log().back(),
+            "按 Enter 对这台设备再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录");
+  EXPECT_EQ(view.outcome.advice, Log().back());
+  EXPECT_EQ(Log()[Log().size() - 2], "原因:flashloader.exe 返回了退出码 1");
+  EXPECT_EQ(Log()[Log().size() - 3], std::string(kFailureLine) + "  设备:序列号 SN9");
+  EXPECT_EQ(view.sounds.back(), Sound::kFailure);
   runner->script.end = {};
   const size_t burns = runner->started();
   view.Type(window, "\r");
   ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   EXPECT_EQ(runner->started(), burns + 1);
   EXPECT_EQ(ReadRecords(record)->back().serial, "SN9");
+}
+
+// A success, a failure and a refused scan each have their tone, a WAV the program makes;
+// sounds=off in Q73_Fit.ini silences them.
+TEST_F(MainWindowTest, TonesForASuccessAFailureAndARefusedScanUnlessTurnedOff) {
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  Browse(hexFile);
+  view.Type(window, "SN1\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  view.Type(window, "A B\r");  // Cannot be read: refused.
+  runner->script.end = {platform::ProcessEnd::Kind::kExited, 1, 0};
+  view.Type(window, "SN2\r\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_EQ(view.sounds, (std::vector<Sound>{Sound::kSuccess, Sound::kRefused, Sound::kFailure}));
+  for (const Sound sound : {Sound::kSuccess, Sound::kFailure, Sound::kRefused}) {
+    const std::string& wav = SoundWav(sound);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    const auto le32 = [&wav](size_t at) {
+      return static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8 |
+             static_cast<unsigned char>(wav[at + 2]) << 16 |
+             static_cast<unsigned>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), wav.size() - 8);
+    EXPECT_EQ(le32(40), wav.size() - 44);
+  }
+  EXPECT_NE(SoundWav(Sound::kSuccess), SoundWav(Sound::kFailure));
+
+  test::WriteBytes(Dir() + "Q73_Fit.ini",
+                   "record_folder=" + folder.Path("records") + "\nsounds=off\n");
+  view.sounds.clear();
+  MainWindow quiet{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
+  view.answer = [&quiet](bool yes) { quiet.Answer(yes); };
+  quiet.Start();
+  view.Type(quiet, "SN3\r\rA B\r");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  EXPECT_TRUE(view.sounds.empty());
+  view.answer = [this](bool yes) { window.Answer(yes); };
 }
 
 TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {
@@ -1264,9 +1471,9 @@ TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {
   window.Start();
   EXPECT_TRUE(view.serialRowShown);
   BurnToTheEnd();
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text,
-            "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。");
+  EXPECT_EQ(view.refusal,
+            "没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。 | ");
+  EXPECT_EQ(view.serialParts, "请输入或扫描设备序列号");
   EXPECT_TRUE(runner->requests.empty());
   view.serialText = "SN9";
   BurnToTheEnd();
@@ -1374,9 +1581,9 @@ TEST_F(MainWindowTest, OnlyTheApprovedProgrammerRuns) {
   test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + folder.Path("records") +
                                               "\ntool_sha256=" + std::string(64, 'a') + ",xyz\n");
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
   EXPECT_EQ(Log()[1], "flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本");
-  EXPECT_EQ(Log()[2], "Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=xyz");
+  EXPECT_EQ(Log()[3], "Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=xyz");
   Browse(hexFile);
   Log().clear();
   BurnToTheEnd();
@@ -1385,8 +1592,10 @@ TEST_F(MainWindowTest, OnlyTheApprovedProgrammerRuns) {
                               platform::Sha256OfFile(Dir() + "flashloader.exe").value() +
                               "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
   EXPECT_EQ(Log(), (std::vector<std::string>{refusal}));
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text, refusal);
+  // In the window, where no scan can answer it, and heard.
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.refusal, refusal + " | ");
+  EXPECT_EQ(view.sounds.back(), Sound::kRefused);
   EXPECT_TRUE(runner->requests.empty());
   EXPECT_FALSE(test::Exists(record::RecordPath(folder.Path("records") + platform::kPathSeparator)));
 }
@@ -1400,11 +1609,17 @@ TEST_F(MainWindowTest, AtStartAnAttemptLeftUnfinishedGoesIntoTheRecord) {
   left.outcome = "未结束";
   left.hexPath = hexFile;
   left.computer = platform::ComputerName();
+  left.serial = "QF260406";
   record::AttemptJournal::Begin(record, left).Leave();
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
-  EXPECT_EQ(Log()[2],
-            "烧录记录:补记了一次没有结束的烧录:2026-12-14T16:00:00+08:00 " + hexFile + "(未结束)");
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
+  EXPECT_EQ(
+      Log()[3].rfind("烧录记录:补记了一次没有结束的烧录:2026-12-14T16:00:00+08:00 " + hexFile, 0),
+      0u)
+      << Log()[3];
+  // The window names the device that may hold part of the bytes, until the next burn.
+  EXPECT_EQ(view.refusal, "上次的烧录没有结束:设备 QF260406 可能只写入了一部分,请重新烧录 | a.hex");
+  EXPECT_EQ(view.sounds, std::vector<Sound>{Sound::kFailure});
   const auto records = ReadRecords(record);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
@@ -1426,7 +1641,7 @@ TEST_F(MainWindowTest, TheProductionReportOfTheLastScannedLotIsWrittenLoggedAndO
     ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
   };
   window.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
   makeReport({ReportRequest{"", today, today, true}});
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text.rfind("还没有烧录记录:", 0), 0u) << view.messages[0].text;
@@ -1461,12 +1676,44 @@ TEST_F(MainWindowTest, TheProductionReportOfTheLastScannedLotIsWrittenLoggedAndO
   MainWindow next{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   const size_t logged = Log().size();
   next.Start();
-  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == logged + 2; }));
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == logged + 3; }));
   view.reportAnswers.assign({std::nullopt});
   next.MakeProductionReport();
   EXPECT_EQ(view.reportDialogs.back().lot, "LOT7");
   for (const std::string& path : {report, second}) {
     std::filesystem::remove(test::FsPath(path));
+  }
+}
+
+// Lines break at blanks and after punctuation, never inside 批号 or a serial number; a piece
+// too wide alone breaks between characters. Each character is one wide, a Chinese one two.
+TEST(WrapText, BreaksWhereAReaderExpects) {
+  const auto width = [](const std::string& text) {
+    int wide = 0;
+    for (size_t at = 0; at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      wide += length == 3 ? 2 : 1;
+      at += length;
+    }
+    return wide;
+  };
+  struct Case {
+    std::string text;
+    int most;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"序列号\u00A0QF260302  GTIN\u00A004012345678901  批号\u00A0L2612C", 24,
+       "序列号\u00A0QF260302  \nGTIN\u00A004012345678901  \n批号\u00A0L2612C"},
+      {"标签上没有批号(10):扫描枪可能丢掉了分隔符 GS", 24,
+       "标签上没有批号(10):\n扫描枪可能丢掉了分隔符 \nGS"},
+      {"ABCDEFGHIJ", 4, "ABCD\nEFGH\nIJ"},
+      {"short", 40, "short"},
+      {"one\ntwo three", 5, "one\ntwo \nthree"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapText(c.text, c.most, width), c.lines) << c.text;
   }
 }
 

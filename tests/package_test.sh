@@ -155,6 +155,7 @@ with open(sys.argv[1], "r+b") as f:
 for arch in win64 win32; do
   name=Q73_Fit-1.0.0.1-$arch
   expected=$(printf '%s\n' Q73_Fit.exe q73fit.exe q73_parameters.hex user-guide.html main-window.png \
+    line-outcome.png line-question.png \
     licenses/gcc-runtime.txt licenses/mingw-w64.txt | sed "s|^|$name/|" | sort)
   actual=$(cmake -E tar tf "$packages/$name.zip" 2>/dev/null | grep -v '/$' | sort)
   [ "$actual" = "$expected" ]

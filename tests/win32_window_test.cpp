@@ -54,5 +54,44 @@ TEST(Win32MainWindow, InitialisationEndsTheSystemMenuWithAboutAndSetsTheIcons) {
   DestroyWindow(window);
 }
 
+// The outcome from two metres: the device in type of 32 px or more at the window's default
+// size, whole on its line, and larger in a maximised window.
+TEST(Win32MainWindow, TheOutcomeNamesTheDeviceInLargeTypeThatGrowsWithTheWindow) {
+  Win32MainWindow view(GetModuleHandleW(nullptr));
+  HWND window = view.CreateForTest();
+  ASSERT_NE(window, nullptr);
+  BurnOutcomeShown shown;
+  shown.succeeded = true;
+  shown.serial = "QF260302";
+  shown.fileName = "dst_q73_parameters.hex";
+  shown.device = "序列号 QF260302  GTIN 04012345678901  批号 L2612C";
+  view.ShowBurnEnded(shown);
+  HWND outcome = GetDlgItem(window, IDC_OUTCOME);
+  wchar_t text[64] = {};
+  GetWindowTextW(outcome, text, 64);
+  EXPECT_STREQ(text, L"烧录成功 QF260302");
+  const auto fits = [&] {
+    HDC dc = GetDC(outcome);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(outcome, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(outcome, dc);
+    RECT client{};
+    GetClientRect(outcome, &client);
+    return size.cx <= client.right && size.cy <= client.bottom;
+  };
+  const int normal = view.OutcomeTypeHeight();
+  EXPECT_GE(normal, 32);
+  EXPECT_TRUE(fits()) << "the device whole on its line";
+  SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_GT(view.OutcomeTypeHeight(), normal) << "larger in the maximised window";
+  EXPECT_TRUE(fits());
+  SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(view.OutcomeTypeHeight(), normal);
+  DestroyWindow(window);
+}
+
 }  // namespace
 }  // namespace q73::app

@@ -27,15 +27,21 @@ bool Has(const std::vector<std::wstring>& lines, const std::wstring& start) {
   return false;
 }
 
-// Burns with a serial number in the field and waits for the outcome's log line; the lines
+// The label of a device as typed by hand from its print (the station's udi_ais is 01 21 10).
+std::wstring Label(const std::wstring& serial) {
+  return serial.empty() ? L"" : L"(01)04012345678901(21)" + serial + L"(10)LOT7";
+}
+
+// Burns with a device's label in the field and waits for the outcome's log line; the lines
 // the burn logged.
 std::vector<std::wstring> BurnDevice(HWND main, const std::wstring& serial,
                                      const std::wstring& hex) {
-  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(serial.c_str()));
+  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>(Label(serial).c_str()));
   const int before = LogCount(main);
   Click(main, kBurn);
   WaitUntil([&] { return Has(LinesSince(main, before), L"完成烧录:" + hex); }, 40000);
-  Sleep(500);  // The lines about the record follow the outcome's.
+  WaitIdle(main);  // The lines about the record follow the outcome's.
   return LinesSince(main, before);
 }
 
@@ -77,28 +83,25 @@ void ToolAndRecord(HWND main, const Station& station) {
   HWND outcome = ControlAt(main, kOutcome);
   Check(outcome != nullptr && IsWindowVisible(outcome), L"its outcome shows");
 
-  // Another approved digest only: refused before it starts, with a box and a log line.
+  // Another approved digest only: refused before it starts, in the window and the log.
   Check(WriteSettings(station, kOtherTool), L"Q73_Fit.ini approves another tool only");
   const size_t recorded = RecordLines(station.Record()).size();
   station.ToolStarted();
   const int before = LogCount(main);
   Click(main, kBurn);
-  HWND box = WaitForDialog(main, L"Q73_Fit");
   const std::wstring refusal = L"没有开始烧录:flashloader.exe(" + tool +
                                L")不是认可的版本,SHA-256 " + station.toolSha256 +
                                L"。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
-  Check(BoxText(box) == refusal, L"an unapproved flashloader.exe is refused with a box",
-        BoxText(box));
+  Check(WaitUntil([&] { return OutcomeLine(main) == refusal; }, 15000),
+        L"an unapproved flashloader.exe is refused in the window", OutcomeLine(main));
   const std::vector<std::wstring> refused = LinesSince(main, before);
   Check(refused == std::vector<std::wstring>{refusal},
         L"and the log line says why, with no 烧录: as nothing started", Joined(refused));
   Screenshot(station.folder, L"tool-refused");
-  if (box)
-    CloseDialog(box);
   Check(!station.ToolStarted() && CountProcesses(L"flashloader.exe") == 0,
         L"no flashloader.exe started");
   Check(RecordLines(station.Record()).size() == recorded, L"nothing recorded");
-  Check(outcome != nullptr && !IsWindowVisible(outcome), L"the refusal clears the outcome area");
+  Check(FindOwnedDialog(main, L"") == nullptr, L"no box that a scan could close");
   Check(IsWindowEnabled(GetDlgItem(main, kBurn)), L"烧录 is enabled again");
 
   // Approved among others (commas and blanks between them): it burns.
@@ -122,23 +125,22 @@ void ToolAndRecord(HWND main, const Station& station) {
   HANDLE viewer = CreateFileW(pending.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   Check(viewer != INVALID_HANDLE_VALUE, L"a helper holds the pending file, sharing only reading");
-  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"PEND2"));
+  SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>(Label(L"PEND2").c_str()));
   const int logged = LogCount(main);
   Click(main, kBurn);
-  box = WaitForDialog(main, L"Q73_Fit", 40000);
-  Check(BoxText(box).starts_with(L"烧录记录写入失败:" + record),
-        L"burn 2: the record cannot be written, and a box says so", BoxText(box));
+  WaitUntil([&] { return OutcomeLine(main).starts_with(L"已烧录,记录不完整"); }, 40000);
+  WaitIdle(main);  // The lines about the record follow the outcome's.
   lines = LinesSince(main, logged);
   Check(Has(lines, L"完成烧录:" + good) && Has(lines, L"烧录记录写入失败:" + record) &&
             Has(lines, L"这次烧录的结果先记在这里,下次启动或烧录时补进烧录记录:"),
         L"burn 2: the log says where its end waits", Joined(lines));
   // The tool succeeded, but without its line the outcome area shows no success.
-  Check(Text(outcome) == L"已烧录,记录不完整:good.hex",
-        L"burn 2: the outcome area says the record is not complete", Text(outcome));
-  if (box) {
-    CloseDialog(box);
-    WaitUntil([&] { return !IsWindow(box); }, 10000);  // The area seen without the box.
-  }
+  Check(Said(outcome) == L"已烧录,记录不完整 PEND2" &&
+            OutcomeDetail(main).starts_with(L"烧录记录写入失败:" + record),
+        L"burn 2: the outcome area says the record is not complete, in red, without a box",
+        Said(outcome) + L" / " + OutcomeDetail(main));
+  Check(FindOwnedDialog(main, L"") == nullptr, L"burn 2: no box that a scan could close");
   Screenshot(station.folder, L"not-recorded");
   CloseHandle(viewer);
   CloseHandle(spreadsheet);

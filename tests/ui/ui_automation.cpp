@@ -16,6 +16,8 @@
 //                                    only: a Q73_Fit.ini with serial=yes and tool_sha256=abc123
 //                                    says so at start-up in the progress area and the log, and
 //                                    a burn is refused; then 退出
+//   ui_automation.exe --line STATION_FOLDER, then --line-restart STATION_FOLDER
+//                                    only: the line run (line_run.h)
 //   ui_automation.exe --serial-and-tool STATION_FOLDER TOOL_SHA256
 //                                    only: the serial-number row, the questions before a burn,
 //                                    imports refused or odd, the approved flashloader.exe and
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "tests/ui/killed_window.h"
+#include "tests/ui/line_run.h"
 #include "tests/ui/report_run.h"
 #include "tests/ui/third_run.h"
 #include "tests/ui/ui_support.h"
@@ -45,9 +48,11 @@ using namespace q73::ui;
 
 namespace {
 
-// The log's first lines say where the burn record goes and which flashloader.exe may run;
-// the commands' lines follow them.
-constexpr int kFirst = 2;
+// The log's first lines say where the burn record goes, which flashloader.exe may run and the
+// label rules in force; the commands' lines follow them.
+constexpr int kFirst = 3;
+// The band of the progress area that the window grows by, in dialog units.
+constexpr LONG kBandGrowth = 40;
 
 struct ControlSpec {
   int id;
@@ -158,8 +163,9 @@ void CheckControls(HWND main, HMODULE resources) {
   const std::vector<TemplateItem> items = ReadDialogTemplate(resources, 102);
   Check(items.size() == std::size(controls), L"template 102 has six controls");
   const std::vector<HWND> children = Children(main);
-  // The six of the template, then the progress area's three, hidden while idle.
-  Check(children.size() == 11, L"the main window has six controls and the progress area's five");
+  // The six of the template, then the progress area's five and its question, hidden while idle.
+  Check(children.size() == 14,
+        L"the main window has six controls, the progress area's five and a question's three");
   for (size_t i = 6; i < children.size(); ++i) {
     Check(!IsWindowVisible(children[i]), L"the progress area is hidden while idle");
   }
@@ -186,8 +192,11 @@ void CheckControls(HWND main, HMODULE resources) {
     }
     // The window maps position and size apart, as the dialog manager does.
     const RECT mapped = DialogUnitsToPixels(resources, spec.dialogUnits);
-    const RECT expected{mapped.left, mapped.top, mapped.left + mapped.right,
-                        mapped.top + mapped.bottom};
+    // The log starts below the progress area's band, as large as the template has it.
+    const LONG down =
+        spec.id == 1001 ? DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom : 0;
+    const RECT expected{mapped.left, mapped.top + down, mapped.left + mapped.right,
+                        mapped.top + down + mapped.bottom};
     RECT actual{};
     GetWindowRect(control, &actual);
     MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&actual), 2);
@@ -202,10 +211,10 @@ void CheckControls(HWND main, HMODULE resources) {
   }
   const DWORD style = static_cast<DWORD>(GetWindowLongW(main, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(main, GWL_EXSTYLE));
-  Check((style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP)) ==
-                (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP) &&
-            (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0,
-        L"main window: caption, system menu, sizing border, no minimise or maximise box");
+  Check((style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP | WS_MAXIMIZEBOX)) ==
+                (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_POPUP | WS_MAXIMIZEBOX) &&
+            (style & WS_MINIMIZEBOX) == 0,
+        L"main window: caption, system menu, sizing border, a maximise box, no minimise box");
   Check((exStyle & WS_EX_APPWINDOW) != 0, L"main window: a taskbar button of its own");
 }
 
@@ -272,7 +281,7 @@ bool KeysHandled(HWND main, WPARAM key) {
   if (about == nullptr)
     return false;
   CloseDialog(about);
-  return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, 10000);
+  return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, kWait);
 }
 
 // Runs a program of the station and waits for it; its exit code, or -1.
@@ -315,7 +324,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs its lines");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, kWait), L"Import logs its lines");
   const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, kBurn);
   HWND browse = GetDlgItem(main, kBrowse);
@@ -324,14 +333,18 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   HWND elapsed = children.size() > 7 ? children[7] : nullptr;
   HWND outcome = children.size() > 8 ? children[8] : nullptr;
   HWND counts = children.size() > 9 ? children[9] : nullptr;
-  // serial=required: 烧录 with an empty field is refused, and the field asks for one in red.
+  // serial=required: 烧录 with an empty field is refused in the window (no box a scan could
+  // close), and the field asks for one in red.
   Click(main, kBurn);
-  HWND required = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(required) ==
-            L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。",
-        L"serial=required: 烧录 without a serial number is refused", BoxText(required));
-  if (required)
-    CloseDialog(required);
+  Check(WaitUntil(
+            [&] {
+              return OutcomeLine(main) ==
+                     L"没有开始烧录:请先输入或扫描设备序列号(Q73_Fit.ini 中 serial=required)。";
+            },
+            10000),
+        L"serial=required: 烧录 without a serial number is refused in the window",
+        OutcomeLine(main));
+  Check(FindOwnedDialog(main, L"") == nullptr, L"and no box says it");
   const std::vector<HWND> controls = Children(main);
   Check(std::find_if(controls.begin(), controls.end(),
                      [](HWND c) { return Text(c) == L"请输入或扫描设备序列号"; }) != controls.end(),
@@ -341,10 +354,11 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Click(main, kBurn);
   const DWORD started = GetTickCount();
-  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000) &&
+  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, kWait) &&
             LogLine(main, before) == L"烧录:" + output + L"  设备:序列号 LATE1",
-        L"the 烧录: line, naming the device, is there while the tool runs", LogLine(main, before));
-  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, 5000),
+        L"the 烧录: line, naming the device, is there while the tool runs",
+        [&] { return std::wstring(LogLine(main, before)); });
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, kWait),
         L"one flashloader.exe runs");
   Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
   Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse),
@@ -361,10 +375,9 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   if (box)
     CloseDialog(box);
   // Under Wine a box closed from outside leaves its loop only at its next message, up to 2 s
-  // later: the measure of the window's thread starts after that.
-  WaitUntil([&] { return Answers(main); }, 5000);
-  Sleep(2500);
-  Check(IsWindow(main) && IsWindowVisible(main), L"the window stays after the close request");
+  // later: the window must still be there after that.
+  Check(HoldsFor([&] { return IsWindow(main) && IsWindowVisible(main); }, 2500),
+        L"the window stays after the close request");
   // A log-off or shut-down asks the window first: it says no while the tool writes.
   DWORD_PTR mayEnd = 1;
   const LRESULT answered = SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
@@ -372,7 +385,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(answered != 0 && mayEnd == 0, L"a log-off waits while the tool writes the device");
 
   // A second start of the program leaves one window.
-  Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", 15000) == 0,
+  Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", kWait) == 0,
         L"a second Q73_Fit.exe ends by itself");
   Check(CountMainWindows(caption) == 1, L"one main window after a second start");
 
@@ -380,38 +393,30 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   // (With a serial number: the station's Q73_Fit.ini requires one of q73fit too.)
   Check(RunAndWait(
             L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\" --serial LATE2",
-            15000) == 5,
+            kWait) == 5,
         L"q73fit.exe burn exits 5 while the window's tool runs");
   Check(CountProcesses(L"flashloader.exe") == 1, L"and starts no second flashloader.exe");
   // Nor can q73fit replace the file being burnt.
   Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" import \"" + station +
                        L"\\short.txt\" --output \"" + output + L"\"",
-                   15000) == 1,
+                   kWait) == 1,
         L"q73fit.exe import onto the file being burnt fails");
   Check(ReadFileBytes(output) == burntBytes, L"the file being burnt is unchanged");
 
   // Until the tool ends, the window's thread answers within 100 ms every time.
-  int asked = 0, unanswered = 0;
-  std::wstring when;
+  Answering answering;
   while (GetTickCount() - started < 33000) {
-    if (!Answers(main)) {
-      ++unanswered;
-      when += std::to_wstring(GetTickCount() - started) + L" ms; ";
-    }
-    ++asked;
-    Sleep(50);
+    answering.Ask(main, started, [] { return CountProcesses(L"flashloader.exe") == 1; });
   }
-  Check(asked >= 100 && unanswered == 0,
-        L"the window answered within 100 ms throughout: " + std::to_wstring(asked) +
-            L" times asked, " + std::to_wstring(unanswered) + L" not answered",
-        when);
+  Check(answering.asked >= 100 && answering.slow == 0,
+        L"the window answered within 100 ms throughout the burn", answering.Told());
   // At 33 s: the amber warning, no failure, the commands still off.
   const std::wstring amber = L"flashloader.exe 在 30 秒后仍在运行,请不要取下设备";
   Check(LogCount(main) == before + 2 && LogLine(main, before + 1) == amber,
         L"at 33 s the log says the tool still runs and the device must stay",
         LogLine(main, before + 1));
-  Check(IsWindowVisible(outcome) && Text(outcome) == amber, L"the outcome area says so too",
-        Text(outcome));
+  Check(IsWindowVisible(outcome) && Said(outcome) == amber, L"the outcome area says so too",
+        Said(outcome));
   Check(IsWindowVisible(elapsed) && Text(elapsed).rfind(L"已用 3", 0) == 0,
         L"the seconds go on counting", Text(elapsed));
   Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse), L"the commands stay disabled");
@@ -419,21 +424,21 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Check(WaitUntil([&] { return LogCount(main) == before + 3; }, 30000) &&
             LogLine(main, before + 2) == L"完成烧录:" + output + L"  设备:序列号 LATE1",
-        L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
-  Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
+        L"the real end is told: 完成烧录:, with the device",
+        [&] { return std::wstring(LogLine(main, before + 2)); });
+  Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, kWait),
         L"烧录 and 浏览... are enabled again after the burn");
-  Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
-        L"the outcome shows green at a glance", Text(outcome));
-  HWND source = children.size() > 10 ? children[10] : nullptr;
-  Check(source != nullptr && IsWindowVisible(source) &&
-            Text(source) == L"设备:序列号\u00A0LATE1;参数文件:Q72parameters.txt",
-        L"and names the device and the parameter file below it", source ? Text(source) : L"");
+  Check(IsWindowVisible(outcome) && Said(outcome) == L"烧录成功 LATE1",
+        L"the outcome shows green at a glance, with the device", Said(outcome));
+  Check(OutcomeDetail(main) ==
+            L"设备:序列号\u00A0LATE1文件:dst_q73_parameters.hex;参数文件:Q72parameters.txt",
+        L"and names the file and the parameter file below it", OutcomeDetail(main));
   std::wstring shown = counts ? Text(counts) : L"";
   std::erase(shown, L'\r');
   Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
         L"today's counts count the late success once", shown);
   Screenshot(station, L"late-burn-succeeded");
-  Check(WaitUntil([&] { return !ReadFileBytes(station + L"\\image.txt").empty(); }, 5000),
+  Check(WaitUntil([&] { return !ReadFileBytes(station + L"\\image.txt").empty(); }, kWait),
         L"the tool's writes after the close request succeeded: it programmed the device");
 
   // The record, in the folder the ANSI settings file names: two lines for the attempt.
@@ -445,7 +450,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
         L"the record in 记录\\ holds the time-out line and the real end");
 
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // The import when the program's folder takes no new file: the output lands in the user's own
@@ -458,7 +463,7 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
 
   Command(main, kImport);
   Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs two lines");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, kWait), L"Import logs two lines");
   Check(LogLine(main, kFirst + 0) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, kFirst + 0));
   Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the per-user file",
@@ -471,7 +476,7 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
   Check(LogLine(main, kFirst + 3) == L"完成烧录:" + output,
         L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 3));
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // Q73_Fit.ini with an unreadable serial= and a tool_sha256 without a SHA-256: told at start-up
@@ -480,70 +485,81 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
   HWND outcome = ControlAt(main, kOutcome);
   HWND source = ControlAt(main, kSource);
   Check(outcome != nullptr && IsWindowVisible(outcome) &&
-            Text(outcome) == L"Q73_Fit.ini 需要改正(见日志)",
+            Said(outcome) == L"Q73_Fit.ini 需要改正(见日志)",
         L"at start-up the progress area says Q73_Fit.ini needs mending",
-        outcome ? Text(outcome) : L"");
+        outcome ? Said(outcome) : L"");
   Check(source != nullptr && IsWindowVisible(source) &&
-            Text(source) == L"serial=yes 读不懂,按 required 处理;tool_sha256 没有可用的值,不能烧录",
-        L"and below it what", source ? Text(source) : L"");
+            Said(source) == L"serial=yes 读不懂,按 required 处理;tool_sha256 没有可用的值,不能烧录",
+        L"and below it what", source ? Said(source) : L"");
   const std::wstring noTool =
       L"Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe "
       L"都不能烧录";
-  Check(WaitUntil([&] { return LogCount(main) >= 5; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) >= 6; }, kWait) &&
             LogLine(main, 1) == L"flashloader.exe:" + noTool &&
-            LogLine(main, 2) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
-            LogLine(main, 3).starts_with(
+            LogLine(main, 2).starts_with(L"标签规则:serial=required") &&
+            LogLine(main, 3) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
+            LogLine(main, 4).starts_with(
                 L"Q73_Fit.ini 中 serial=yes 读不懂,按 serial=required 处理") &&
-            LogLine(main, 4) == noTool,
-        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 3));
+            LogLine(main, 5) == noTool,
+        L"the log says each, whole",
+        [&] { return std::wstring(LogLine(main, 1) + L" | " + LogLine(main, 4)); });
   Screenshot(station, L"settings-mistakes");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return !Text(GetDlgItem(main, kPath)).empty(); }, 10000),
+  Check(WaitUntil([&] { return !Text(GetDlgItem(main, kPath)).empty(); }, kWait),
         L"the import is selected");
   SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN1"));
   const int before = LogCount(main);
   Click(main, kBurn);
-  HWND box = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(box) == L"没有开始烧录:" + noTool + L"。", L"a burn is refused with that reason",
-        BoxText(box));
-  if (box)
-    CloseDialog(box);
-  Check(LinesSince(main, before) == std::vector<std::wstring>{L"没有开始烧录:" + noTool + L"。"},
+  Check(WaitUntil([&] { return OutcomeLine(main) == L"没有开始烧录:" + noTool + L"。"; }, 10000),
+        L"a burn is refused with that reason, in the window", OutcomeLine(main));
+  Check(WaitUntil(
+            [&] {
+              return LinesSince(main, before) ==
+                     std::vector<std::wstring>{L"没有开始烧录:" + noTool + L"。"};
+            },
+            5000),
         L"the log says so, without 烧录:");
   Check(CountProcesses(L"flashloader.exe") == 0, L"no flashloader.exe started");
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // The third run: the window with its serial-number row, and a Q73_Fit.ini that approves the
 // station's flashloader.exe by its SHA-256.
 void SerialAndTool(HWND main, const Station& station) {
-  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).starts_with(L"烧录记录:" + station.records + L"\\burns-"),
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本",
         L"then that only the approved flashloader.exe runs", LogLine(main, 1));
   SerialRow(main, station);
   ImportsAndQuestions(main, station);
   ToolAndRecord(main, station);
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--opened") {
-    // The stand-in for the browser: what it was asked to open, into opened.txt beside it.
+    // The stand-in for the browser: what it was asked to open, into opened.txt beside it, and
+    // when it started into opened-at.txt, so that a late start can be told from none.
+    const DWORD startedAt = GetTickCount();
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring folder(self);
     folder.resize(folder.rfind(L'\\'));
+    WriteFileBytes(folder + L"\\opened-at.txt", std::to_string(startedAt));
     return WriteFileBytes(folder + L"\\opened.txt", Utf8(argv[2])) ? 0 : 1;
   }
+  // The run's name: its option without the dashes, or "first".
+  BeginRun(argc > 2 && std::wstring(argv[1]).starts_with(L"--") ? std::wstring(argv[1]).substr(2)
+                                                                : L"first");
   if (argc == 3 && std::wstring(argv[1]) == L"--report") {
     HWND main = AppearedMainWindow(kCaption);
     if (main != nullptr) {
-      WaitUntil([&] { return LogCount(main) >= 2; }, 10000);
+      WaitUntil([&] { return LogCount(main) >= 2; }, kWait);
       ProductionReport(main, argv[2]);
       Command(main, kExit);
     }
@@ -553,6 +569,15 @@ int wmain(int argc, wchar_t** argv) {
     HWND main = AppearedMainWindow(L"Q73验配参数烧录软件-www.example.com");
     if (main != nullptr) {
       ImportElsewhere(main, argv[2]);
+    }
+    return Summary();
+  }
+  const bool line = argc == 3 && std::wstring(argv[1]) == L"--line";
+  const bool lineRestart = argc == 3 && std::wstring(argv[1]) == L"--line-restart";
+  if (line || lineRestart) {
+    HWND main = AppearedMainWindow(kCaption);
+    if (main != nullptr) {
+      (line ? Line : LineRestart)(main, argv[2]);
     }
     return Summary();
   }
@@ -573,7 +598,8 @@ int wmain(int argc, wchar_t** argv) {
         "usage: ui_automation STATION_FOLDER | --appears | --late-burn STATION_FOLDER | "
         "--settings-mistakes STATION_FOLDER | --serial-and-tool STATION_FOLDER TOOL_SHA256 | "
         "--report STATION_FOLDER | --opened PATH | --kill-during-a-burn STATION_FOLDER | "
-        "--follow-after-restart STATION_FOLDER\n");
+        "--follow-after-restart STATION_FOLDER | --line STATION_FOLDER | --line-restart "
+        "STATION_FOLDER\n");
     return 2;
   }
   const bool appearsOnly = std::wstring(argv[1]) == L"--appears";
@@ -599,7 +625,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (appearsOnly) {
     Command(main, kExit);
-    Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+    Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
     return Summary();
   }
 
@@ -608,25 +634,30 @@ int wmain(int argc, wchar_t** argv) {
   CheckControls(main, resources);
   CheckResources(resources);
   {
-    // serial=off: no serial-number row, and the window as large as its template.
+    // serial=off: no serial-number row, and the window as large as its template and the
+    // progress area's band.
     RECT frame{};
     GetWindowRect(main, &frame);
     const RECT templateFrame = TemplateFrame(resources);
+    const LONG band = DialogUnitsToPixels(resources, {0, 0, 0, kBandGrowth}).bottom;
     Check(GetDlgItem(main, kSerial) == nullptr &&
-              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top &&
+              frame.bottom - frame.top == templateFrame.bottom - templateFrame.top + band &&
               frame.right - frame.left == templateFrame.right - templateFrame.left,
-          L"serial=off: no serial-number row, the window its template's size");
+          L"serial=off: no serial-number row, the window its template's size and the band");
   }
   Check(Text(GetDlgItem(main, kPath)).empty(), L"the path field starts empty");
   GUITHREADINFO focus{};
   focus.cbSize = sizeof(focus);
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &focus);
   Check(focus.hwndFocus == GetDlgItem(main, kBurn), L"the keyboard focus starts on 烧录");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)",
         L"then that any flashloader.exe may run", LogLine(main, 1));
+  Check(LogLine(main, 2).starts_with(L"标签规则:serial=off  udi_ais=(无)"),
+        L"then the label rules in force", LogLine(main, 2));
 
   // About, through the system menu's command.
   PostMessageW(main, WM_SYSCOMMAND, 0x0010, 0);
@@ -650,19 +681,23 @@ int wmain(int argc, wchar_t** argv) {
   Click(main, kBrowse);
   const std::wstring bad = station + L"\\bad.hex";
   Check(ChooseInFileDialog(main, bad), L"Browse: a file is chosen in the dialog");
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, 5000),
-        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, kPath)));
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, kWait),
+        L"Browse: the path field shows the chosen file",
+        [&] { return std::wstring(Text(GetDlgItem(main, kPath))); });
 
-  // Not Intel HEX: asked first. Yes, and the simulator refuses it; the log says why.
+  // Not Intel HEX: asked first, in the window. F1 (仍要烧录), and the simulator refuses it;
+  // the log says why and how to try again.
   Click(main, kBurn);
-  HWND notHex = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(notHex) ==
+  Check(WaitForQuestion(main) ==
             L"这不是有效的 Intel HEX 文件(第 1 行:校验和错误:应为 40,实为 41)。仍要烧录吗?",
-        L"burning a file that is not Intel HEX asks first", BoxText(notHex));
-  if (notHex)
-    CloseDialog(notHex, IDYES);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000),
-        L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
+        L"burning a file that is not Intel HEX asks first, in the window",
+        Said(GetDlgItem(main, kQuestion)));
+  Check(FindOwnedDialog(main, L"") == nullptr, L"no box asks it");
+  Screenshot(station, L"question-in-the-window");
+  Check(AnswerQuestion(main, true), L"F1 answers it");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 5; }, 40000),
+        L"Burn of an invalid file logs five lines",
+        [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
         LogLine(main, kFirst + 0));
   Check(LogLine(main, kFirst + 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
@@ -672,16 +707,20 @@ int wmain(int argc, wchar_t** argv) {
   Check(LogLine(main, kFirst + 3).rfind(L"flashloader.exe 的最后输出:", 0) == 0 &&
             LogLine(main, kFirst + 3).find(L"校验和错误") != std::wstring::npos,
         L"log: what the tool said last", LogLine(main, kFirst + 3));
+  Check(LogLine(main, kFirst + 4) ==
+            L"点\"烧录\"再烧录一次;手动运行 flashloader.exe 的烧录不会记入烧录记录",
+        L"log: how to try again, and that a burn run by hand is in no record",
+        LogLine(main, kFirst + 4));
 
   // Import the example.
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, 10000), L"Import logs two lines");
-  Check(LogLine(main, kFirst + 4) == L"生成了参数的HEX文件:" + output,
-        L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
-  Check(LogLine(main, kFirst + 5) == L"参数文件:" + station + L"\\Q72parameters.txt",
-        L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 5));
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 7; }, kWait), L"Import logs two lines");
+  Check(LogLine(main, kFirst + 5) == L"生成了参数的HEX文件:" + output,
+        L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 5));
+  Check(LogLine(main, kFirst + 6) == L"参数文件:" + station + L"\\Q72parameters.txt",
+        L"log: 参数文件: with the parameter file", LogLine(main, kFirst + 6));
   Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the output");
   {
     // The path is longer than the field: its end, the file's name, is what shows.
@@ -715,11 +754,11 @@ int wmain(int argc, wchar_t** argv) {
 
   // Burn the import's output with the simulator.
   Click(main, kBurn);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 8; }, 40000), L"Burn logs two lines");
-  Check(LogLine(main, kFirst + 6) == L"烧录:" + output, L"log: 烧录: with the output",
-        LogLine(main, kFirst + 6));
-  Check(LogLine(main, kFirst + 7) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 9; }, 40000), L"Burn logs two lines");
+  Check(LogLine(main, kFirst + 7) == L"烧录:" + output, L"log: 烧录: with the output",
         LogLine(main, kFirst + 7));
+  Check(LogLine(main, kFirst + 8) == L"完成烧录:" + output, L"log: 完成烧录: with the output",
+        LogLine(main, kFirst + 8));
   // Today's counts beside the outcome, from the record: the failure above and this success.
   HWND counts = ControlAt(main, kCounts);
   std::wstring shown = counts ? Text(counts) : L"";
@@ -734,10 +773,10 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 11; }, 10000),
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 12; }, kWait),
         L"the import still logs its lines, and one for the section");
-  Check(LogLine(main, kFirst + 10) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
-        L"log: mem2 kept the template's values", LogLine(main, kFirst + 10));
+  Check(LogLine(main, kFirst + 11) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
+        L"log: mem2 kept the template's values", LogLine(main, kFirst + 11));
   const std::string shortOutput = ReadFileBytes(output);
   Check(shortOutput.find(":10C000000000000000000000000000000000000030\r\n") != std::string::npos,
         L"section 2 keeps the template's lines");
@@ -752,7 +791,7 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"the failed import says so");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)).empty(); }, 10000),
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)).empty(); }, kWait),
         L"a failed import clears the path field");
   Check(LogLine(main, LogCount(main) - 1) == L"导入失败:" + station + L"\\noquote.txt",
         L"log: 导入失败: with the parameter file", LogLine(main, LogCount(main) - 1));
@@ -786,16 +825,16 @@ int wmain(int argc, wchar_t** argv) {
   Check(ChooseInFileDialog(main, station + L"\\q73_parameters.hex"), L"Browse: the template");
   const int beforeQuestion = LogCount(main);
   Click(main, kBurn);
-  HWND question = WaitForDialog(main, L"Q73_Fit");
-  Check(BoxText(question) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
-        L"burning the blank template asks first", BoxText(question));
-  if (question) {
-    PostMessageW(question, WM_COMMAND, IDNO, 0);
-    WaitUntil([&] { return !IsWindow(question); }, 10000);
-  }
-  Sleep(500);
-  Check(LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0,
-        L"answered No, nothing starts and nothing is logged");
+  Check(WaitForQuestion(main) == L"这是空白模板 q73_parameters.hex,不是验配参数。仍要烧录吗?",
+        L"burning the blank template asks first", Said(GetDlgItem(main, kQuestion)));
+  Check(AnswerQuestion(main, false), L"Escape answers it: not burnt");
+  Check(HoldsFor(
+            [&] {
+              return LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0;
+            },
+            1000),
+        L"answered No, nothing starts and nothing is logged",
+        [&] { return std::wstring(LastLogLine(main)); });
 
   // The example imported again (the output now holds short.txt's import, which would ask):
   // the log has 13 lines or more; a Burn clears it first and leaves 2, the next makes 4.
@@ -812,7 +851,7 @@ int wmain(int argc, wchar_t** argv) {
     Click(main, kBurn);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
-          std::to_wstring(LogCount(main)));
+          [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   }
 
   // The record held by another program as a spreadsheet holds it (others may read, nobody
@@ -840,8 +879,10 @@ int wmain(int argc, wchar_t** argv) {
               },
               40000),
           L"burn " + std::to_wstring(burn) + L" while the record is held succeeds");
+    // Every line of the burn is logged once 烧录 is enabled again.
+    WaitIdle(main);
     const bool keptBeside =
-        WaitUntil([&] { return LogCount(main) == logged + 3; }, 2000) &&
+        LogCount(main) == logged + 3 &&
         LogLine(main, logged + 2) ==
             L"烧录记录正被另一个程序打开(例如表格软件),这一行先记在旁边:" + pendingPath;
     Check(keptBeside == (burn < 3),
@@ -872,7 +913,7 @@ int wmain(int argc, wchar_t** argv) {
     const int logged = LogCount(main);
     Command(main, kImport);
     if (!ChooseInFileDialog(main, station + L"\\Q72parameters.txt") ||
-        !WaitUntil([&] { return LogCount(main) == logged + 2; }, 10000)) {
+        !WaitUntil([&] { return LogCount(main) == logged + 2; }, kWait)) {
       break;
     }
   }
@@ -892,7 +933,7 @@ int wmain(int argc, wchar_t** argv) {
 
   // 退出 ends the program.
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 
   return Summary();
 }

@@ -19,23 +19,51 @@ inline constexpr int kBurn = 1000;
 inline constexpr int kPath = 1002;
 inline constexpr int kBrowse = 1003;
 inline constexpr int kSerial = 1020;
+inline constexpr int kNextDevice = 1021;
+// The question in the window about a burn, and its two buttons.
+inline constexpr int kQuestion = 1040;
+inline constexpr int kAnswerBurn = 1041;
+inline constexpr int kAnswerDoNotBurn = 1042;
+// The progress area's large line and the lines below it.
+inline constexpr int kOutcomeLine = 1050;
+inline constexpr int kOutcomeDetail = 1051;
 inline constexpr int kImport = 32778;
 inline constexpr int kReview = 32780;
 inline constexpr int kProductionReport = 32781;
 inline constexpr int kExit = 57665;
 
-// Counts a check and prints it; detail is printed when it failed.
+// Names the run whose checks follow (the script runs this client once for each of its runs
+// of the window), so that a failure says in which.
+void BeginRun(const std::wstring& name);
+// Counts a check and prints it. A failed check prints one line: "FAIL  [run] what -- saw:
+// detail -- screenshot: build/screenshots/failed-run-N.png", the window photographed then.
 void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
+// The same, with what it saw told only after ok is known: a check that waits for a state
+// describes what it saw at the end of the wait, not before it.
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw);
 // Prints the counts; the exit code: 0 when nothing failed.
 int Summary();
 
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);
 
+// How long a check waits for the state it checks: generous, as a machine busy with other
+// work may take seconds for what takes a moment at rest. Only a failing check waits so long.
+inline constexpr int kWait = 30000;
+
 // Polls condition every 50 ms; whether it became true within milliseconds.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+// Whether condition became true within limit and then stayed true for hold milliseconds: a
+// state that has settled, not one passed through on the way (烧录 enabled and staying so).
+bool WaitSteady(const std::function<bool()>& condition, int hold, int limit);
+// Whether condition stays true for the next milliseconds: what a check that something does
+// not happen (no tool starts, nothing is logged) gives it time to show.
+bool HoldsFor(const std::function<bool()>& condition, int milliseconds);
 
 std::wstring Text(HWND window);
+// A static's text as the program meant it: without the line ends it put in where the text
+// breaks to fit (it keeps every other character there).
+std::wstring Said(HWND window);
 std::wstring ClassOf(HWND window);
 // The child windows in the order the system keeps them (creation order, unless moved).
 std::vector<HWND> Children(HWND parent);
@@ -45,7 +73,7 @@ std::wstring BoxText(HWND box);
 
 // A visible dialog-class window owned by owner, with the given caption if one is given.
 HWND FindOwnedDialog(HWND owner, const std::wstring& caption);
-HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = 15000);
+HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = kWait);
 // Closes a box with IDOK (or another button) and waits until it is gone.
 bool CloseDialog(HWND dialog, int button = IDOK);
 // A click on a button of the main window.
@@ -54,6 +82,36 @@ void Click(HWND main, int id);
 void Command(HWND main, int id);
 // Whether the window's thread answers within 100 ms.
 bool Answers(HWND window);
+// How long the window's thread took to answer a message sent now, in milliseconds: a
+// SendMessageTimeout round trip through the window's queue; -1 when it did not answer within
+// 10 s.
+double RoundTrip(HWND window);
+// The window's answers, asked every 50 ms while something goes on: how many were asked, how
+// many took too long beyond what the machine itself took to answer at that moment (and when,
+// counted from the start given), the slowest. A machine busy with other work delays a thread
+// of this client as much as the window's; work on the window's thread only the window.
+struct Answering {
+  // The window's own part of an answer: at most 100 ms; at a moment it shows something new
+  // (a line comes into its log during the answer), at most 500 ms.
+  static constexpr double kQuietLimit = 100;
+  static constexpr double kShowingLimit = 500;
+  int asked = 0;
+  int slow = 0;
+  int machineSlow = 0;  // Over 100 ms, but no slower than the machine was then.
+  int showingSlow = 0;  // Over 100 ms while a new log line was shown, within 500 ms.
+  double slowest = 0;
+  std::wstring when;
+  // Asks once, while the work that is measured goes on; started is when the measure began
+  // (GetTickCount). An answer that came only after the work had ended (underway says no once
+  // it is back) is not counted: what the window does with the work's result, a box, say, is
+  // its answer to the work, not a freeze during it.
+  void Ask(HWND window, DWORD started, const std::function<bool()>& underway);
+  // "N times asked, the slowest X ms; slower than 100 ms at: …"
+  std::wstring Told() const;
+};
+// The main window idle again after a command: 烧录 enabled and staying so for half a second.
+// A burn logs all its lines and shows its outcome before 烧录 is enabled again.
+bool WaitIdle(HWND main, int milliseconds = 60000);
 // Where the keyboard focus of the window's thread is.
 HWND FocusOf(HWND main);
 
@@ -88,9 +146,10 @@ std::vector<std::string> RecordHeader(const std::wstring& recordPath);
 int CountProcesses(const wchar_t* name);
 
 // The main window's controls as its template and progress area make them: the six of the
-// template, the progress bar, the seconds, the outcome, today's counts, the parameter file;
-// then, when the serial-number row shows, its label and the parts beside the field. The
-// field itself (id 1020) is left out: the row puts it after 浏览... in the tab order.
+// template, the progress bar, the seconds, the outcome, today's counts, the lines below the
+// outcome, the question and its two buttons; then, when the serial-number row shows, its
+// label, the parts beside the field and the next device. The field itself (id 1020) is left
+// out: the row puts it after 浏览... in the tab order.
 std::vector<HWND> WindowControls(HWND main);
 enum WindowControl { kProgressBar = 6, kElapsed, kOutcome, kCounts, kSource };
 // One of WindowControls(main); nullptr when the window has fewer controls than that.
@@ -116,6 +175,17 @@ void InFront(HWND main);
 bool AllSelected(HWND field);
 // Keys as a scanner sends them, to wherever the focus is: the text, then Enter.
 void Scan(const std::wstring& text);
+
+// A key no scanner sends (F1, F12, Escape, Alt), pressed and let go.
+void PressKey(WORD virtualKey);
+// The question in the window about a burn, once it shows (empty when none shows in time).
+std::wstring WaitForQuestion(HWND main, int milliseconds = kWait);
+// Answers it as a technician does, with the key its button names (F1 burns, Escape does not),
+// and waits until it has gone.
+bool AnswerQuestion(HWND main, bool burn);
+// The outcome area's large line and the lines below it, as Said gives them.
+std::wstring OutcomeLine(HWND main);
+std::wstring OutcomeDetail(HWND main);
 
 // Asks the script that runs this test for a screenshot, and waits until it is taken.
 void Screenshot(const std::wstring& station, const std::wstring& name);

@@ -61,8 +61,11 @@ std::string FallbackRecordPath(const std::string& recordPath) {
   if (folder.empty()) {
     return {};
   }
+  // Only this computer's record takes its lines kept there.
   const std::string fallback = RecordPath(folder);
-  return fallback == recordPath ? std::string() : fallback;
+  return fallback == recordPath || platform::FileNameOf(fallback) != platform::FileNameOf(recordPath)
+             ? std::string()
+             : fallback;
 }
 
 std::string RecordLocationLine(const RecordLocation& location) {

@@ -28,8 +28,8 @@ RecordLocation LocateRecord(const std::string& programFolder, const RecordFolder
 // fallback in the user's data folder, ending with a separator: where lines go that belong in a
 // record folder that takes nothing now. Empty when the system gives no user data folder.
 std::string FallbackFolder();
-// This computer's record in the fallback folder, when that is not recordPath itself: lines kept
-// there belong in recordPath. Empty otherwise.
+// This computer's record in the fallback folder, when recordPath is this computer's record
+// elsewhere: lines kept there belong in recordPath. Empty otherwise.
 std::string FallbackRecordPath(const std::string& recordPath);
 
 // For the log at start-up: "烧录记录:" and the record's path, and the problem if any.

@@ -252,7 +252,6 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(test::FsPath(Folder()));
-    std::filesystem::remove_all(test::FsPath(FallbackFolder()));
     TwoStations();
     const std::map<std::string, std::string> heads = {{"LINE-1", LastChainOf("LINE-1")},
                                                       {"LINE-2", LastChainOf("LINE-2")}};
@@ -272,6 +271,11 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
         {platform::LocalIsoTime(std::chrono::system_clock::now()), "qa", "QA-1", "t"});
     EXPECT_EQ(made.Verified(), c.reportVerifies) << (made.problems.empty() ? "" : made.problems[0]);
     EXPECT_EQ(made.total.attempts, c.counted);
+    // What a case kept in this computer's fallback folder goes (under Wine the folder is the
+    // prefix's, shared by every test).
+    const std::string fallback = RecordPath(FallbackFolder());
+    std::filesystem::remove(test::FsPath(fallback));
+    RemoveSerialIndex(fallback);
     if (!c.says.empty()) {
       std::string said;
       for (const auto* texts : {&check.problems, &check.notices, &made.problems, &made.notices}) {

@@ -521,6 +521,7 @@ void MainWindow::Start() {
   const programming::Settings settings = programming::ReadSettings(facts_.programFolder);
   serialRule_ = settings.serial;  // The default when the file cannot be used.
   labelRules_ = programming::LabelRulesOf(settings);
+  recordPaths_ = settings.recordPaths;
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
   std::vector<std::string> mistakes;
   ShowSettingsMistakes(settings, mistakes);
@@ -695,12 +696,13 @@ void MainWindow::ImportParameterText() {
   view_.ShowWorking(true);
   // A file of any size is read off the window's thread; the window answers meanwhile.
   RunInBackground<ImportDone>(
-      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath()] {
+      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath(),
+       kept = recordPaths_] {
         ImportDone done;
         done.chosen = chosen;
         done.output = conversion::DefaultOutputPath(programFolder);
         done.result = conversion::ImportParameterFile(
-            {chosen, templatePath, done.output},
+            {chosen, templatePath, done.output, kept},
             [&](const conversion::SectionRejection& rejection) {
               done.rejections.push_back(
                   {rejection.section,
@@ -724,12 +726,14 @@ void MainWindow::ImportParameterText() {
           // mistake for this one.
           window.SelectHexFile("");
           window.import_.reset();
-          view.AddLogLine(std::string(kImportFailed) + done.chosen);
+          view.AddLogLine(std::string(kImportFailed) +
+                          conversion::KeptPath(done.chosen, window.recordPaths_));
           window.Tell(done.result.error, "", MessageIcon::kWarning);
           return;
         }
         view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
-        view.AddLogLine(std::string(kParameterFileLine) + done.chosen);
+        view.AddLogLine(std::string(kParameterFileLine) +
+                        conversion::KeptPath(done.chosen, window.recordPaths_));
         window.import_ = done.result.facts;
         for (const Rejected& rejection : done.rejections) {
           view.AddLogLine(conversion::MemoryName(rejection.section) +
@@ -814,7 +818,8 @@ void MainWindow::MakeProductionReport() {
     view_.ShowMessage(problem, "", MessageIcon::kWarning);
     return;
   }
-  const record::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  record::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  choice.paths = recordPaths_;
   activity_ = Activity::kWorking;
   view_.ShowWorking(true);
   // Every station's record may be years long and lie on a network folder: off this thread.

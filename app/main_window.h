@@ -135,6 +135,7 @@ class MainWindow {
   std::optional<conversion::ImportFacts> import_;
   programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
   programming::LabelRules labelRules_;
+  programming::RecordPaths recordPaths_ = programming::RecordPaths::kWhole;
   // The field's text as it was last read, and the device it read as (none: it could not).
   struct SerialRead {
     std::string text;

@@ -44,6 +44,9 @@ std::string Written(const Settings& settings) {
     }
     text += "\r\n";
   }
+  if (settings.recordPaths == RecordPaths::kName) {
+    text += "record_paths = name\r\n";
+  }
   if (settings.approvedTools) {
     text += "tool_sha256 =";
     for (const std::string& digest : *settings.approvedTools) {
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const std::string& value : settings.malformed) {
-    FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting));
+    FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting) ||
+               value.starts_with(kRecordPathsSetting));
   }
   // A serial= that cannot be read keeps the rule that names every burn's device.
   FUZZ_CHECK(!settings.unreadableSerial || settings.serial == SerialRule::kRequired);
@@ -98,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.serial == settings.serial);
   FUZZ_CHECK(again.approvedTools == settings.approvedTools);
   FUZZ_CHECK(again.udiAis == settings.udiAis);
+  FUZZ_CHECK(again.recordPaths == settings.recordPaths);
   FUZZ_CHECK(again.malformed.empty());
 
   std::ofstream(Folder() + std::string(kSettingsFileName), std::ios::binary | std::ios::trunc)
@@ -109,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(file.problem.empty() && file.recordFolder == settings.recordFolder &&
                file.serial == settings.serial && file.approvedTools == settings.approvedTools &&
-               file.malformed == settings.malformed &&
+               file.recordPaths == settings.recordPaths && file.malformed == settings.malformed &&
                file.namesApprovedTools == settings.namesApprovedTools);
   }
   return 0;

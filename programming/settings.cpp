@@ -87,6 +87,14 @@ Settings ParseSettings(std::string_view text) {
           settings.malformed.push_back(std::string(name) + "=" + ai);
         }
       }
+    } else if (name == kRecordPathsSetting) {
+      if (value == "name") {
+        settings.recordPaths = RecordPaths::kName;
+      } else if (value == "path" || value.empty()) {
+        settings.recordPaths = RecordPaths::kWhole;
+      } else {
+        settings.malformed.push_back(std::string(name) + "=" + value);
+      }
     } else if (name == kToolSha256Setting) {
       settings.namesApprovedTools = true;
       std::vector<std::string>& approved =

@@ -7,6 +7,7 @@
 //   serial_pattern = ^[A-Z]{3}[0-9]{3}$   (the maker's serial numbers, a regular expression)
 //   udi_ais = 01 21 10 17      (the AIs every UDI barcode of the product carries)
 //   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
+//   record_paths = name        (path, the default; name: file names without their folders)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // the system's ANSI code page. Blanks around names and values and one pair of double quotes
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "record/record_location.h"
 
 namespace q73::programming {
@@ -28,9 +30,12 @@ inline constexpr std::string_view kSerialSetting = "serial";
 inline constexpr std::string_view kSerialPatternSetting = "serial_pattern";
 inline constexpr std::string_view kUdiAisSetting = "udi_ais";
 inline constexpr std::string_view kToolSha256Setting = "tool_sha256";
+inline constexpr std::string_view kRecordPathsSetting = "record_paths";
 
 // Whether the window asks for the device's serial number, and whether a burn needs one.
 enum class SerialRule { kOptional, kRequired, kOff };
+
+using conversion::RecordPaths;
 
 struct Settings {
   std::optional<std::string> recordFolder;  // UTF-8, as written.
@@ -45,6 +50,7 @@ struct Settings {
   // The SHA-256 of each flashloader.exe an administrator approved, lower case; when the
   // setting is there, no other tool runs (even when none of its values could be read).
   std::optional<std::vector<std::string>> approvedTools;
+  RecordPaths recordPaths = RecordPaths::kWhole;
   // Values that could not be read, each "name=value", for the start-up line.
   std::vector<std::string> malformed;
   // When the file is there but cannot be read whole and exactly (unreadable, too large for a

@@ -91,7 +91,10 @@ std::string KeptPaths(std::string_view files, RecordPaths kept) {
   }
   std::string names;
   for (const std::string& file : ParameterFilesIn(files)) {
-    names += (names.empty() ? "" : std::string(kParameterFileSeparator)) + KeptPath(file, kept);
+    if (!names.empty()) {
+      names += kParameterFileSeparator;
+    }
+    names += KeptPath(file, kept);
   }
   return names;
 }

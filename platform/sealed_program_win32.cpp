@@ -1,92 +1,12 @@
 #include <windows.h>
 
-#include <aclapi.h>
-
-#include <memory>
-
+#include "platform/administrators_only_win32.h"
 #include "platform/sealed_program.h"
 #include "platform/utf16_win32.h"
 
 namespace q73::platform {
 
 namespace {
-
-// What lets a holder change a file or a folder's entries, its attributes or its rights.
-constexpr ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
-                                  FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC |
-                                  WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
-
-// NT SERVICE\TrustedInstaller, owner of the system's own folders.
-bool IsTrustedInstaller(PSID sid) {
-  static constexpr DWORD kRids[] = {80, 956008885, 3418522649, 1831038044, 1853292631, 2271478464};
-  static constexpr SID_IDENTIFIER_AUTHORITY kNt = SECURITY_NT_AUTHORITY;
-  const SID_IDENTIFIER_AUTHORITY* authority = GetSidIdentifierAuthority(sid);
-  if (memcmp(authority, &kNt, sizeof kNt) != 0 || *GetSidSubAuthorityCount(sid) != 6) {
-    return false;
-  }
-  for (DWORD i = 0; i < 6; ++i) {
-    if (*GetSidSubAuthority(sid, i) != kRids[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool IsAdministration(PSID sid) {
-  return IsValidSid(sid) && (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-                             IsWellKnownSid(sid, WinLocalSystemSid) || IsTrustedInstaller(sid));
-}
-
-// Whether only the administration may change what object is: its owner is theirs (an owner may
-// always change the rights), and every entry of its access list that gives a right to change
-// it is theirs. Entries that deny only take rights away; one of a kind not known here counts
-// against it.
-bool OnlyAdministrationMayChange(HANDLE object) {
-  PSID owner = nullptr;
-  PACL access = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(object, SE_FILE_OBJECT,
-                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                      &access, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  const std::unique_ptr<void, decltype(&LocalFree)> release(descriptor, &LocalFree);
-  // No access list at all lets everyone do everything.
-  if (owner == nullptr || !IsAdministration(owner) || access == nullptr) {
-    return false;
-  }
-  for (DWORD i = 0; i < access->AceCount; ++i) {
-    ACE_HEADER* header = nullptr;
-    if (!GetAce(access, i, reinterpret_cast<void**>(&header))) {
-      return false;
-    }
-    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) {
-      continue;  // For what is made inside it later, not for itself.
-    }
-    switch (header->AceType) {
-      case ACCESS_DENIED_ACE_TYPE:
-      case ACCESS_DENIED_OBJECT_ACE_TYPE:
-      case ACCESS_DENIED_CALLBACK_ACE_TYPE:
-      case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
-        continue;
-      case ACCESS_ALLOWED_ACE_TYPE:
-      case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
-        const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
-        if ((allowed->Mask & kChanging) != 0 &&
-            !IsAdministration(const_cast<DWORD*>(&allowed->SidStart))) {
-          return false;
-        }
-        continue;
-      }
-      default:
-        // An allowing entry of another layout: its mask comes first, its holder is not read.
-        if ((reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header)->Mask & kChanging) != 0) {
-          return false;
-        }
-    }
-  }
-  return true;
-}
 
 // How much of a full path is its root, which is not walked: C:\ , \\server\share\ , and the
 // same after \\?\ (\\?\C:\ , \\?\UNC\server\share\).
@@ -185,8 +105,8 @@ FixedProgram FixProgram(const std::string& path) {
     rootFolder = OpenItself(program.substr(0, root), true, about);
   }
   const UniqueHandle& folder = fixed.folders.empty() ? rootFolder : fixed.folders.back();
-  fixed.administratorsOnly = folder && OnlyAdministrationMayChange(folder.get()) &&
-                             OnlyAdministrationMayChange(file.get());
+  fixed.administratorsOnly = folder && OnlyAdministratorsMayChange(folder.get()) &&
+                             OnlyAdministratorsMayChange(file.get());
   fixed.file = std::move(file);
   return fixed;
 }

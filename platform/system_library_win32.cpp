@@ -10,21 +10,22 @@ namespace {
 using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
 constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
+// By its full path in System32: a DLL of the same name loaded already from elsewhere (by a
+// system DLL that imports it) is not the one given, as it would be for the bare name.
 HMODULE LoadFromSystem32(const wchar_t* dll) {
-  if (HMODULE module = LoadLibraryExW(dll, nullptr, kSearchSystem32); module != nullptr) {
-    return module;
-  }
-  if (GetLastError() != ERROR_INVALID_PARAMETER) {
-    return nullptr;
-  }
-  // A system that knows no such flag: the file in System32 by its full path.
   wchar_t folder[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
     return nullptr;
   }
   const std::wstring path = std::wstring(folder, length) + L"\\" + dll;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // Its own imports from System32 too; a system without the flag searches from its folder.
+  if (HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kSearchSystem32); module != nullptr) {
+    return module;
+  }
+  return GetLastError() == ERROR_INVALID_PARAMETER
+             ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+             : nullptr;
 }
 
 }  // namespace

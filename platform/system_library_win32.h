@@ -15,8 +15,8 @@ namespace q73::platform {
 // behalf) comes from System32 alone, never from the program's folder or the current one.
 void LoadLibrariesFromSystemOnly();
 
-// The function of a DLL in System32, loaded once and kept for the program's life; nullptr when
-// the DLL or the function is not there.
+// The function of a DLL in System32, loaded by its full path and kept for the program's life;
+// nullptr when the DLL or the function is not there.
 FARPROC SystemProcedure(const wchar_t* dll, const char* function);
 
 template <typename Function>

@@ -24,6 +24,7 @@ for program in "$@"; do
     failures=$((failures + 1))
     continue
   fi
+  before=$failures
   for dll in $imports; do
     name=${dll%.dll}
     if printf '%s\n' $known | grep -qx "$name"; then
@@ -35,6 +36,6 @@ for program in "$@"; do
     echo "FAIL  ${program##*/} imports $dll at load time: not a known DLL"
     failures=$((failures + 1))
   done
-  echo "ok    ${program##*/}: $(echo $imports)"
+  [ "$failures" -eq "$before" ] && echo "ok    ${program##*/}: $(echo $imports)"
 done
 [ "$failures" -eq 0 ]

@@ -23,7 +23,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/utf16_win32.h"
+#include <sddl.h>
+
+#include "platform/administrators_only_win32.h"
 #endif
 
 namespace q73::programming {
@@ -363,21 +365,15 @@ TEST_F(ToolApprovalTest, AToolOnThePathRunsOnlyApprovedOrFromTheAdministratorsFo
 }
 
 // The program's bytes fixed for the run, their path walked without following a link: a file of
-// the system's passes as the administrators' alone, one of ours does not, and a link on the way
-// is named.
+// ours is not the administrators' alone, a link on the way or the file itself a link is named;
+// on Linux a program of the system's, root's like every folder above it, is theirs.
 TEST(FixProgram, WalksThePathWithoutFollowingALink) {
-#ifdef _WIN32
-  wchar_t system[MAX_PATH] = {};
-  GetSystemDirectoryW(system, MAX_PATH);
-  const std::string systemProgram = platform::Narrow(system) + "\\cmd.exe";
-#else
-  const std::string systemProgram = "/usr/bin/env";
-#endif
-  const platform::FixedProgram fromSystem = platform::FixProgram(systemProgram);
+#ifndef _WIN32
+  const platform::FixedProgram fromSystem = platform::FixProgram("/usr/bin/env");
   ASSERT_TRUE(fromSystem) << fromSystem.link;
   EXPECT_TRUE(fromSystem.administratorsOnly);
-  EXPECT_EQ(platform::Sha256Of(fromSystem.file), platform::Sha256OfFile(systemProgram));
-
+  EXPECT_EQ(platform::Sha256Of(fromSystem.file), platform::Sha256OfFile("/usr/bin/env"));
+#endif
   test::ScratchFolder folder;
   const std::string real = folder.Path("real");
   std::filesystem::create_directories(test::FsPath(real));
@@ -386,6 +382,7 @@ TEST(FixProgram, WalksThePathWithoutFollowingALink) {
   const platform::FixedProgram ours = platform::FixProgram(program);
   ASSERT_TRUE(ours);
   EXPECT_FALSE(ours.administratorsOnly);
+  EXPECT_EQ(platform::Sha256Of(ours.file), platform::Sha256OfFile(program));
 
   std::error_code error;
   std::filesystem::create_directory_symlink(test::FsPath(real), test::FsPath(folder.Path("link")),
@@ -403,6 +400,44 @@ TEST(FixProgram, WalksThePathWithoutFollowingALink) {
   EXPECT_FALSE(fileLink);
   EXPECT_EQ(fileLink.link, folder.Path("linked.exe"));
 }
+
+#ifdef _WIN32
+// The rights that leave a folder or a file to the administrators alone, as Program Files' do,
+// and those that do not. (Wine calls every file its user's, whatever rights it is given: the
+// descriptors are made here.)
+TEST(RightsLeaveItToAdministrators, AsTheOwnerAndTheAccessListSay) {
+  const std::wstring trustedInstaller =
+      L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  struct Case {
+    const char* what;
+    std::wstring descriptor;  // SDDL
+    bool only;
+  };
+  const Case cases[] = {
+      {"Program Files",
+       L"O:" + trustedInstaller + L"D:P(A;;FA;;;" + trustedInstaller +
+           L")(A;;0x1301bf;;;SY)(A;;0x1301bf;;;BA)(A;;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)"
+           L"(A;OICIIO;GA;;;SY)(A;OICIIO;GA;;;BA)(A;OICIIO;GXGR;;;BU)",
+       true},
+      {"made by an administrator", L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+       true},
+      {"users denied, administrators allowed", L"O:BAD:(D;;FA;;;BU)(A;;FA;;;BA)", true},
+      {"users may change it", L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)", false},
+      {"anyone signed in may make a folder in it", L"O:BAD:(A;;FA;;;BA)(A;;0x4;;;AU)", false},
+      {"everyone may change its rights", L"O:BAD:(A;;FA;;;BA)(A;;WD;;;WD)", false},
+      {"a user owns it", L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;BA)(A;;0x1200a9;;;BU)", false},
+      {"no access list: everyone may do everything", L"O:BA", false},
+  };
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        c.descriptor.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        << c.what;
+    EXPECT_EQ(platform::RightsLeaveItToAdministrators(descriptor), c.only) << c.what;
+    LocalFree(descriptor);
+  }
+}
+#endif
 
 #ifndef _WIN32
 // The sealed copy runs as a program of its own name, so that another burn sees a flashloader.exe

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # A version.dll and a bcrypt.dll planted beside the programs, as anyone who may write their
-# folder could: Wine told to prefer a DLL beside a program to its own (native first, as Windows
-# searches), the stub says when it is loaded. A program that imports version.dll loads it (the
-# control); q73fit.exe burning (its tool's version and SHA-256 read) and Q73_Fit.exe showing
-# its window never do.
+# folder could, under Wine told to prefer a DLL beside a program to its own (native first, as
+# Windows searches a DLL that is not a known DLL); the stub notes each time it is loaded.
+#
+# The control, a program that imports both at load time, loads both. q73fit.exe burning (the
+# tool's SHA-256 from bcrypt, its version from version.dll) and Q73_Fit.exe showing its window
+# never load the planted bcrypt.dll, and what the burn records comes from the system's DLLs.
+# The planted version.dll is loaded under Wine whatever the programs do: Wine's own user32.dll
+# imports version.dll, and Wine 8 has no KnownDLLs to take it from System32 (on Windows,
+# user32.dll and what it imports are known DLLs, and user32.dll imports no version.dll). So for
+# version.dll the test shows that the programs import it nowhere (dll_imports_test.sh) and take
+# theirs from System32 by its full path: the version the burn records is the tool's, which the
+# stub, answering "no version", could not have given.
 #
 #   tests/planted/planted_dll_test.sh BIN PLANTED
 #   (PLANTED: the stub as version.dll and the control program, built beside each other)
@@ -33,6 +41,10 @@ check() {  # condition-status description
     failures=$((failures + 1))
   fi
 }
+# The planted DLLs loaded so far, by name, one a line.
+loaded() {
+  [ -e loaded.txt ] && iconv -f UTF-16LE -t UTF-8 loaded.txt | tr -d '\r' | sed 's/.*\\//' | tr 'A-Z' 'a-z' | sort -u
+}
 
 cp "$bin/Q73_Fit.exe" "$bin/q73fit.exe" "$bin/q73_parameters.hex" "$bin/ui_automation.exe" \
   "$planted/planted_probe.exe" "$station/"
@@ -46,19 +58,23 @@ Q73_PLANTED_MARKER=$(winepath -w "$station/loaded.txt")
 cd "$station"
 
 wine planted_probe.exe >/dev/null 2>&1
-[ -s loaded.txt ]
-check $? "the control: a program that imports version.dll loads the one planted beside it"
+[ "$(loaded | tr '\n' ' ')" = "bcrypt.dll version.dll " ]
+check $? "the control: a program that imports them loads both DLLs planted beside it"
 rm -f loaded.txt
 
 wine q73fit.exe burn fit.hex >"$station/burn.log" 2>&1
 check $? "q73fit.exe burns with the DLLs planted beside it"
-recorded=$(wine q73fit.exe history --json 2>/dev/null | tr -d '\r' |
-  sed -n 's/.*"tool_sha256": *"\([0-9a-f]*\)".*/\1/p' | tail -n 1)
-[ "$recorded" = "$(sha256sum flashloader.exe | cut -d' ' -f1)" ]
-check $? "the record names the tool by the system's SHA-256 ($recorded)"
-[ ! -e loaded.txt ]
-check $? "q73fit.exe loaded neither planted DLL"
-[ -e loaded.txt ] && iconv -f UTF-16LE -t UTF-8 loaded.txt
+[ -z "$(loaded | grep -x bcrypt.dll)" ]
+check $? "q73fit.exe never loads the planted bcrypt.dll"
+history=$(wine q73fit.exe history --json 2>/dev/null | tr -d '\r' | tail -n 1)
+[ "$(printf '%s' "$history" | sed -n 's/.*"tool_sha256": *"\([0-9a-f]*\)".*/\1/p')" = \
+  "$(sha256sum flashloader.exe | cut -d' ' -f1)" ]
+check $? "the record names the tool by the system's SHA-256"
+printf '%s' "$history" | grep -q '"tool_version": *"7.3.0.1"'
+check $? "the record names the tool's version as the system's version.dll reads it"
+[ -z "$(loaded | grep -x bcrypt.dll)" ]
+check $? "nor does q73fit.exe history"
+rm -f loaded.txt
 
 wine Q73_Fit.exe >/dev/null 2>&1 &
 app_pid=$!
@@ -67,8 +83,7 @@ grep -q "2 passed, 0 failed" "$station/window.log"
 check $? "Q73_Fit.exe shows its window with the DLLs planted beside it"
 wait "$app_pid" 2>/dev/null
 app_pid=""
-[ ! -e loaded.txt ]
-check $? "Q73_Fit.exe loaded neither planted DLL"
-[ -e loaded.txt ] && iconv -f UTF-16LE -t UTF-8 loaded.txt
+[ -z "$(loaded | grep -x bcrypt.dll)" ]
+check $? "Q73_Fit.exe never loads the planted bcrypt.dll"
 
 [ "$failures" -eq 0 ]

@@ -379,8 +379,9 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
   activity_ = Activity::kBurning;
   burnStarted_ = std::chrono::steady_clock::now();
   // "烧录:" once the tool starts, not for a burn refused before.
-  const std::string startLine =
-      std::string(programming::kBurnStarted) + request.hexPath + DeviceSuffix(request);
+  const std::string startLine = std::string(programming::kBurnStarted) +
+                                conversion::KeptPath(request.hexPath, recordPaths_) +
+                                DeviceSuffix(request);
   using Burnt = std::pair<programming::RecordedBurn, std::optional<record::DayCounts>>;
   RunInBackground<Burnt>(
       [runner = runner_, mailbox = mailbox_, request, startLine] {

@@ -1500,6 +1500,8 @@ TEST_F(MainWindowTest, RecordPathsNameKeepsTheFilesNamesAlone) {
   EXPECT_EQ(kept->parameterFile, "p.txt");
   EXPECT_EQ(kept->outputFile, "dst_q73_parameters.hex");
   BurnToTheEnd();
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "烧录:dst_q73_parameters.hex"), Log().end());
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "完成烧录:dst_q73_parameters.hex"), Log().end());
   const auto records = ReadRecords(record);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 2u);

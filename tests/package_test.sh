@@ -176,7 +176,7 @@ for arch in win64 win32; do
   check $? "$name: the programs import only known DLLs at load time (and comctl32 by manifest)"
   grep FAIL "$work/imports.log"
   # The installer's script: no folder page; the uninstaller names what it leaves.
-  script=$repo/build/$([ "$arch" = win64 ] && echo windows || echo windows-x86)/_CPack_Packages/$arch/NSIS/project.nsi
+  script=$packages/_CPack_Packages/$arch/NSIS/project.nsi
   [ -f "$script" ] && ! grep -q 'MUI_PAGE_DIRECTORY' "$script" &&
     grep -q 'Function un.onUninstSuccess' "$script" && grep -qF '%LOCALAPPDATA%\Q73_Fit' "$script"
   check $? "$name.exe shows no folder page, and its uninstaller says what it leaves"

@@ -46,13 +46,13 @@ std::wstring ClickCell(HWND review, int row, int column) {
   SendMessageW(note, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
   PostMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(grid, WM_LBUTTONUP, 0, at);
-  WaitUntil([&] { return !Text(note).empty(); }, 5000);
+  WaitUntil([&] { return !Text(note).empty(); }, kWait);
   return Text(note);
 }
 
 bool AnsweredNo(HWND main, HWND question) {
   return question != nullptr && CloseDialog(question, IDNO) &&
-         WaitUntil([&] { return FindOwnedDialog(main, L"") == nullptr; }, 5000);
+         WaitUntil([&] { return FindOwnedDialog(main, L"") == nullptr; }, kWait);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   const int logged = LogCount(main);
   Command(main, kImport);
   Check(ChooseInFileDialog(main, odd), L"Import: odd.txt");
-  Check(WaitUntil([&] { return LogCount(main) == logged + 3; }, 10000),
+  Check(WaitUntil([&] { return LogCount(main) == logged + 3; }, kWait),
         L"the import logs its two lines and one for the odd values");
   const std::wstring oddLine =
       L"mem3:3 个值不是 0 到 255 的整数:第 1 个 \"300\" 写成 44,第 2 个 \"256\" 写成 0,第 3 个 "
@@ -82,8 +82,11 @@ void ImportsAndQuestions(HWND main, const Station& station) {
         BoxText(question));
   Screenshot(station.folder, L"odd-value-question");
   Check(AnsweredNo(main, question), L"the question answered No");
-  Sleep(1000);
-  Check(RecordLines(station.Record()).size() == recorded && !station.ToolStarted(),
+  Check(HoldsFor(
+            [&] {
+              return RecordLines(station.Record()).size() == recorded && !station.ToolStarted();
+            },
+            1000),
         L"answered No: nothing started, nothing recorded");
 
   // The review with a device in the field that was burnt with the example: the odd values on
@@ -125,8 +128,8 @@ void ImportsAndQuestions(HWND main, const Station& station) {
         L"a photo is refused: not a Sonavia parameter file", BoxText(box));
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LastLogLine(main) == L"导入失败:" + photo; }, 5000),
-        L"log: 导入失败: with the photo", LastLogLine(main));
+  Check(WaitUntil([&] { return LastLogLine(main) == L"导入失败:" + photo; }, kWait),
+        L"log: 导入失败: with the photo", [&] { return std::wstring(LastLogLine(main)); });
   Check(Text(GetDlgItem(main, kPath)).empty(), L"nothing is selected after it");
 
   // 50 MB whose mem0 holds millions of values: the window answers all the while, and the box
@@ -138,26 +141,19 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   // Under Wine without a window manager the dialog's end holds the window's thread for about
   // a second (its X window is withdrawn) before the import starts: the measure starts once
   // the window answers again, with the import under way.
-  WaitUntil([&] { return Answers(main); }, 5000);
+  WaitUntil([&] { return Answers(main); }, kWait);
   const DWORD measured = GetTickCount();
-  int asked = 0;
-  int unanswered = 0;
-  std::wstring when;
+  Answering answering;
   HWND wrong = nullptr;
   while ((wrong = FindOwnedDialog(main, L"格式不对")) == nullptr &&
          GetTickCount() - started < 60000) {
-    if (!Answers(main)) {
-      ++unanswered;
-      when += std::to_wstring(GetTickCount() - started) + L" ms; ";
-    }
-    ++asked;
-    Sleep(50);
+    answering.Ask(main, started, [&] { return !IsWindowEnabled(GetDlgItem(main, kBurn)); });
   }
   const DWORD took = GetTickCount() - started;
-  Check(unanswered == 0 && asked >= 10,
-        L"the window answered within 100 ms throughout the import: " + std::to_wstring(asked) +
-            L" times asked, " + std::to_wstring(unanswered) + L" not answered",
-        L"the measure began at " + std::to_wstring(measured - started) + L" ms; " + when);
+  Check(
+      answering.slow == 0 && answering.asked >= 10,
+      L"the window answered within 100 ms throughout the import",
+      L"the measure began at " + std::to_wstring(measured - started) + L" ms; " + answering.Told());
   Check(wrong != nullptr && took < 10000,
         L"the import ends within seconds: " + std::to_wstring(took) + L" ms");
   std::wstring values;
@@ -176,7 +172,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
               return LastLogLine(main) == L"mem0 格式不对(不是 100 个数值),该区保留了模板中的值";
             },
             10000),
-        L"log: mem0 kept the template's values", LastLogLine(main));
+        L"log: mem0 kept the template's values", [&] { return std::wstring(LastLogLine(main)); });
 
   // A burn's outcome goes when another file is selected.
   Click(main, kBrowse);
@@ -191,7 +187,7 @@ void ImportsAndQuestions(HWND main, const Station& station) {
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, photo), L"Browse: the photo");
   Check(outcome != nullptr && counts != nullptr &&
-            WaitUntil([&] { return !IsWindowVisible(outcome) && !IsWindowVisible(counts); }, 5000),
+            WaitUntil([&] { return !IsWindowVisible(outcome) && !IsWindowVisible(counts); }, kWait),
         L"selecting another file clears the outcome area");
 
   // 烧录 on the photo: not Intel HEX, asked first.
@@ -204,8 +200,11 @@ void ImportsAndQuestions(HWND main, const Station& station) {
             doubt.ends_with(L"。仍要烧录吗?"),
         L"烧录 on a photo asks first: not Intel HEX", doubt);
   Check(AnsweredNo(main, question), L"answered No");
-  Sleep(1000);
-  Check(RecordLines(station.Record()).size() == recorded && !station.ToolStarted(),
+  Check(HoldsFor(
+            [&] {
+              return RecordLines(station.Record()).size() == recorded && !station.ToolStarted();
+            },
+            1000),
         L"and nothing is started or recorded");
 }
 

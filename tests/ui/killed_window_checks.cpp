@@ -30,9 +30,9 @@ void KillDuringABurn(HWND main, const std::wstring& station) {
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, good), L"Browse: good.hex");
   Click(main, kBurn);
-  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, 10000),
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, kWait),
         L"the long burn's flashloader.exe runs");
-  Check(WaitUntil([&] { return JournalNamesTheTool(station + L"\\records-killed"); }, 10000),
+  Check(WaitUntil([&] { return JournalNamesTheTool(station + L"\\records-killed"); }, kWait),
         L"the attempt's journal names the tool's process");
   DWORD id = 0;
   GetWindowThreadProcessId(main, &id);
@@ -53,17 +53,19 @@ void FollowAfterRestart(HWND main, const std::wstring& station) {
   Check(
       WaitUntil(
           [&] { return outcome != nullptr && IsWindowVisible(outcome) && Text(outcome) == amber; },
-          15000),
-      L"the started window shows the burn still under way, in amber", Text(outcome));
-  Check(WaitUntil([&] { return LastLogLine(main).starts_with(amber + L":"); }, 5000),
-        L"the log names the attempt and the tool's process", LastLogLine(main));
+          kWait),
+      L"the started window shows the burn still under way, in amber",
+      [&] { return std::wstring(Text(outcome)); });
+  Check(WaitUntil([&] { return LastLogLine(main).starts_with(amber + L":"); }, kWait),
+        L"the log names the attempt and the tool's process",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(!IsWindowEnabled(GetDlgItem(main, kBurn)), L"烧录 is off while the tool runs");
   Check(RecordLines(FindRecord(station + L"\\records-killed")).empty(),
         L"the attempt is not closed while the tool runs");
   Screenshot(station, L"previous-burn-followed");
   Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 0; }, 40000),
         L"the tool ends by itself");
-  Check(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, kBurn)) != FALSE; }, 10000),
+  Check(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, kBurn)) != FALSE; }, kWait),
         L"烧录 is on again once the tool has ended");
   Check(LastLogLine(main) == L"完成烧录:" + good, L"the log gives the tool's real outcome",
         LastLogLine(main));

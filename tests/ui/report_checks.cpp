@@ -55,7 +55,7 @@ void ProductionReport(HWND main, const std::wstring& station) {
   Check(field != nullptr && FocusOn(main, field), L"report: the serial-number field has the focus");
   Scan(L"(01)04012345678901(21)SN900(10)LOT-A");
   // Read: the focus stays in the field with the text selected, for the next scan.
-  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),
+  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, kWait),
         L"report: the scanned device is read");
 
   Command(main, kProductionReport);
@@ -88,29 +88,27 @@ void ProductionReport(HWND main, const std::wstring& station) {
   CoTaskMemFree(documents);
   const std::wstring opened = station + L"\\opened.txt";
   DeleteFileW(opened.c_str());
+  DeleteFileW((station + L"\\opened-at.txt").c_str());
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   // Without a window manager, Wine holds the window's thread for about a second while the
   // dialog is withdrawn from the display: the polls count from the first answer after that.
-  Check(WaitUntil([&] { return !IsWindow(dialog); }, 10000), L"the dialog closes");
-  WaitUntil([&] { return Answers(main); }, 5000);
+  Check(WaitUntil([&] { return !IsWindow(dialog); }, kWait), L"the dialog closes");
+  WaitUntil([&] { return Answers(main); }, kWait);
   // Counted while the work runs (烧录 disabled); opening the browser afterwards is the shell's.
-  int polls = 0, answered = 0;
-  bool busySeen = false;
-  const bool logged = WaitUntil(
-      [&] {
-        const bool answers = Answers(main);
-        if (!IsWindowEnabled(GetDlgItem(main, kBurn))) {
-          busySeen = true;
-          ++polls;
-          answered += answers ? 1 : 0;
-        }
-        return LogCount(main) > before;
-      },
-      120000);
+  Answering answering;
+  const DWORD started = GetTickCount();
+  bool logged = false;
+  while (!(logged = LogCount(main) > before) && GetTickCount() - started < 120000) {
+    if (!IsWindowEnabled(GetDlgItem(main, kBurn))) {
+      answering.Ask(main, started, [&] { return !IsWindowEnabled(GetDlgItem(main, kBurn)); });
+    } else {
+      Sleep(50);
+    }
+  }
   Check(logged, L"the report is logged");
-  Check(polls == answered, L"the window answers while the report is written",
-        std::to_wstring(answered) + L" of " + std::to_wstring(polls));
-  Check(busySeen, L"烧录 waits meanwhile");
+  Check(answering.slow == 0, L"the window answers within 100 ms while the report is written",
+        answering.Told());
+  Check(answering.asked > 0, L"烧录 waits meanwhile");
   const std::wstring line = LastLogLine(main);
   Check(line.rfind(L"生产记录报告:", 0) == 0 && line.size() > name.size() &&
             line.compare(line.size() - name.size(), name.size(), name) == 0,
@@ -120,8 +118,21 @@ void ProductionReport(HWND main, const std::wstring& station) {
   Check(html.find("SN006") != std::string::npos && html.find("SN008") != std::string::npos &&
             html.find("Z0000001") == std::string::npos && html.find("SN004") == std::string::npos,
         L"the report holds today's devices of lot LOT-A and nothing else");
-  Check(WaitUntil([&] { return FileExists(opened); }, 20000) && Wide(ReadFileBytes(opened)) == path,
-        L"the browser is asked to open the report", Wide(ReadFileBytes(opened)));
+  const DWORD reported = GetTickCount();
+  const bool browserOpened = WaitUntil([&] { return FileExists(opened); }, kWait);
+  const std::string startedAt = ReadFileBytes(station + L"\\opened-at.txt");
+  Check(browserOpened && Wide(ReadFileBytes(opened)) == path,
+        L"the browser is asked to open the report",
+        browserOpened
+            ? Wide(ReadFileBytes(opened))
+            : L"no opened.txt after " + std::to_wstring(GetTickCount() - reported) +
+                  L" ms; the stand-in " +
+                  (startedAt.empty()
+                       ? L"never started"
+                       : L"started " +
+                             std::to_wstring(static_cast<long long>(std::stoul(startedAt)) -
+                                             static_cast<long long>(reported)) +
+                             L" ms after the log line"));
   Screenshot(station, L"report-written");
   DeleteFileW(path.c_str());
 }

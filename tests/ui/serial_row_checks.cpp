@@ -141,40 +141,42 @@ void SerialRow(HWND main, const Station& station) {
   CheckRowPlace(main, resources, field, parts);
   HWND burn = GetDlgItem(main, kBurn);
   HWND log = GetDlgItem(main, 1001);
-  Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
+  Check(WaitUntil([&] { return FocusOf(main) == field; }, kWait),
         L"at start-up the focus is in the field, for the first scan",
-        ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main)));
+        [&] { return std::wstring(ClassOf(FocusOf(main)) + L" " + Text(FocusOf(main))); });
   Check(FocusOn(main, field), L"the window in front, so that key presses reach it");
 
   // A label misread: the reason in red beside the field, the focus stays with the text
   // selected, and the rescan replaces it.
   Scan(kWrongCheckDigit);
   const std::wstring reason = L"GTIN(01)的校验位不对:最后一位应为 1,条码里是 2";
-  Check(WaitUntil([&] { return Text(parts) == reason; }, 5000),
-        L"a scan with a wrong check digit: the reason beside the field", Text(parts));
+  Check(WaitUntil([&] { return Text(parts) == reason; }, kWait),
+        L"a scan with a wrong check digit: the reason beside the field",
+        [&] { return std::wstring(Text(parts)); });
   Check(FocusOf(main) == field && AllSelected(field),
         L"the focus stays in the field, its text selected");
   Screenshot(station.folder, L"serial-red-reason");
   // A scanner that sends no GS: the lot is missing, as Q73_Fit.ini's udi_ais says it may not.
   Scan(kWithoutSeparator);
   const std::wstring lotMissing = L"条码里没有批号(10):扫描枪可能丢掉了分隔符 GS";
-  Check(WaitUntil([&] { return Text(parts) == lotMissing; }, 5000),
+  Check(WaitUntil([&] { return Text(parts) == lotMissing; }, kWait),
         L"the rescan replaced the red reading, and a lost GS is refused (udi_ais=01 21 10)",
-        Text(field) + L" → " + Text(parts));
+        [&] { return std::wstring(Text(field) + L" → " + Text(parts)); });
   // One that runs past what (21) may hold: the longest reason, wrapped whole beside the field.
   Scan(kRunOn);
   const std::wstring runOn =
       L"序列号(21)有 23 个字符,最多 20 个;扫描枪可能丢掉了分隔符 GS,后面的数据接在了这一项里";
-  Check(WaitUntil([&] { return Text(parts) == runOn; }, 5000),
-        L"a run-on past 20 characters: the reason names the lost separator", Text(parts));
+  Check(WaitUntil([&] { return Text(parts) == runOn; }, kWait),
+        L"a run-on past 20 characters: the reason names the lost separator",
+        [&] { return std::wstring(Text(parts)); });
   Screenshot(station.folder, L"serial-long-reason");
   // 烧录 with it: refused with the reason, nothing started; after the box the next scan lands
   // in the field.
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station.Path(L"Q72parameters.txt")), L"Import: the example");
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == station.Output(); }, 10000),
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == station.Output(); }, kWait),
         L"the import is selected");
-  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),
+  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, kWait),
         L"after an import the focus is in the field, its text selected");
   station.ToolStarted();
   const size_t lines = RecordLines(station.Record()).size();
@@ -186,7 +188,7 @@ void SerialRow(HWND main, const Station& station) {
     CloseDialog(box);
   Check(RecordLines(station.Record()).size() == lines && !station.ToolStarted(),
         L"and starts and records nothing");
-  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, 5000),
+  Check(WaitUntil([&] { return FocusOf(main) == field && AllSelected(field); }, kWait),
         L"after the box the focus is back in the field, its text selected");
 
   // Two devices back to back, the focus on 烧录 between them as a click leaves it: each
@@ -195,8 +197,9 @@ void SerialRow(HWND main, const Station& station) {
   InFront(main);
   Scan(Scanned(L"SN124"));
   const std::wstring shown124 = L"序列号\u00A0SN124  GTIN\u00A004012345678901  批号\u00A0LOT7";
-  Check(WaitUntil([&] { return Text(parts) == shown124; }, 5000),
-        L"after the box the next scan lands in the field: its parts beside it", Text(parts));
+  Check(WaitUntil([&] { return Text(parts) == shown124; }, kWait),
+        L"after the box the next scan lands in the field: its parts beside it",
+        [&] { return std::wstring(Text(parts)); });
   Check(Text(field) == Shown(L"SN124"), L"the field keeps the typed GS as ␝", Text(field));
   Check(FocusOf(main) == field && AllSelected(field),
         L"after a read the focus stays in the field, its text selected");
@@ -206,18 +209,18 @@ void SerialRow(HWND main, const Station& station) {
       Check(FocusOn(main, burn), L"the focus on 烧录 (as a click leaves it)");
       const int logged = LogCount(main);
       Scan(Scanned(serial));
-      Check(WaitUntil([&] { return Text(parts).find(serial) != std::wstring::npos; }, 5000) &&
+      Check(WaitUntil([&] { return Text(parts).find(serial) != std::wstring::npos; }, kWait) &&
                 Text(field) == Shown(serial),
             L"a scan with the focus on 烧录 lands in the field, replacing the last: " + serial,
-            Text(field) + L" / " + Text(parts));
-      Sleep(500);
-      Check(LogCount(main) == logged && FocusOf(main) == field,
-            L"its Enter read it, burnt nothing, and left the focus in the field");
+            [&] { return std::wstring(Text(field) + L" / " + Text(parts)); });
+      Check(HoldsFor([&] { return LogCount(main) == logged && FocusOf(main) == field; }, 500),
+            L"its Enter read it, burnt nothing, and left the focus in the field",
+            [&] { return std::wstring(LastLogLine(main)); });
     }
     const int logged = LogCount(main);
     PressEnter();
     Check(BurnSucceeds(main, logged, station.Output()), L"the next Enter burns " + serial,
-          LastLogLine(main));
+          [&] { return std::wstring(LastLogLine(main)); });
     const std::wstring device = L"  设备:序列号 " + serial + L"  GTIN 04012345678901  批号 LOT7";
     const std::vector<std::wstring> burnt = LinesSince(main, logged);
     Check(burnt.size() >= 2 && burnt[0] == L"烧录:" + station.Output() + device &&
@@ -229,9 +232,10 @@ void SerialRow(HWND main, const Station& station) {
               RecordField(station.Record(), line, "GTIN") == "04012345678901" &&
               RecordField(station.Record(), line, "批号") == "LOT7",
           L"the record names the device: " + serial, Wide(line));
-    Check(WaitUntil([&] { return Text(field).empty(); }, 5000) &&
+    Check(WaitUntil([&] { return Text(field).empty(); }, kWait) &&
               Text(parts) == L"上一台:" + serial + L" 烧录成功",
-          L"after the burn the field is cleared and the last device stays in sight", Text(parts));
+          L"after the burn the field is cleared and the last device stays in sight",
+          [&] { return std::wstring(Text(parts)); });
     HWND source = ControlAt(main, kSource);
     Check(
         source != nullptr && IsWindowVisible(source) &&
@@ -265,7 +269,7 @@ void SerialRow(HWND main, const Station& station) {
     const RECT before = PlaceOf(log);
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + 200,
                  frame.bottom - frame.top + 150, SWP_NOMOVE | SWP_NOZORDER);
-    WaitUntil([&] { return PlaceOf(log).bottom > before.bottom; }, 5000);
+    WaitUntil([&] { return PlaceOf(log).bottom > before.bottom; }, kWait);
     const RECT after = PlaceOf(log);
     Check(after.right - before.right == 200 && after.bottom - before.bottom == 150 &&
               after.left == before.left && after.top == before.top,
@@ -275,7 +279,7 @@ void SerialRow(HWND main, const Station& station) {
     Screenshot(station.folder, L"window-larger");
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);
-    WaitUntil([&] { return PlaceOf(log).bottom == before.bottom; }, 5000);
+    WaitUntil([&] { return PlaceOf(log).bottom == before.bottom; }, kWait);
   }
 
   // The same device, typed without its GTIN, with other bytes: asked first, in words; No
@@ -287,10 +291,10 @@ void SerialRow(HWND main, const Station& station) {
   const int logBefore = LogCount(main);
   station.ToolStarted();
   InFront(main);
-  Check(WaitUntil([&] { return FocusOf(main) == field; }, 5000),
+  Check(WaitUntil([&] { return FocusOf(main) == field; }, kWait),
         L"after 浏览... the focus is in the field");
   Scan(L"SN123");
-  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN123"; }, 5000);
+  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN123"; }, kWait);
   PressEnter();
   HWND question = WaitForDialog(main, L"Q73_Fit");
   const std::string start = RecordField(station.Record(), first, "开始时间");
@@ -309,10 +313,15 @@ void SerialRow(HWND main, const Station& station) {
   Screenshot(station.folder, L"device-question");
   if (question)
     CloseDialog(question, IDNO);
-  Sleep(1500);
-  Check(RecordLines(station.Record()).size() == before && LogCount(main) == logBefore &&
-            !station.ToolStarted() && CountProcesses(L"flashloader.exe") == 0,
-        L"answered No: no flashloader.exe, no record line, no log line");
+  Check(HoldsFor(
+            [&] {
+              return RecordLines(station.Record()).size() == before &&
+                     LogCount(main) == logBefore && !station.ToolStarted() &&
+                     CountProcesses(L"flashloader.exe") == 0;
+            },
+            1500),
+        L"answered No: no flashloader.exe, no record line, no log line",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(Text(field) == L"SN123" && FocusOf(main) == field && AllSelected(field),
         L"the field keeps the device, has the focus, its text selected", Text(field));
 
@@ -320,13 +329,14 @@ void SerialRow(HWND main, const Station& station) {
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Output()), L"Browse: the burnt file again");
   InFront(main);
-  WaitUntil([&] { return FocusOf(main) == field; }, 5000);
+  WaitUntil([&] { return FocusOf(main) == field; }, kWait);
   const int again = LogCount(main);
   Scan(Scanned(L"SN123"));
-  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, 5000);
+  WaitUntil([&] { return Text(parts).starts_with(L"序列号\u00A0SN123  GTIN"); }, kWait);
   PressEnter();
   Check(BurnSucceeds(main, again, station.Output()),
-        L"the same bytes into the same device burn without a question", LastLogLine(main));
+        L"the same bytes into the same device burn without a question",
+        [&] { return std::wstring(LastLogLine(main)); });
   Check(RecordField(station.Record(), LastRecordLine(station), "备注") == "再次烧录相同参数",
         L"备注: 再次烧录相同参数", Wide(LastRecordLine(station)));
 
@@ -334,9 +344,9 @@ void SerialRow(HWND main, const Station& station) {
   Click(main, kBrowse);
   Check(ChooseInFileDialog(main, station.Path(L"bad.hex")), L"Browse: bad.hex");
   InFront(main);
-  WaitUntil([&] { return FocusOf(main) == field; }, 5000);
+  WaitUntil([&] { return FocusOf(main) == field; }, kWait);
   Scan(L"SN777");
-  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN777"; }, 5000);
+  WaitUntil([&] { return Text(parts) == L"序列号\u00A0SN777"; }, kWait);
   const int failing = LogCount(main);
   PressEnter();
   HWND notHex = WaitForDialog(main, L"Q73_Fit");

@@ -35,7 +35,7 @@ std::vector<std::wstring> BurnDevice(HWND main, const std::wstring& serial,
   const int before = LogCount(main);
   Click(main, kBurn);
   WaitUntil([&] { return Has(LinesSince(main, before), L"完成烧录:" + hex); }, 40000);
-  Sleep(500);  // The lines about the record follow the outcome's.
+  WaitIdle(main);  // The lines about the record follow the outcome's.
   return LinesSince(main, before);
 }
 
@@ -137,7 +137,7 @@ void ToolAndRecord(HWND main, const Station& station) {
         L"burn 2: the outcome area says the record is not complete", Text(outcome));
   if (box) {
     CloseDialog(box);
-    WaitUntil([&] { return !IsWindow(box); }, 10000);  // The area seen without the box.
+    WaitUntil([&] { return !IsWindow(box); }, kWait);  // The area seen without the box.
   }
   Screenshot(station.folder, L"not-recorded");
   CloseHandle(viewer);

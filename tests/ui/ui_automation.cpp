@@ -272,7 +272,7 @@ bool KeysHandled(HWND main, WPARAM key) {
   if (about == nullptr)
     return false;
   CloseDialog(about);
-  return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, 10000);
+  return WaitUntil([&] { return FindOwnedDialog(main, L"关于 Q73_Fit") == nullptr; }, kWait);
 }
 
 // Runs a program of the station and waits for it; its exit code, or -1.
@@ -315,7 +315,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   const std::wstring output = station + L"\\dst_q73_parameters.hex";
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs its lines");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, kWait), L"Import logs its lines");
   const std::string burntBytes = ReadFileBytes(output);
   HWND burn = GetDlgItem(main, kBurn);
   HWND browse = GetDlgItem(main, kBrowse);
@@ -341,10 +341,11 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Click(main, kBurn);
   const DWORD started = GetTickCount();
-  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, 5000) &&
+  Check(WaitUntil([&] { return LogCount(main) == before + 1; }, kWait) &&
             LogLine(main, before) == L"烧录:" + output + L"  设备:序列号 LATE1",
-        L"the 烧录: line, naming the device, is there while the tool runs", LogLine(main, before));
-  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, 5000),
+        L"the 烧录: line, naming the device, is there while the tool runs",
+        [&] { return std::wstring(LogLine(main, before)); });
+  Check(WaitUntil([&] { return CountProcesses(L"flashloader.exe") == 1; }, kWait),
         L"one flashloader.exe runs");
   Check(IsWindowVisible(progressBar), L"the progress bar shows during the burn");
   Check(!IsWindowEnabled(burn) && !IsWindowEnabled(browse),
@@ -361,10 +362,9 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   if (box)
     CloseDialog(box);
   // Under Wine a box closed from outside leaves its loop only at its next message, up to 2 s
-  // later: the measure of the window's thread starts after that.
-  WaitUntil([&] { return Answers(main); }, 5000);
-  Sleep(2500);
-  Check(IsWindow(main) && IsWindowVisible(main), L"the window stays after the close request");
+  // later: the window must still be there after that.
+  Check(HoldsFor([&] { return IsWindow(main) && IsWindowVisible(main); }, 2500),
+        L"the window stays after the close request");
   // A log-off or shut-down asks the window first: it says no while the tool writes.
   DWORD_PTR mayEnd = 1;
   const LRESULT answered = SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
@@ -372,7 +372,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(answered != 0 && mayEnd == 0, L"a log-off waits while the tool writes the device");
 
   // A second start of the program leaves one window.
-  Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", 15000) == 0,
+  Check(RunAndWait(L"\"" + station + L"\\Q73_Fit.exe\"", kWait) == 0,
         L"a second Q73_Fit.exe ends by itself");
   Check(CountMainWindows(caption) == 1, L"one main window after a second start");
 
@@ -380,31 +380,23 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   // (With a serial number: the station's Q73_Fit.ini requires one of q73fit too.)
   Check(RunAndWait(
             L"\"" + station + L"\\q73fit.exe\" burn \"" + station + L"\\good.hex\" --serial LATE2",
-            15000) == 5,
+            kWait) == 5,
         L"q73fit.exe burn exits 5 while the window's tool runs");
   Check(CountProcesses(L"flashloader.exe") == 1, L"and starts no second flashloader.exe");
   // Nor can q73fit replace the file being burnt.
   Check(RunAndWait(L"\"" + station + L"\\q73fit.exe\" import \"" + station +
                        L"\\short.txt\" --output \"" + output + L"\"",
-                   15000) == 1,
+                   kWait) == 1,
         L"q73fit.exe import onto the file being burnt fails");
   Check(ReadFileBytes(output) == burntBytes, L"the file being burnt is unchanged");
 
   // Until the tool ends, the window's thread answers within 100 ms every time.
-  int asked = 0, unanswered = 0;
-  std::wstring when;
+  Answering answering;
   while (GetTickCount() - started < 33000) {
-    if (!Answers(main)) {
-      ++unanswered;
-      when += std::to_wstring(GetTickCount() - started) + L" ms; ";
-    }
-    ++asked;
-    Sleep(50);
+    answering.Ask(main, started, [] { return CountProcesses(L"flashloader.exe") == 1; });
   }
-  Check(asked >= 100 && unanswered == 0,
-        L"the window answered within 100 ms throughout: " + std::to_wstring(asked) +
-            L" times asked, " + std::to_wstring(unanswered) + L" not answered",
-        when);
+  Check(answering.asked >= 100 && answering.slow == 0,
+        L"the window answered within 100 ms throughout the burn", answering.Told());
   // At 33 s: the amber warning, no failure, the commands still off.
   const std::wstring amber = L"flashloader.exe 在 30 秒后仍在运行,请不要取下设备";
   Check(LogCount(main) == before + 2 && LogLine(main, before + 1) == amber,
@@ -419,8 +411,9 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
 
   Check(WaitUntil([&] { return LogCount(main) == before + 3; }, 30000) &&
             LogLine(main, before + 2) == L"完成烧录:" + output + L"  设备:序列号 LATE1",
-        L"the real end is told: 完成烧录:, with the device", LogLine(main, before + 2));
-  Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, 5000),
+        L"the real end is told: 完成烧录:, with the device",
+        [&] { return std::wstring(LogLine(main, before + 2)); });
+  Check(WaitUntil([&] { return IsWindowEnabled(burn) && IsWindowEnabled(browse); }, kWait),
         L"烧录 and 浏览... are enabled again after the burn");
   Check(IsWindowVisible(outcome) && Text(outcome) == L"烧录成功:dst_q73_parameters.hex",
         L"the outcome shows green at a glance", Text(outcome));
@@ -433,7 +426,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
   Check(IsWindowVisible(counts) && shown == L"今天成功 1 次\n今天失败 0 次",
         L"today's counts count the late success once", shown);
   Screenshot(station, L"late-burn-succeeded");
-  Check(WaitUntil([&] { return !ReadFileBytes(station + L"\\image.txt").empty(); }, 5000),
+  Check(WaitUntil([&] { return !ReadFileBytes(station + L"\\image.txt").empty(); }, kWait),
         L"the tool's writes after the close request succeeded: it programmed the device");
 
   // The record, in the folder the ANSI settings file names: two lines for the attempt.
@@ -445,7 +438,7 @@ void LateBurn(HWND main, const std::wstring& station, const std::wstring& captio
         L"the record in 记录\\ holds the time-out line and the real end");
 
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // The import when the program's folder takes no new file: the output lands in the user's own
@@ -458,7 +451,7 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
 
   Command(main, kImport);
   Check(ChooseInFileDialog(main, params), L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, 10000), L"Import logs two lines");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 2; }, kWait), L"Import logs two lines");
   Check(LogLine(main, kFirst + 0) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the per-user path", LogLine(main, kFirst + 0));
   Check(Text(GetDlgItem(main, kPath)) == output, L"Import: the path field shows the per-user file",
@@ -471,7 +464,7 @@ void ImportElsewhere(HWND main, const std::wstring& params) {
   Check(LogLine(main, kFirst + 3) == L"完成烧录:" + output,
         L"log: 完成烧录: with the per-user file", LogLine(main, kFirst + 3));
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // Q73_Fit.ini with an unreadable serial= and a tool_sha256 without a SHA-256: told at start-up
@@ -489,17 +482,18 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
   const std::wstring noTool =
       L"Q73_Fit.ini 中的 tool_sha256 没有一个可用的 SHA-256,改正之前任何 flashloader.exe "
       L"都不能烧录";
-  Check(WaitUntil([&] { return LogCount(main) >= 5; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) >= 5; }, kWait) &&
             LogLine(main, 1) == L"flashloader.exe:" + noTool &&
             LogLine(main, 2) == L"Q73_Fit.ini 中这些值读不懂,没有使用:tool_sha256=abc123" &&
             LogLine(main, 3).starts_with(
                 L"Q73_Fit.ini 中 serial=yes 读不懂,按 serial=required 处理") &&
             LogLine(main, 4) == noTool,
-        L"the log says each, whole", LogLine(main, 1) + L" | " + LogLine(main, 3));
+        L"the log says each, whole",
+        [&] { return std::wstring(LogLine(main, 1) + L" | " + LogLine(main, 3)); });
   Screenshot(station, L"settings-mistakes");
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"), L"Import: the example");
-  Check(WaitUntil([&] { return !Text(GetDlgItem(main, kPath)).empty(); }, 10000),
+  Check(WaitUntil([&] { return !Text(GetDlgItem(main, kPath)).empty(); }, kWait),
         L"the import is selected");
   SendMessageW(GetDlgItem(main, kSerial), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"SN1"));
   const int before = LogCount(main);
@@ -513,37 +507,44 @@ void SettingsMistakes(HWND main, const std::wstring& station) {
         L"the log says so, without 烧录:");
   Check(CountProcesses(L"flashloader.exe") == 0, L"no flashloader.exe started");
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 // The third run: the window with its serial-number row, and a Q73_Fit.ini that approves the
 // station's flashloader.exe by its SHA-256.
 void SerialAndTool(HWND main, const Station& station) {
-  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).starts_with(L"烧录记录:" + station.records + L"\\burns-"),
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:只运行 Q73_Fit.ini 中 tool_sha256 认可的 1 个版本",
         L"then that only the approved flashloader.exe runs", LogLine(main, 1));
   SerialRow(main, station);
   ImportsAndQuestions(main, station);
   ToolAndRecord(main, station);
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 }
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--opened") {
-    // The stand-in for the browser: what it was asked to open, into opened.txt beside it.
+    // The stand-in for the browser: what it was asked to open, into opened.txt beside it, and
+    // when it started into opened-at.txt, so that a late start can be told from none.
+    const DWORD startedAt = GetTickCount();
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring folder(self);
     folder.resize(folder.rfind(L'\\'));
+    WriteFileBytes(folder + L"\\opened-at.txt", std::to_string(startedAt));
     return WriteFileBytes(folder + L"\\opened.txt", Utf8(argv[2])) ? 0 : 1;
   }
+  // The run's name: its option without the dashes, or "first".
+  BeginRun(argc > 2 && std::wstring(argv[1]).starts_with(L"--") ? std::wstring(argv[1]).substr(2)
+                                                                : L"first");
   if (argc == 3 && std::wstring(argv[1]) == L"--report") {
     HWND main = AppearedMainWindow(kCaption);
     if (main != nullptr) {
-      WaitUntil([&] { return LogCount(main) >= 2; }, 10000);
+      WaitUntil([&] { return LogCount(main) >= 2; }, kWait);
       ProductionReport(main, argv[2]);
       Command(main, kExit);
     }
@@ -599,7 +600,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (appearsOnly) {
     Command(main, kExit);
-    Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+    Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
     return Summary();
   }
 
@@ -622,9 +623,10 @@ int wmain(int argc, wchar_t** argv) {
   focus.cbSize = sizeof(focus);
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &focus);
   Check(focus.hwndFocus == GetDlgItem(main, kBurn), L"the keyboard focus starts on 烧录");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, 10000) &&
+  Check(WaitUntil([&] { return LogCount(main) == kFirst; }, kWait) &&
             LogLine(main, 0).rfind(L"烧录记录:" + station + L"\\records\\burns-", 0) == 0,
-        L"the log starts with where the burn record goes", LogLine(main, 0));
+        L"the log starts with where the burn record goes",
+        [&] { return std::wstring(LogLine(main, 0)); });
   Check(LogLine(main, 1) == L"flashloader.exe:不检查版本(Q73_Fit.ini 中没有 tool_sha256)",
         L"then that any flashloader.exe may run", LogLine(main, 1));
 
@@ -650,8 +652,9 @@ int wmain(int argc, wchar_t** argv) {
   Click(main, kBrowse);
   const std::wstring bad = station + L"\\bad.hex";
   Check(ChooseInFileDialog(main, bad), L"Browse: a file is chosen in the dialog");
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, 5000),
-        L"Browse: the path field shows the chosen file", Text(GetDlgItem(main, kPath)));
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)) == bad; }, kWait),
+        L"Browse: the path field shows the chosen file",
+        [&] { return std::wstring(Text(GetDlgItem(main, kPath))); });
 
   // Not Intel HEX: asked first. Yes, and the simulator refuses it; the log says why.
   Click(main, kBurn);
@@ -662,7 +665,8 @@ int wmain(int argc, wchar_t** argv) {
   if (notHex)
     CloseDialog(notHex, IDYES);
   Check(WaitUntil([&] { return LogCount(main) == kFirst + 4; }, 40000),
-        L"Burn of an invalid file logs four lines", std::to_wstring(LogCount(main)));
+        L"Burn of an invalid file logs four lines",
+        [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   Check(LogLine(main, kFirst + 0) == L"烧录:" + bad, L"log: 烧录: with the path",
         LogLine(main, kFirst + 0));
   Check(LogLine(main, kFirst + 1) == L"烧录出错,请重试,或者手动运行flashloader.exe",
@@ -677,7 +681,7 @@ int wmain(int argc, wchar_t** argv) {
   Command(main, kImport);
   Check(ChooseInFileDialog(main, station + L"\\Q72parameters.txt"),
         L"Import: the example is chosen");
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, 10000), L"Import logs two lines");
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 6; }, kWait), L"Import logs two lines");
   Check(LogLine(main, kFirst + 4) == L"生成了参数的HEX文件:" + output,
         L"log: 生成了参数的HEX文件: with the path", LogLine(main, kFirst + 4));
   Check(LogLine(main, kFirst + 5) == L"参数文件:" + station + L"\\Q72parameters.txt",
@@ -734,7 +738,7 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"a section with 99 values shows 格式不对");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return LogCount(main) == kFirst + 11; }, 10000),
+  Check(WaitUntil([&] { return LogCount(main) == kFirst + 11; }, kWait),
         L"the import still logs its lines, and one for the section");
   Check(LogLine(main, kFirst + 10) == L"mem2 格式不对(不是 100 个数值),该区保留了模板中的值",
         L"log: mem2 kept the template's values", LogLine(main, kFirst + 10));
@@ -752,7 +756,7 @@ int wmain(int argc, wchar_t** argv) {
   Check(box != nullptr, L"the failed import says so");
   if (box)
     CloseDialog(box);
-  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)).empty(); }, 10000),
+  Check(WaitUntil([&] { return Text(GetDlgItem(main, kPath)).empty(); }, kWait),
         L"a failed import clears the path field");
   Check(LogLine(main, LogCount(main) - 1) == L"导入失败:" + station + L"\\noquote.txt",
         L"log: 导入失败: with the parameter file", LogLine(main, LogCount(main) - 1));
@@ -791,11 +795,15 @@ int wmain(int argc, wchar_t** argv) {
         L"burning the blank template asks first", BoxText(question));
   if (question) {
     PostMessageW(question, WM_COMMAND, IDNO, 0);
-    WaitUntil([&] { return !IsWindow(question); }, 10000);
+    WaitUntil([&] { return !IsWindow(question); }, kWait);
   }
-  Sleep(500);
-  Check(LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0,
-        L"answered No, nothing starts and nothing is logged");
+  Check(HoldsFor(
+            [&] {
+              return LogCount(main) == beforeQuestion && CountProcesses(L"flashloader.exe") == 0;
+            },
+            1000),
+        L"answered No, nothing starts and nothing is logged",
+        [&] { return std::wstring(LastLogLine(main)); });
 
   // The example imported again (the output now holds short.txt's import, which would ask):
   // the log has 13 lines or more; a Burn clears it first and leaves 2, the next makes 4.
@@ -812,7 +820,7 @@ int wmain(int argc, wchar_t** argv) {
     Click(main, kBurn);
     Check(WaitUntil([&] { return LogCount(main) == expected; }, 40000),
           L"after a Burn the log holds " + std::to_wstring(expected) + L" lines",
-          std::to_wstring(LogCount(main)));
+          [&] { return std::wstring(std::to_wstring(LogCount(main))); });
   }
 
   // The record held by another program as a spreadsheet holds it (others may read, nobody
@@ -840,8 +848,10 @@ int wmain(int argc, wchar_t** argv) {
               },
               40000),
           L"burn " + std::to_wstring(burn) + L" while the record is held succeeds");
+    // Every line of the burn is logged once 烧录 is enabled again.
+    WaitIdle(main);
     const bool keptBeside =
-        WaitUntil([&] { return LogCount(main) == logged + 3; }, 2000) &&
+        LogCount(main) == logged + 3 &&
         LogLine(main, logged + 2) ==
             L"烧录记录正被另一个程序打开(例如表格软件),这一行先记在旁边:" + pendingPath;
     Check(keptBeside == (burn < 3),
@@ -872,7 +882,7 @@ int wmain(int argc, wchar_t** argv) {
     const int logged = LogCount(main);
     Command(main, kImport);
     if (!ChooseInFileDialog(main, station + L"\\Q72parameters.txt") ||
-        !WaitUntil([&] { return LogCount(main) == logged + 2; }, 10000)) {
+        !WaitUntil([&] { return LogCount(main) == logged + 2; }, kWait)) {
       break;
     }
   }
@@ -892,7 +902,7 @@ int wmain(int argc, wchar_t** argv) {
 
   // 退出 ends the program.
   Command(main, kExit);
-  Check(WaitUntil([&] { return !IsWindow(main); }, 10000), L"退出 closes the main window");
+  Check(WaitUntil([&] { return !IsWindow(main); }, kWait), L"退出 closes the main window");
 
   return Summary();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace q73::ui {
 
@@ -11,22 +12,56 @@ namespace {
 
 int passed = 0;
 int failed = 0;
+std::wstring runName = L"run";
+
+// The folder this program lies in: the station, where the script that runs the test looks
+// for screenshot requests.
+std::wstring OwnFolder() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  return folder.substr(0, folder.rfind(L'\\'));
+}
+
+// Asks for a screenshot and waits until it is taken; whether it was.
+bool Photograph(const std::wstring& name) {
+  const std::wstring request = OwnFolder() + L"\\shoot-" + name;
+  CloseHandle(CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  return WaitUntil([&] { return !FileExists(request); }, 20000);
+}
 
 }  // namespace
+
+void BeginRun(const std::wstring& name) {
+  runName = name;
+  std::printf("== %s\n", Utf8(name).c_str());
+  std::fflush(stdout);
+}
 
 void Check(bool ok, const std::wstring& what, const std::wstring& detail) {
   if (ok) {
     ++passed;
     std::printf("ok    %s\n", Utf8(what).c_str());
-  } else {
-    ++failed;
-    std::printf("FAIL  %s %s\n", Utf8(what).c_str(), Utf8(detail).c_str());
+    std::fflush(stdout);
+    return;
   }
+  ++failed;
+  // One line that says which check failed, in which run, what it saw and where the window
+  // was photographed at that moment: what a CI log keeps of a failure.
+  const std::wstring shot = L"failed-" + runName + L"-" + std::to_wstring(failed);
+  const bool shown = Photograph(shot);
+  std::printf("FAIL  [%s] %s -- saw: %s -- screenshot: %s\n", Utf8(runName).c_str(),
+              Utf8(what).c_str(), detail.empty() ? "(nothing more)" : Utf8(detail).c_str(),
+              shown ? ("build/screenshots/" + Utf8(shot) + ".png").c_str() : "(none taken)");
   std::fflush(stdout);
 }
 
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw) {
+  Check(ok, what, ok ? std::wstring() : saw());
+}
+
 int Summary() {
-  std::printf("%d passed, %d failed\n", passed, failed);
+  std::printf("%s: %d passed, %d failed\n", Utf8(runName).c_str(), passed, failed);
   return failed == 0 ? 0 : 1;
 }
 
@@ -58,6 +93,37 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
     Sleep(50);
   }
   return false;
+}
+
+bool WaitSteady(const std::function<bool()>& condition, int hold, int limit) {
+  const DWORD start = GetTickCount();
+  DWORD since = 0;
+  bool holding = false;
+  while (GetTickCount() - start <= static_cast<DWORD>(limit + hold)) {
+    const DWORD now = GetTickCount();
+    if (!condition()) {
+      holding = false;
+      if (now - start > static_cast<DWORD>(limit))
+        return false;
+    } else if (!holding) {
+      holding = true;
+      since = now;
+    } else if (now - since >= static_cast<DWORD>(hold)) {
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+bool HoldsFor(const std::function<bool()>& condition, int milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    if (!condition())
+      return false;
+    Sleep(50);
+  } while (GetTickCount() - start < static_cast<DWORD>(milliseconds));
+  return condition();
 }
 
 std::wstring Text(HWND window) {
@@ -131,7 +197,7 @@ HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds) {
 
 bool CloseDialog(HWND dialog, int button) {
   PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
-  return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+  return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWait);
 }
 
 void Click(HWND main, int id) {
@@ -146,6 +212,121 @@ void Command(HWND main, int id) {
 bool Answers(HWND window) {
   DWORD_PTR ignored = 0;
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0;
+}
+
+double RoundTrip(HWND window) {
+  LARGE_INTEGER frequency{}, before{}, after{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&before);
+  DWORD_PTR ignored = 0;
+  const LRESULT answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+  QueryPerformanceCounter(&after);
+  if (answered == 0)
+    return -1;
+  return static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 /
+         static_cast<double>(frequency.QuadPart);
+}
+
+namespace {
+
+// A window of this client's own on a thread that does nothing but answer, and a second thread
+// that asks it when told: how long the machine itself (the system's scheduler, Wine's server)
+// takes to carry a message there and back at a given moment. An answer of the main window is
+// slow by what it takes beyond that: a machine busy with a build delays every thread, the
+// window's and this one alike, while work on the window's thread delays only the window.
+class Pace {
+ public:
+  static Pace& Instance() {
+    static Pace pace;
+    return pace;
+  }
+  // Asks the pacing window once, starting now, on the asking thread.
+  void Start() { SetEvent(ask_); }
+  // How long that answer took (-1: none within 10 s).
+  double Took() {
+    WaitForSingleObject(answered_, INFINITE);
+    return took_;
+  }
+
+ private:
+  Pace() {
+    ask_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    answered_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread([this, made] {
+      window_ = CreateWindowExW(0, L"Static", L"pace", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+      SetEvent(made);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+      }
+    }).detach();
+    WaitForSingleObject(made, INFINITE);
+    CloseHandle(made);
+    std::thread([this] {
+      for (;;) {
+        WaitForSingleObject(ask_, INFINITE);
+        took_ = RoundTrip(window_);
+        SetEvent(answered_);
+      }
+    }).detach();
+  }
+
+  HWND window_ = nullptr;
+  HANDLE ask_ = nullptr;
+  HANDLE answered_ = nullptr;
+  double took_ = 0;
+};
+
+}  // namespace
+
+void Answering::Ask(HWND window, DWORD started, const std::function<bool()>& underway) {
+  Pace& pace = Pace::Instance();
+  const int logged = LogCount(window);
+  pace.Start();
+  const double took = RoundTrip(window);
+  const double machine = pace.Took();
+  if (!underway()) {
+    return;
+  }
+  ++asked;
+  // What the window took beyond what the machine took at the same moment; a little more at a
+  // moment it shows something new (a line in its log, and with it, say, the amber warning),
+  // drawn through the display server, which a busy machine slows too.
+  const double own = took < 0 ? 10000.0 : took - std::max(0.0, machine);
+  const bool showing = LogCount(window) != logged;
+  if (own > (showing ? kShowingLimit : kQuietLimit)) {
+    ++slow;
+    when +=
+        std::to_wstring(GetTickCount() - started) + L" ms (" +
+        (took < 0 ? std::wstring(L"no answer") : std::to_wstring(static_cast<int>(took)) + L" ms") +
+        L", the machine " + std::to_wstring(static_cast<int>(machine)) + L" ms" +
+        (showing ? L", showing a new log line" : L"") + L"); ";
+  } else if (own > kQuietLimit) {
+    ++showingSlow;
+  } else if (took > kQuietLimit) {
+    ++machineSlow;
+  }
+  slowest = std::max(slowest, own);
+  Sleep(50);
+}
+
+std::wstring Answering::Told() const {
+  return std::to_wstring(asked) + L" times asked, the slowest answer " +
+         std::to_wstring(static_cast<int>(slowest)) + L" ms beyond the machine's own" +
+         (machineSlow == 0 ? L""
+                           : L"; " + std::to_wstring(machineSlow) +
+                                 L" answers over 100 ms while the machine was as slow") +
+         (showingSlow == 0 ? L""
+                           : L"; " + std::to_wstring(showingSlow) +
+                                 L" answers over 100 ms while it showed a new log line") +
+         (slow == 0 ? L"" : L"; too slow at " + when);
+}
+
+bool WaitIdle(HWND main, int milliseconds) {
+  HWND burn = GetDlgItem(main, kBurn);
+  return WaitSteady([&] { return IsWindowEnabled(burn) != FALSE; }, 500, milliseconds);
 }
 
 HWND FocusOf(HWND main) {
@@ -209,7 +390,7 @@ bool ChooseInFileDialog(HWND main, const std::wstring& path) {
   SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  return WaitUntil([&] { return !IsWindow(dialog); }, 10000);
+  return WaitUntil([&] { return !IsWindow(dialog); }, kWait);
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -386,10 +567,8 @@ RECT PlaceOf(HWND control) {
   return place;
 }
 
-void Screenshot(const std::wstring& station, const std::wstring& name) {
-  const std::wstring request = station + L"\\shoot-" + name;
-  CloseHandle(CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  Check(WaitUntil([&] { return !FileExists(request); }, 20000), L"screenshot " + name + L" taken");
+void Screenshot(const std::wstring&, const std::wstring& name) {
+  Check(Photograph(name), L"screenshot " + name + L" taken");
 }
 
 // Key presses into whatever has the keyboard focus, through the system's input queue as a
@@ -432,13 +611,14 @@ void PressEnter() {
 bool FocusOn(HWND main, HWND control) {
   SetForegroundWindow(main);
   PostMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-  return WaitUntil([&] { return FocusOf(main) == control && GetForegroundWindow() == main; }, 5000);
+  return WaitUntil([&] { return FocusOf(main) == control && GetForegroundWindow() == main; },
+                   kWait);
 }
 
 // The window in front, so that key presses reach it.
 void InFront(HWND main) {
   SetForegroundWindow(main);
-  WaitUntil([&] { return GetForegroundWindow() == main; }, 5000);
+  WaitUntil([&] { return GetForegroundWindow() == main; }, kWait);
 }
 
 // Whether the field's whole text is selected, so that a scan replaces it.

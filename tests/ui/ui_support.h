@@ -24,16 +24,33 @@ inline constexpr int kReview = 32780;
 inline constexpr int kProductionReport = 32781;
 inline constexpr int kExit = 57665;
 
-// Counts a check and prints it; detail is printed when it failed.
+// Names the run whose checks follow (the script runs this client once for each of its runs
+// of the window), so that a failure says in which.
+void BeginRun(const std::wstring& name);
+// Counts a check and prints it. A failed check prints one line: "FAIL  [run] what -- saw:
+// detail -- screenshot: build/screenshots/failed-run-N.png", the window photographed then.
 void Check(bool ok, const std::wstring& what, const std::wstring& detail = L"");
+// The same, with what it saw told only after ok is known: a check that waits for a state
+// describes what it saw at the end of the wait, not before it.
+void Check(bool ok, const std::wstring& what, const std::function<std::wstring()>& saw);
 // Prints the counts; the exit code: 0 when nothing failed.
 int Summary();
 
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);
 
+// How long a check waits for the state it checks: generous, as a machine busy with other
+// work may take seconds for what takes a moment at rest. Only a failing check waits so long.
+inline constexpr int kWait = 30000;
+
 // Polls condition every 50 ms; whether it became true within milliseconds.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+// Whether condition became true within limit and then stayed true for hold milliseconds: a
+// state that has settled, not one passed through on the way (烧录 enabled and staying so).
+bool WaitSteady(const std::function<bool()>& condition, int hold, int limit);
+// Whether condition stays true for the next milliseconds: what a check that something does
+// not happen (no tool starts, nothing is logged) gives it time to show.
+bool HoldsFor(const std::function<bool()>& condition, int milliseconds);
 
 std::wstring Text(HWND window);
 std::wstring ClassOf(HWND window);
@@ -45,7 +62,7 @@ std::wstring BoxText(HWND box);
 
 // A visible dialog-class window owned by owner, with the given caption if one is given.
 HWND FindOwnedDialog(HWND owner, const std::wstring& caption);
-HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = 15000);
+HWND WaitForDialog(HWND owner, const std::wstring& caption, int milliseconds = kWait);
 // Closes a box with IDOK (or another button) and waits until it is gone.
 bool CloseDialog(HWND dialog, int button = IDOK);
 // A click on a button of the main window.
@@ -54,6 +71,36 @@ void Click(HWND main, int id);
 void Command(HWND main, int id);
 // Whether the window's thread answers within 100 ms.
 bool Answers(HWND window);
+// How long the window's thread took to answer a message sent now, in milliseconds: a
+// SendMessageTimeout round trip through the window's queue; -1 when it did not answer within
+// 10 s.
+double RoundTrip(HWND window);
+// The window's answers, asked every 50 ms while something goes on: how many were asked, how
+// many took too long beyond what the machine itself took to answer at that moment (and when,
+// counted from the start given), the slowest. A machine busy with other work delays a thread
+// of this client as much as the window's; work on the window's thread only the window.
+struct Answering {
+  // The window's own part of an answer: at most 100 ms; at a moment it shows something new
+  // (a line comes into its log during the answer), at most 500 ms.
+  static constexpr double kQuietLimit = 100;
+  static constexpr double kShowingLimit = 500;
+  int asked = 0;
+  int slow = 0;
+  int machineSlow = 0;  // Over 100 ms, but no slower than the machine was then.
+  int showingSlow = 0;  // Over 100 ms while a new log line was shown, within 500 ms.
+  double slowest = 0;
+  std::wstring when;
+  // Asks once, while the work that is measured goes on; started is when the measure began
+  // (GetTickCount). An answer that came only after the work had ended (underway says no once
+  // it is back) is not counted: what the window does with the work's result, a box, say, is
+  // its answer to the work, not a freeze during it.
+  void Ask(HWND window, DWORD started, const std::function<bool()>& underway);
+  // "N times asked, the slowest X ms; slower than 100 ms at: …"
+  std::wstring Told() const;
+};
+// The main window idle again after a command: 烧录 enabled and staying so for half a second.
+// A burn logs all its lines and shows its outcome before 烧录 is enabled again.
+bool WaitIdle(HWND main, int milliseconds = 60000);
 // Where the keyboard focus of the window's thread is.
 HWND FocusOf(HWND main);
 

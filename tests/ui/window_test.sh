@@ -10,11 +10,13 @@ unset DISPLAY
 q73_display 74 || exit 1
 
 station=$(mktemp -d)
+# Every check's line of every run, for the summary at the end.
+results=$(mktemp)
 cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
   [ -n "${shooter_pid:-}" ] && kill "$shooter_pid" 2>/dev/null
   [ -n "$Q73_XVFB_PID" ] && kill "$Q73_XVFB_PID" 2>/dev/null
-  rm -rf "$station"
+  rm -rf "$station" "$results"
 }
 trap cleanup EXIT
 
@@ -46,10 +48,26 @@ mkdir -p "$shots"
 ) &
 shooter_pid=$!
 
+# The test's client, its lines kept for the summary.
+client() {
+  local run=first code
+  case $1 in --*) run=${1#--} ;; esac
+  wine ui_automation.exe "$@" | tr -d '\r' | tee -a "$results"
+  code=${PIPESTATUS[0]}
+  if [ "$code" -ne 0 ] && ! grep -q "^FAIL  \[$run\]" "$results"; then
+    fail "the client of the run $run ended with exit $code before a check failed"
+  fi
+  return "$code"
+}
+# A failure of this script's own, kept for the summary too.
+fail() {
+  echo "FAIL  [script] $*" | tee -a "$results"
+}
+
 cd "$station"
 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe "$(winepath -w "$station")"
+client "$(winepath -w "$station")"
 status=$?
 
 # The program must then end by itself, within 10 seconds.
@@ -58,7 +76,7 @@ ended() {
     kill -0 "$app_pid" 2>/dev/null || { app_pid=""; return 0; }
     sleep 0.1
   done
-  echo "FAIL  Q73_Fit.exe is still running after $1"
+  fail "Q73_Fit.exe is still running after $1"
   # Ended here, so that the next run drives a window of its own.
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
@@ -74,7 +92,7 @@ printf 'record_folder=%s\\记录\r\nserial=required\r\n' "$(winepath -w "$statio
   iconv -f UTF-8 -t GBK >"$station/Q73_Fit.ini"
 FLASHSIM_RUN_MS=40000 FLASHSIM_IMAGE="$(winepath -w "$station")\image.txt" wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --late-burn "$(winepath -w "$station")" || status=1
+client --late-burn "$(winepath -w "$station")" || status=1
 ended "the late burn" || status=1
 
 # A third run with the serial-number row and only the simulator approved, by the SHA-256
@@ -83,7 +101,7 @@ ended "the late burn" || status=1
 tool_sha256=$(sha256sum "$station/flashloader.exe" | cut -d' ' -f1)
 told=$(wine q73fit.exe tool-hash flashloader.exe 2>/dev/null | tr -d '\r')
 if [ "$told" != "$tool_sha256" ]; then
-  echo "FAIL  q73fit tool-hash says $told, sha256sum $tool_sha256"
+  fail "q73fit tool-hash says $told, sha256sum $tool_sha256"
   status=1
 fi
 printf 'record_folder=%s\r\ntool_sha256=%s\r\nudi_ais=01 21 10\r\n' "$(winepath -w "$station")\\records" \
@@ -113,7 +131,7 @@ with open(station + "/big.txt", "w") as big:
 PY
 FLASHSIM_ARGS="$(winepath -w "$station")\tool-args.txt" wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --serial-and-tool "$(winepath -w "$station")" "$tool_sha256" || status=1
+client --serial-and-tool "$(winepath -w "$station")" "$tool_sha256" || status=1
 ended "the serial-number run" || status=1
 
 # A fourth run with mistakes in Q73_Fit.ini: said at start-up in the progress area and the log.
@@ -121,7 +139,7 @@ printf 'record_folder=%s\r\nserial=yes\r\ntool_sha256=abc123\r\n' "$(winepath -w
   >"$station/Q73_Fit.ini"
 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --settings-mistakes "$(winepath -w "$station")" || status=1
+client --settings-mistakes "$(winepath -w "$station")" || status=1
 ended "the run with mistakes in Q73_Fit.ini" || status=1
 
 # A fifth run: 文件 > 生产记录报告... over three stations' record whose last day is today and a
@@ -134,7 +152,7 @@ wine reg add 'HKCR\Q73ReportTest\shell\open\command' /ve \
   /d "\"$(winepath -w "$station")\ui_automation.exe\" --opened \"%1\"" /f >/dev/null 2>&1
 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --report "$(winepath -w "$station")" || status=1
+client --report "$(winepath -w "$station")" || status=1
 ended "the report run" || status=1
 
 # A sixth run: the window ended during a burn whose tool takes 25 seconds, and started again
@@ -142,12 +160,12 @@ ended "the report run" || status=1
 printf 'record_folder=%s\r\nserial=off\r\n' "$(winepath -w "$station")\records-killed" >"$station/Q73_Fit.ini"
 FLASHSIM_RUN_MS=25000 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --kill-during-a-burn "$(winepath -w "$station")" || status=1
+client --kill-during-a-burn "$(winepath -w "$station")" || status=1
 wait "$app_pid" 2>/dev/null
 app_pid=""
 wine Q73_Fit.exe &
 app_pid=$!
-wine ui_automation.exe --follow-after-restart "$(winepath -w "$station")" || status=1
+client --follow-after-restart "$(winepath -w "$station")" || status=1
 ended "the followed burn" || status=1
 kill "$shooter_pid" 2>/dev/null
 
@@ -158,6 +176,18 @@ for record in "$station"/records/burns-*.csv "$station"/记录/burns-*.csv \
   "$station"/records-killed/burns-*.csv; do
   case $record in *.pending.csv) continue ;; esac
   python3 "$here/../check_record_chain.py" --ends-with-line-end "$record" ||
-    { echo "FAIL  the chain of $record"; status=1; }
+    { fail "the chain of $record"; status=1; }
 done
+
+# After a failure, the station's records and settings beside the screenshots, to be read.
+if [ "$status" -ne 0 ]; then
+  rm -rf "$shots/failed-station"
+  mkdir -p "$shots/failed-station"
+  cp -r "$station"/records* "$station"/记录 "$station"/Q73_Fit.ini "$shots/failed-station/" 2>/dev/null
+fi
+
+# The end of the output, which a CI log keeps: every check that failed, by run.
+echo "== window test: $(grep -c '^ok ' "$results") checks passed, $(grep -c '^FAIL ' "$results") failed"
+grep '^FAIL ' "$results"
+[ "$status" -eq 0 ] || echo "the station's records and settings: build/screenshots/failed-station"
 exit $status

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/system_identity.h"
+#include "programming/settings.h"
 #include "record/production_report.h"
 #include "record/record_days.h"
 #include "record/report_csv.h"
@@ -70,6 +71,7 @@ int RunReport(const Arguments& arguments) {
   if (choice.lot.empty() && choice.gtin.empty() && choice.from.empty() && choice.to.empty()) {
     choice.from = choice.to = record::Today();  // Without a choice: today's.
   }
+  choice.paths = programming::ReadSettings(platform::ProgramFolder().value_or("")).recordPaths;
   const bool json = arguments.Has("--json");
   std::optional<std::string> htmlPath = arguments.Value("--html");
   const std::optional<std::string> csvPath = arguments.Value("--csv");

@@ -103,7 +103,15 @@ class Collector {
  public:
   explicit Collector(ProductionReport& report) : report_(report) {}
 
-  void Add(const BurnRecord& attempt) {
+  void Add(const BurnRecord& read) {
+    // record_paths=name: the files by their names alone, whatever older lines hold.
+    std::optional<BurnRecord> named;
+    if (report_.choice.paths == conversion::RecordPaths::kName) {
+      named = read;
+      named->hexPath = conversion::KeptPath(read.hexPath, report_.choice.paths);
+      named->parameterFile = conversion::KeptPaths(read.parameterFile, report_.choice.paths);
+    }
+    const BurnRecord& attempt = named ? *named : read;
     report_.total.Add(attempt);
     Group(stations_, attempt.computer, "", attempt);
     Group(users_, attempt.user, "", attempt);
@@ -298,8 +306,9 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   for (const WaitingJournal& journal : journals) {
     const BurnRecord& attempt = journal.attempt;
     (journal.underWay ? report.underWay : report.problems)
-        .push_back(
-            WaitingAttemptText(attempt.computer, attempt.startTime, attempt.hexPath, attempt.note));
+        .push_back(WaitingAttemptText(attempt.computer, attempt.startTime,
+                                      conversion::KeptPath(attempt.hexPath, choice.paths),
+                                      attempt.note));
     report.waiting.push_back(attempt);
   }
   const std::function<bool(std::string_view)> wanted = LineFilter(choice);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "record/record_format.h"
 #include "record/record_snapshot.h"
 
@@ -27,6 +28,8 @@ struct ReportChoice {
   std::string from{};  // YYYY-MM-DD, local (the station's): the first day included; empty: open.
   std::string to{};    // The last day included; empty: open.
   std::vector<std::string> stations{};  // Computer names; empty: every station.
+  // How the report names the HEX and parameter files, whatever the lines hold (record_paths).
+  conversion::RecordPaths paths = conversion::RecordPaths::kWhole;
   bool Takes(const BurnRecord& attempt) const;
 };
 

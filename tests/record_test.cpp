@@ -579,7 +579,8 @@ TEST(BurnRecord, TheCopyForTheSpreadsheetGuardsEveryField) {
       field.insert(at, 1, '"');
       at += 2;
     }
-    if (!raw.empty()) raw += ',';
+    if (!raw.empty())
+      raw += ',';
     if (quoted) {
       raw += '"';
       raw += field;

@@ -6,8 +6,10 @@
 
 #include "app/single_instance.h"
 #include "app/win32_main_window.h"
+#include "platform/system_library_win32.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  q73::platform::LoadLibrariesFromSystemOnly();  // Before anything loads one.
   if (!q73::app::ClaimSingleInstance()) {
     return 0;  // The running window has come to the front instead.
   }

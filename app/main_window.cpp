@@ -305,8 +305,9 @@ void MainWindow::StartBurn(const programming::BurnCheck& check,
   BecomeBusy(Activity::kBurning);
   burnStarted_ = std::chrono::steady_clock::now();
   // "烧录:" once the tool starts, not for a burn refused before.
-  const std::string startLine =
-      std::string(programming::kBurnStarted) + request.hexPath + DeviceSuffix(request);
+  const std::string startLine = std::string(programming::kBurnStarted) +
+                                conversion::KeptPath(request.hexPath, recordPaths_) +
+                                DeviceSuffix(request);
   using Burnt = std::pair<programming::RecordedBurn, std::optional<record::DayCounts>>;
   RunInBackground<Burnt>(
       [runner = runner_, mailbox = mailbox_, request, startLine] {
@@ -470,6 +471,7 @@ void MainWindow::Start() {
   patternProblem_ = rules.patternProblem;
   startKey_ = settings.startKey;
   sounds_ = settings.sounds;
+  recordPaths_ = settings.recordPaths;
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
   scanPath_.Start(serialRule_ != programming::SerialRule::kOff, rules);
   std::vector<std::string> mistakes;

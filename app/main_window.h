@@ -151,6 +151,7 @@ class MainWindow {
   // The last import of this run: what it wrote and what it found.
   std::optional<conversion::ImportFacts> import_;
   programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
+  programming::RecordPaths recordPaths_ = programming::RecordPaths::kWhole;
   std::string patternProblem_;  // serial_pattern is no regular expression: why.
   ScanPath scanPath_{view_};
   int startKey_ = 0;

@@ -105,12 +105,13 @@ void MainWindow::ImportParameterText() {
   BecomeBusy(Activity::kWorking);
   // A file of any size is read off the window's thread; the window answers meanwhile.
   RunInBackground<ImportDone>(
-      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath()] {
+      [chosen = *chosen, programFolder = facts_.programFolder, templatePath = TemplatePath(),
+       kept = recordPaths_] {
         ImportDone done;
         done.chosen = chosen;
         done.output = conversion::DefaultOutputPath(programFolder);
         done.result = conversion::ImportParameterFile(
-            {chosen, templatePath, done.output},
+            {chosen, templatePath, done.output, kept},
             [&](const conversion::SectionRejection& rejection) {
               done.rejections.push_back(
                   {rejection.section,
@@ -134,12 +135,14 @@ void MainWindow::ImportParameterText() {
           // mistake for this one.
           window.SelectHexFile("");
           window.import_.reset();
-          view.AddLogLine(std::string(kImportFailed) + done.chosen);
+          view.AddLogLine(std::string(kImportFailed) +
+                          conversion::KeptPath(done.chosen, window.recordPaths_));
           window.Tell(done.result.error, "", MessageIcon::kWarning);
           return;
         }
         view.AddLogLine(std::string(conversion::kHexFileGenerated) + done.output);
-        view.AddLogLine(std::string(kParameterFileLine) + done.chosen);
+        view.AddLogLine(std::string(kParameterFileLine) +
+                        conversion::KeptPath(done.chosen, window.recordPaths_));
         window.import_ = done.result.facts;
         for (const Rejected& rejection : done.rejections) {
           view.AddLogLine(conversion::MemoryName(rejection.section) +
@@ -219,7 +222,8 @@ void MainWindow::MakeProductionReport() {
     view_.ShowMessage(problem, "", MessageIcon::kWarning);
     return;
   }
-  const report::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  report::ReportChoice choice = ChoiceOf(*request, platform::ComputerName());
+  choice.paths = recordPaths_;
   BecomeBusy(Activity::kWorking);
   // Every station's record may be years long and lie on a network folder: off this thread.
   RunInBackground<ReportDone>(

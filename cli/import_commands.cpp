@@ -12,6 +12,7 @@
 #include "conversion/texts.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "programming/settings.h"
 
 namespace q73::cli {
 
@@ -63,6 +64,7 @@ int RunImport(const Arguments& arguments) {
   files.outputFile = outputFile
                          ? FullPath(*outputFile)
                          : conversion::DefaultOutputPath(platform::ProgramFolder().value_or(""));
+  files.kept = programming::ReadSettings(platform::ProgramFolder().value_or("")).recordPaths;
   const conversion::ImportResult imported = conversion::ImportParameterFile(files, ReportRejection);
   if (!imported.ok) {
     WriteError(imported.error + "\n");

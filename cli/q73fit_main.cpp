@@ -14,6 +14,7 @@
 #include "record/record_location.h"
 
 #ifdef _WIN32
+#include "platform/system_library_win32.h"
 #include "platform/utf16_win32.h"
 #endif
 
@@ -101,6 +102,7 @@ int Run(const std::vector<std::string>& words) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+  q73::platform::LoadLibrariesFromSystemOnly();  // Before anything loads one.
   std::vector<std::string> words = q73::platform::Utf8Arguments(argc, argv);
   if (!words.empty()) {
     words.erase(words.begin());  // The program itself.

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/system_identity.h"
+#include "programming/settings.h"
 #include "record/record_days.h"
 #include "record/texts.h"
 #include "report/production_report.h"
@@ -73,6 +74,7 @@ int RunReport(const Arguments& arguments) {
   if (choice.lot.empty() && choice.gtin.empty() && choice.from.empty() && choice.to.empty()) {
     choice.from = choice.to = record::Today();  // Without a choice: today's.
   }
+  choice.paths = programming::ReadSettings(platform::ProgramFolder().value_or("")).recordPaths;
   const bool json = arguments.Has("--json");
   std::optional<std::string> htmlPath = arguments.Value("--html");
   std::optional<std::string> csvPath = arguments.Value("--csv");

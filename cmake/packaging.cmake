@@ -8,7 +8,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(Q73_PACKAGE_ARCH win32)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+  # Its texts in Chinese as well as English.
+  set(CPACK_NSIS_DEFINES "Target x86-unicode")
 endif()
+# The installer's script (cmake/nsis/NSIS.template.in): Program Files only, no folder page, and
+# the uninstaller says what it leaves.
+list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/nsis")
 
 set(Q73_SCREENSHOT "${PROJECT_SOURCE_DIR}/build/screenshots/main-window.png"
     CACHE FILEPATH "Screenshot of the main window shown in the user's guide")

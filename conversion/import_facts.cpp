@@ -81,6 +81,24 @@ std::vector<std::string> ParameterFilesIn(std::string_view text) {
   return files;
 }
 
+std::string KeptPath(std::string_view path, RecordPaths kept) {
+  return kept == RecordPaths::kName ? platform::FileNameOf(path) : std::string(path);
+}
+
+std::string KeptPaths(std::string_view files, RecordPaths kept) {
+  if (kept == RecordPaths::kWhole) {
+    return std::string(files);
+  }
+  std::string names;
+  for (const std::string& file : ParameterFilesIn(files)) {
+    if (!names.empty()) {
+      names += kParameterFileSeparator;
+    }
+    names += KeptPath(file, kept);
+  }
+  return names;
+}
+
 bool KeepImportFacts(const ImportFacts& facts) {
   const std::optional<std::string> folder = FactsFolder();
   if (!folder || !platform::IsSha256Text(facts.sha256) || !platform::CreateFolders(*folder)) {

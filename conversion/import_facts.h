@@ -42,6 +42,14 @@ struct ImportFacts {
 std::string ParameterFilesText(const ImportFacts& facts);
 std::vector<std::string> ParameterFilesIn(std::string_view text);
 
+// How the record, the window's log, the imports kept for later burns and the reports keep the
+// paths of the parameter file and of the HEX file (record_paths in Q73_Fit.ini): whole, or the
+// file's name alone, as a folder's name is often a patient's.
+enum class RecordPaths { kWhole, kName };
+std::string KeptPath(std::string_view path, RecordPaths kept);
+// The same for each of a list of parameter files ("D:\a.txt; D:\b.txt").
+std::string KeptPaths(std::string_view files, RecordPaths kept);
+
 // Kept for later, with the parameter files of earlier imports of the same bytes that are kept
 // already; false when it could not be.
 bool KeepImportFacts(const ImportFacts& facts);

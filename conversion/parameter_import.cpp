@@ -81,8 +81,8 @@ ImportResult ImportParameterFile(const ImportFiles& files,
     return result;
   }
   result.facts.sha256 = written.sha256;
-  result.facts.outputFile = files.outputFile;
-  result.facts.parameterFile = files.parameterFile;
+  result.facts.outputFile = KeptPath(files.outputFile, files.kept);
+  result.facts.parameterFile = KeptPath(files.parameterFile, files.kept);
   result.facts.when = platform::LocalIsoTime(std::chrono::system_clock::now());
   for (const SectionRejection& rejection : list.rejections) {
     result.facts.rejected.push_back(rejection.section);

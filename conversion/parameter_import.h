@@ -21,6 +21,7 @@ struct ImportFiles {
   std::string parameterFile;
   std::string templateFile;
   std::string outputFile;
+  RecordPaths kept = RecordPaths::kWhole;  // How what is kept for later burns names the files.
 };
 
 struct ImportResult {

@@ -55,6 +55,9 @@ std::string Written(const Settings& settings) {
     text += "start_key = " + StartKeyName(settings.startKey) + "\r\n";
   }
   text += settings.sounds ? "sounds = on\r\n" : "sounds = off\r\n";
+  if (settings.recordPaths == RecordPaths::kName) {
+    text += "record_paths = name\r\n";
+  }
   if (settings.approvedTools) {
     text += "tool_sha256 =";
     for (const std::string& digest : *settings.approvedTools) {
@@ -98,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& value : settings.malformed) {
     FUZZ_CHECK(value.starts_with(kUdiAisSetting) || value.starts_with(kToolSha256Setting) ||
                value.starts_with(kGtinSetting) || value.starts_with(kStartKeySetting) ||
-               value.starts_with(kSoundsSetting));
+               value.starts_with(kSoundsSetting) || value.starts_with(kRecordPathsSetting));
   }
   // A serial= that cannot be read keeps the rule that names every burn's device.
   FUZZ_CHECK(!settings.unreadableSerial || settings.serial == SerialRule::kRequired);
@@ -117,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(gtin.size() == 14 && gtin.find_first_not_of("0123456789") == std::string::npos);
   }
   FUZZ_CHECK(settings.startKey == 0 || (settings.startKey >= 2 && settings.startKey <= 12));
+  FUZZ_CHECK(again.recordPaths == settings.recordPaths);
   FUZZ_CHECK(again.malformed.empty());
 
   std::ofstream(Folder() + std::string(kSettingsFileName), std::ios::binary | std::ios::trunc)
@@ -128,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(file.problem.empty() && file.recordFolder == settings.recordFolder &&
                file.serial == settings.serial && file.approvedTools == settings.approvedTools &&
-               file.malformed == settings.malformed &&
+               file.recordPaths == settings.recordPaths && file.malformed == settings.malformed &&
                file.namesApprovedTools == settings.namesApprovedTools);
   }
   return 0;

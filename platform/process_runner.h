@@ -76,7 +76,9 @@ class ProcessRunner {
 // elsewhere (the arguments split by the Windows rules, no shell, a process group of its own
 // so that a Ctrl+C meant for us does not reach it). The program gets this process's
 // environment; its standard output and error go to a new file in the output folder, which
-// is removed once the program has ended and its last line is read.
+// is removed once the program has ended and its last line is read. It inherits nothing else of
+// ours (PROC_THREAD_ATTRIBUTE_HANDLE_LIST; on POSIX every other descriptor closed), but for the
+// held program file it runs from on POSIX.
 class SystemProcessRunner final : public ProcessRunner {
  public:
   StartResult Start(const ProcessRequest& request) override;

@@ -188,18 +188,21 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   posix_spawnattr_setpgroup(settings.attributes(), 0);
   // A held program file runs from the open file, not from its name, which someone could point
   // elsewhere meanwhile: a fixed program (a sealed copy) whatever it is, machine code or a script,
-  // whose interpreter opens it as /proc/self/fd/N, so the child keeps that descriptor open (a
-  // dup2 onto itself clears close-on-exec there); a file on disk only when it is machine code,
-  // as a script's interpreter would find it closed.
+  // whose interpreter opens it as /proc/self/fd/N, so the child keeps that descriptor open as
+  // descriptor 3 (a dup2 clears close-on-exec); a file on disk only when it is machine code, as a
+  // script's interpreter would find it closed.
   std::string file = request.program;
+  int firstClosed = STDERR_FILENO + 1;
   if (const UniqueHandle* held = request.heldProgram; held != nullptr && *held) {
-    if (IsFixedProgram(*held)) {
-      posix_spawn_file_actions_adddup2(settings.actions(), held->get(), held->get());
-      file = "/proc/self/fd/" + std::to_string(held->get());
-    } else if (IsMachineCode(*held)) {
-      file = "/proc/self/fd/" + std::to_string(held->get());
+    if (IsFixedProgram(*held) || IsMachineCode(*held)) {
+      posix_spawn_file_actions_adddup2(settings.actions(), held->get(), firstClosed);
+      file = "/proc/self/fd/" + std::to_string(firstClosed);
+      ++firstClosed;
     }
   }
+  // Every other descriptor of ours is closed in the child, whether or not it was opened
+  // close-on-exec: the program gets its input, its output and its own file, nothing else.
+  posix_spawn_file_actions_addclosefrom_np(settings.actions(), firstClosed);
   pid_t pid = 0;
   const int error = posix_spawn(&pid, file.c_str(), settings.actions(), settings.attributes(),
                                 argv.data(), environ);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/output_follower.h"
@@ -72,6 +73,50 @@ UniqueHandle CreateOutputFile(const ProcessRequest& request, SECURITY_ATTRIBUTES
                                   &inheritable, OPEN_EXISTING, 0, nullptr));
 }
 
+// The list of the only handles a program inherits (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), which
+// must stay where it is until the program has started.
+class InheritedOnly {
+ public:
+  InheritedOnly(HANDLE input, HANDLE output) : handles_{input, output} {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    bytes_.resize(size);
+    if (!InitializeProcThreadAttributeList(Attributes(), 1, 0, &size)) {
+      error_ = GetLastError();
+      return;
+    }
+    initialized_ = true;
+    if (!UpdateProcThreadAttribute(Attributes(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                   sizeof handles_, nullptr, nullptr)) {
+      error_ = GetLastError();
+    }
+  }
+  ~InheritedOnly() {
+    if (initialized_) {
+      DeleteProcThreadAttributeList(Attributes());
+    }
+  }
+  InheritedOnly(const InheritedOnly&) = delete;
+  InheritedOnly& operator=(const InheritedOnly&) = delete;
+
+  // Nothing when it could not be made; error() says why.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const {
+    return initialized_ && error_ == 0 ? Attributes() : nullptr;
+  }
+  DWORD error() const { return error_; }
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST Attributes() const {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(
+        const_cast<unsigned char*>(bytes_.data()));
+  }
+
+  HANDLE handles_[2];
+  std::vector<unsigned char> bytes_;
+  bool initialized_ = false;
+  DWORD error_ = 0;
+};
+
 }  // namespace
 
 StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
@@ -86,19 +131,25 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   // As the shell would start it: the quoted program name, a blank, then the arguments.
   // CreateProcessW may write into the command line, so it must be a writable buffer.
   std::wstring commandLine = Widen(QuoteWindowsArgument(request.program) + " " + request.arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = nothingToRead.get();
-  startup.hStdOutput = output.get();
-  startup.hStdError = output.get();
+  // Only its input and output are inherited, never another handle of ours that happens to be
+  // inheritable (a record's, a lock's, another tool's output).
+  const InheritedOnly inheritedOnly(nothingToRead.get(), output.get());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = nothingToRead.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = output.get();
+  startup.lpAttributeList = inheritedOnly.list();
   PROCESS_INFORMATION process{};
   // CREATE_NO_WINDOW: a console program gets no console window, and no Ctrl+C of ours.
-  const BOOL started = CreateProcessW(
-      program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-      workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
-  const DWORD error = GetLastError();
+  const BOOL started = output && nothingToRead && inheritedOnly.list() != nullptr &&
+                       CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                      workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                                      &startup.StartupInfo, &process);
+  const DWORD error = inheritedOnly.list() == nullptr ? inheritedOnly.error() : GetLastError();
   output.Reset();  // Only the program writes it now.
   if (!started) {
     if (!outputPath.empty()) {

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
@@ -30,13 +31,33 @@ UniqueHandle NewMemoryFile(const std::string& name) {
   return file;
 }
 
-}  // namespace
+// Owned by root and writable by no group or other: nobody else may change it.
+bool RootsAlone(const UniqueHandle& handle) {
+  struct stat info {};
+  return fstat(handle.get(), &info) == 0 && info.st_uid == 0 &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
-FixedProgram FixProgram(UniqueHandle held, const std::string& path) {
-  if (!held || !Rewind(held)) {
+// The entry name in folder, opened as it is, never through a link; link gets its path when it
+// is one. Nothing, with errno, when it cannot be opened.
+UniqueHandle OpenEntry(const UniqueHandle& folder, const std::string& walked,
+                       const std::string& name, bool isFolder, std::string& link) {
+  struct stat info {};
+  if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return {};
   }
-  UniqueHandle copy = NewMemoryFile(FileNameOf(path));
+  if (S_ISLNK(info.st_mode)) {
+    link = walked + name;
+    return {};
+  }
+  // O_NOFOLLOW: had it become a link since, the open fails rather than follow it.
+  const int flags = isFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
+  return UniqueHandle(openat(folder.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The sealed copy of what held holds.
+UniqueHandle SealedCopy(const UniqueHandle& held, const std::string& name) {
+  UniqueHandle copy = NewMemoryFile(name);
   if (!copy) {
     return {};
   }
@@ -56,8 +77,48 @@ FixedProgram FixProgram(UniqueHandle held, const std::string& path) {
   if (fcntl(copy.get(), F_ADD_SEALS, kSeals) != 0 || !Rewind(copy)) {
     return {};
   }
+  return copy;
+}
+
+}  // namespace
+
+FixedProgram FixProgram(const std::string& path) {
   FixedProgram fixed;
-  fixed.file = std::move(copy);
+  if (path.empty() || path.front() != '/' || path.back() == '/') {
+    errno = EINVAL;
+    return fixed;
+  }
+  // From the root down, each folder opened through the one above it.
+  UniqueHandle folder(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  bool rootsAlone = folder && RootsAlone(folder);
+  std::string walked = "/";
+  size_t start = 1;
+  for (size_t end = path.find('/', start); end != std::string::npos;
+       start = end + 1, end = path.find('/', start)) {
+    const std::string name = path.substr(start, end - start);
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    UniqueHandle next = OpenEntry(folder, walked, name, true, fixed.link);
+    if (!next) {
+      return fixed;
+    }
+    rootsAlone = rootsAlone && RootsAlone(next);
+    folder = std::move(next);
+    walked += name + "/";
+  }
+  const std::string name = path.substr(start);
+  const UniqueHandle held = OpenEntry(folder, walked, name, false, fixed.link);
+  struct stat info {};
+  if (!held || fstat(held.get(), &info) != 0) {
+    return fixed;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    return fixed;
+  }
+  fixed.administratorsOnly = rootsAlone && RootsAlone(held);
+  fixed.file = SealedCopy(held, name);
   return fixed;
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/administrators_only_win32.h"
 #include "platform/sealed_program.h"
 #include "platform/utf16_win32.h"
 
@@ -7,47 +8,106 @@ namespace q73::platform {
 
 namespace {
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+// How much of a full path is its root, which is not walked: C:\ , \\server\share\ , and the
+// same after \\?\ (\\?\C:\ , \\?\UNC\server\share\).
+size_t RootLength(const std::wstring& path) {
+  size_t start = 0;
+  bool unc = false;
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    start = 8;
+    unc = true;
+  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+    start = 4;
+  } else if (path.rfind(L"\\\\", 0) == 0) {
+    start = 2;
+    unc = true;
+  }
+  if (!unc) {
+    return path.size() >= start + 3 && path[start + 1] == L':' && path[start + 2] == L'\\'
+               ? start + 3
+               : std::wstring::npos;
+  }
+  const size_t server = path.find(L'\\', start);
+  const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+  return share == std::wstring::npos ? share : share + 1;
 }
 
-// The folder that holds path, with its separator: C:\a\b\ for C:\a\b\x.exe or C:\a\b\x\.
-std::wstring ParentOf(std::wstring path) {
-  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) {
-    path.pop_back();
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return {};
   }
-  const size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  full.resize(length < size ? length : 0);
+  return full;
+}
+
+// Opened without following it, when it is a link; nothing when it cannot be opened.
+UniqueHandle OpenItself(const std::wstring& path, bool folder, BY_HANDLE_FILE_INFORMATION& about) {
+  // A folder: listing access, so that the hold counts in every later open's sharing check, and
+  // no delete sharing, which a rename needs. The file: no write or delete sharing either.
+  UniqueHandle handle =
+      folder ? UniqueHandle(CreateFileW(
+                   path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
+             : UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle && !GetFileInformationByHandle(handle.get(), &about)) {
+    return {};
+  }
+  return handle;
 }
 
 }  // namespace
 
-FixedProgram FixProgram(UniqueHandle held, const std::string& path) {
-  // HoldForReading shares only reading: nobody changes, renames or removes the file while it
-  // is held. A rename of a folder on its path would still lead its name elsewhere: each folder
-  // up to the volume's root is held without delete sharing, which a rename needs.
+FixedProgram FixProgram(const std::string& path) {
   FixedProgram fixed;
-  if (!held) {
+  const std::wstring program = FullPathOf(Widen(path));
+  const size_t root = RootLength(program);
+  if (root == std::wstring::npos || root >= program.size()) {
+    SetLastError(ERROR_BAD_PATHNAME);
     return fixed;
   }
-  const std::wstring program = Widen(path);
-  wchar_t root[MAX_PATH + 1] = {};
-  if (!GetVolumePathNameW(program.c_str(), root, MAX_PATH)) {
-    return fixed;
-  }
-  for (std::wstring folder = ParentOf(program);
-       folder.size() > wcslen(root) && !SameText(folder, root); folder = ParentOf(folder)) {
-    // Listing access, so that the hold counts in every later open's sharing check.
-    UniqueHandle hold(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  // From the root down: each folder is held before the next is opened through it, so the
+  // path leads through what was held and checked.
+  BY_HANDLE_FILE_INFORMATION about{};
+  for (size_t end = program.find(L'\\', root); end != std::wstring::npos;
+       end = program.find(L'\\', end + 1)) {
+    const std::wstring folder = program.substr(0, end);
+    UniqueHandle hold = OpenItself(folder, true, about);
     if (!hold) {
       return {};
     }
+    if ((about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      fixed.link = Narrow(folder);
+      return fixed;
+    }
     fixed.folders.push_back(std::move(hold));
   }
-  fixed.file = std::move(held);
+  UniqueHandle file = OpenItself(program, false, about);
+  if (!file) {
+    return {};
+  }
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    fixed.link = Narrow(program);
+    fixed.folders.clear();
+    return fixed;
+  }
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  // Its folder: the last held, or the root it lies in.
+  UniqueHandle rootFolder;
+  if (fixed.folders.empty()) {
+    rootFolder = OpenItself(program.substr(0, root), true, about);
+  }
+  const UniqueHandle& folder = fixed.folders.empty() ? rootFolder : fixed.folders.back();
+  fixed.administratorsOnly = folder && OnlyAdministratorsMayChange(folder.get()) &&
+                             OnlyAdministratorsMayChange(file.get());
+  fixed.file = std::move(file);
   return fixed;
 }
 

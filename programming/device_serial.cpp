@@ -17,6 +17,9 @@ namespace {
 using conversion::Trimmed;
 
 constexpr size_t kLongestPlainSerial = 40;
+// Longer than any label's text can be: such a text is refused before anything reads it (a
+// scanner gone on and on, something pasted), and never reaches serial_pattern's expression.
+constexpr size_t kLongestScan = 200;
 // GS1's limit for a lot (10) and a serial (21).
 constexpr size_t kLongestGs1Text = 20;
 
@@ -430,6 +433,15 @@ SerialReading ReadDeviceSerial(std::string_view text) {
   text = Trimmed(text);
   if (text.empty()) {
     return {};
+  }
+  if (text.size() > kLongestScan) {
+    const size_t characters =
+        static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    if (characters > kLongestScan) {
+      return Refused(ScanTooLongText(characters, kLongestScan));
+    }
   }
   if (text.size() >= 3 && text[0] == ']' && IsAsciiLetter(text[1]) && IsDigit(text[2])) {
     // Symbology identifiers are case-sensitive: ]c1 is not GS1-128's ]C1.

@@ -52,6 +52,7 @@ FlashToolSearch FindFlashTool(std::string_view programFolder, std::string_view s
       entry = entry.substr(1, entry.size() - 2);
     }
     if (lookIn(entry)) {
+      search.onPath = true;
       return search;
     }
     start = end + 1;

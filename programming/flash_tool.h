@@ -29,6 +29,7 @@ std::string ComposeToolParameters(std::string_view hexPath);
 struct FlashToolSearch {
   std::optional<std::string> path;           // Nothing when it is nowhere.
   std::vector<std::string> searchedFolders;  // In the order they were searched.
+  bool onPath = false;                       // Found through PATH, not in the program's folder.
 };
 
 // Where the tool is taken from: the program's own folder, then each absolute folder of

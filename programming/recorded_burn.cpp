@@ -66,39 +66,38 @@ void FailInside(RecordedBurn& burn, const std::string& what, Clock::time_point s
   record::AddToNote(burn.record, std::string(kInternalErrorNote) + what);
 }
 
-// When Q73_Fit.ini names the approved versions of flashloader.exe: why this one may not run,
-// from the bytes that then run, fixed from here on (sealed_program.h): heldTool becomes what
-// runs, and heldFolders what keeps its name leading there. Empty when it may run. The record
-// names the digest of those bytes.
-std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& toolPath,
-                                 platform::UniqueHandle& heldTool,
-                                 std::vector<platform::UniqueHandle>& heldFolders,
-                                 RecordedBurn& burn) {
+// Why the tool found may not run, from the bytes that then run, fixed from here on
+// (sealed_program.h); empty when it may. The record names those bytes, whatever is said of the
+// tool: a link on its path leads it elsewhere; when Q73_Fit.ini names the approved versions, only
+// those run; and one found through PATH runs only when approved or where nobody but the
+// administrators may change it.
+std::string RefuseTool(const BurnRequest& request, const FlashToolSearch& tool,
+                       const platform::FixedProgram& fixed, RecordedBurn& burn) {
+  const std::string& toolPath = *tool.path;
+  if (!fixed.link.empty()) {
+    return ToolThroughLinkText(toolPath, fixed.link);
+  }
+  if (!fixed) {
+    return ToolNotFixedText(toolPath, platform::SystemErrorText(platform::LastSystemError()));
+  }
+  const ToolIdentity identity = IdentifyTool(fixed, toolPath);
+  burn.record.toolSha256 = identity.sha256;
+  burn.record.toolVersion = identity.version;
+  if (identity.sha256.empty()) {
+    return ToolNotFixedText(toolPath, kToolUnreadable);
+  }
   const Settings settings = ReadSettings(request.programFolder);
   if (!settings.problem.empty() && settings.namesApprovedTools) {
     return std::string(kApprovalUnreadable) + settings.problem;
   }
-  if (!settings.approvedTools) {
-    return {};
+  if (settings.approvedTools) {
+    const std::vector<std::string>& approved = *settings.approvedTools;
+    return std::find(approved.begin(), approved.end(), identity.sha256) == approved.end()
+               ? ToolNotApprovedText(toolPath, identity.sha256)
+               : std::string();
   }
-  if (!heldTool) {
-    return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
-  }
-  platform::FixedProgram fixed = platform::FixProgram(std::move(heldTool), toolPath);
-  heldTool = std::move(fixed.file);
-  heldFolders = std::move(fixed.folders);
-  if (!heldTool) {
-    return ToolNotFixedText(toolPath, platform::SystemErrorText(platform::LastSystemError()));
-  }
-  const std::optional<std::string> digest =
-      platform::Rewind(heldTool) ? platform::Sha256Of(heldTool) : std::nullopt;
-  if (!digest) {
-    return ToolNotApprovedText(toolPath, std::string(kToolUnreadable));
-  }
-  burn.record.toolSha256 = *digest;
-  const std::vector<std::string>& approved = *settings.approvedTools;
-  if (std::find(approved.begin(), approved.end(), *digest) == approved.end()) {
-    return ToolNotApprovedText(toolPath, *digest);
+  if (tool.onPath && !fixed.administratorsOnly) {
+    return ToolOnPathUnsafeText(toolPath, platform::DirectoryOf(toolPath));
   }
   return {};
 }
@@ -107,7 +106,8 @@ std::string RefuseUnapprovedTool(const BurnRequest& request, const std::string& 
 std::string StartRecord(RecordedBurn& burn, const BurnRequest& request,
                         std::chrono::system_clock::time_point start) {
   burn.record.startTime = platform::LocalIsoTime(start);
-  burn.record.hexPath = request.hexPath;
+  burn.record.hexPath =
+      conversion::KeptPath(request.hexPath, ReadSettings(request.programFolder).recordPaths);
   burn.record.note = request.note;
   burn.record.serial = request.serial;
   burn.record.gtin = request.gtin;
@@ -168,24 +168,20 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
     return burn;
   }
   if (!request.parameterFileSha256.empty() && request.parameterFileSha256 == burn.record.sha256) {
-    burn.record.parameterFile = request.parameterFile;
+    // Imports kept before record_paths=name was set hold whole paths.
+    burn.record.parameterFile = conversion::KeptPaths(
+        request.parameterFile, ReadSettings(request.programFolder).recordPaths);
   }
   if (!burn.record.sha256.empty() && !recordFolder.empty() &&
       !record::KeepBurntImage(hexFile, burn.record.sha256, recordFolder, burn.imageError)) {
     burn.imageError = std::string(record::kImageNotKept) + burn.imageError;
   }
   const FlashToolSearch tool = FindFlashTool(request.programFolder, request.searchPath);
-  // The tool's file is held from its check to its end: what runs is what was checked.
-  platform::UniqueHandle heldTool;
-  std::vector<platform::UniqueHandle> heldToolFolders;
+  // The tool's bytes fixed from their check to its end: what runs is what was hashed.
+  platform::FixedProgram fixedTool;
   if (tool.path) {
-    heldTool = platform::HoldForReading(*tool.path);
-    const ToolIdentity identity = IdentifyTool(*tool.path);
-    burn.record.toolSha256 = identity.sha256;
-    burn.record.toolVersion = identity.version;
-    if (const std::string refusal =
-            RefuseUnapprovedTool(request, *tool.path, heldTool, heldToolFolders, burn);
-        !refusal.empty()) {
+    fixedTool = platform::FixProgram(*tool.path);
+    if (const std::string refusal = RefuseTool(request, tool, fixedTool, burn); !refusal.empty()) {
       burn.outcome.kind = BurnOutcome::Kind::kToolNotApproved;
       burn.outcome.toolPath = *tool.path;
       burn.outcome.detail = refusal;
@@ -238,7 +234,7 @@ RecordedBurn Burn(platform::ProcessRunner& runner, const BurnRequest& request,
       events.started();
     }
     const BurnOutcome outcome = BurnHexFile(runner, tool, request.hexPath, userFolder.value_or(""),
-                                            request.wait, watch, &heldTool);
+                                            request.wait, watch, &fixedTool.file);
     Describe(burn, outcome, started);
     if (outcome.endedAfterWait) {
       record::AddToNote(burn.record, EndedAfterWaitNote(request.wait));

@@ -131,6 +131,14 @@ Settings ParseSettings(std::string_view text) {
         settings.sounds = true;  // A sound too many is safer than a failure unheard.
         settings.malformed.push_back(std::string(name) + "=" + value);
       }
+    } else if (name == kRecordPathsSetting) {
+      if (value == "name") {
+        settings.recordPaths = RecordPaths::kName;
+      } else if (value == "path" || value.empty()) {
+        settings.recordPaths = RecordPaths::kWhole;
+      } else {
+        settings.malformed.push_back(std::string(name) + "=" + value);
+      }
     } else if (name == kToolSha256Setting) {
       settings.namesApprovedTools = true;
       std::vector<std::string>& approved =

@@ -10,6 +10,7 @@
 //   start_key = F12            (a foot pedal's key, F2 to F12: burns the device read)
 //   sounds = off               (no tones for a success, a failure or a refused scan)
 //   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
+//   record_paths = name        (path, the default; name: file names without their folders)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // the system's ANSI code page. Blanks around names and values and one pair of double quotes
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "record/record_location.h"
 
 namespace q73::programming {
@@ -34,9 +36,12 @@ inline constexpr std::string_view kToolSha256Setting = "tool_sha256";
 inline constexpr std::string_view kGtinSetting = "gtin";
 inline constexpr std::string_view kStartKeySetting = "start_key";
 inline constexpr std::string_view kSoundsSetting = "sounds";
+inline constexpr std::string_view kRecordPathsSetting = "record_paths";
 
 // Whether the window asks for the device's serial number, and whether a burn needs one.
 enum class SerialRule { kOptional, kRequired, kOff };
+
+using conversion::RecordPaths;
 
 struct Settings {
   std::optional<std::string> recordFolder;  // UTF-8, as written.
@@ -56,6 +61,7 @@ struct Settings {
   // The SHA-256 of each flashloader.exe an administrator approved, lower case; when the
   // setting is there, no other tool runs (even when none of its values could be read).
   std::optional<std::vector<std::string>> approvedTools;
+  RecordPaths recordPaths = RecordPaths::kWhole;
   // Values that could not be read, each "name=value", for the start-up line.
   std::vector<std::string> malformed;
   // When the file is there but cannot be read whole and exactly (unreadable, too large for a

@@ -113,11 +113,28 @@ inline std::string ToolNotApprovedText(std::string_view path, std::string_view d
          std::string(digest) + "。认可的版本写在 Q73_Fit.ini 的 tool_sha256 中。";
 }
 inline constexpr std::string_view kToolUnreadable = "(读不出这个文件)";
-// The approved tool's bytes could not be fixed for the run (copied into a sealed memory file).
+// The tool's bytes could not be fixed for the run (held with its folders on Windows, copied into
+// a sealed memory file on Linux): this, then why.
 inline std::string ToolNotFixedText(std::string_view path, std::string_view reason) {
   return "没有开始烧录:无法把 flashloader.exe(" + std::string(path) +
-         ")的内容固定下来(复制到不能再改的内存文件里),也就无法保证运行的正是检查过的版本。\n" +
+         ")的内容固定下来(在 Windows 上锁住文件和它路径上的每个文件夹,在 Linux 上复制到不能再改的"
+         "内存文件里),也就无法保证运行的、记录的正是检查过的版本。\n" +
          std::string(reason);
+}
+// A link (a junction, a symbolic link) on the tool's path could lead its name elsewhere.
+inline std::string ToolThroughLinkText(std::string_view path, std::string_view link) {
+  return "没有开始烧录:flashloader.exe(" + std::string(path) +
+         ")的路径上有链接(联接点或符号链接):" + std::string(link) +
+         "。链接随时可以指向别处,请把工具放到真实的文件夹里。";
+}
+// A tool found through PATH, in a folder that others than the administrators may change, and
+// that no tool_sha256 approves.
+inline std::string ToolOnPathUnsafeText(std::string_view path, std::string_view folder) {
+  return "没有开始烧录:flashloader.exe(" + std::string(path) +
+         ")是在 PATH 中找到的,但它或它所在的文件夹 " + std::string(folder) +
+         " 不只是管理员可以改动,谁都可能放一个同名的程序进去。请把 flashloader.exe "
+         "放到本程序的文件夹,"
+         "或放到只有管理员能写的文件夹,或在 Q73_Fit.ini 的 tool_sha256 中认可它的版本。";
 }
 inline constexpr std::string_view kApprovalUnreadable =
     "没有开始烧录:Q73_Fit.ini 写明了认可的 flashloader.exe 版本(tool_sha256),但它现在读不出:";
@@ -241,6 +258,11 @@ inline std::string SerialCharacterText(std::string_view character) {
 inline std::string SerialTooLongText(size_t characters, size_t most) {
   return "序列号太长:" + std::to_string(characters) + " 个字符,最多 " + std::to_string(most) +
          " 个";
+}
+// A text longer than any label's: its characters, then the most a label has.
+inline std::string ScanTooLongText(size_t characters, size_t most) {
+  return "扫描或输入的内容太长:" + std::to_string(characters) + " 个字符,一个标签最多 " +
+         std::to_string(most) + " 个";
 }
 inline constexpr std::string_view kSerialHasBlank = "序列号中间不能有空格或换行";
 inline std::string SerialControlCharacterText(std::string_view character) {

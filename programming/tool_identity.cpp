@@ -1,36 +1,18 @@
 #include "programming/tool_identity.h"
 
-#include <map>
-#include <mutex>
-
 #include "platform/file_system.h"
 #include "platform/file_version.h"
 #include "platform/sha256.h"
 
 namespace q73::programming {
 
-ToolIdentity IdentifyTool(const std::string& toolPath) {
-  struct Known {
-    platform::FileStamp stamp;
-    ToolIdentity identity;
-  };
-  static std::mutex mutex;
-  static std::map<std::string, Known> known;
-  const std::optional<platform::FileStamp> stamp = platform::StampOf(toolPath);
-  if (!stamp) {
-    return {};
+ToolIdentity IdentifyTool(const platform::FixedProgram& tool, const std::string& toolPath) {
+  ToolIdentity identity;
+  if (tool && platform::Rewind(tool.file)) {
+    identity.sha256 = platform::Sha256Of(tool.file).value_or("");
   }
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (const auto found = known.find(toolPath);
-        found != known.end() && found->second.stamp == *stamp) {
-      return found->second.identity;
-    }
-  }
-  const ToolIdentity identity{platform::Sha256OfFile(toolPath).value_or(""),
-                              platform::FileVersion(toolPath)};
-  const std::lock_guard<std::mutex> lock(mutex);
-  known[toolPath] = {*stamp, identity};
+  // By its name, which leads to the held file on Windows; elsewhere programs carry no version.
+  identity.version = platform::FileVersion(toolPath);
   return identity;
 }
 

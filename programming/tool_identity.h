@@ -1,17 +1,20 @@
-// Which programmer burnt it: the digest and file version of the flashloader.exe that ran,
-// each worked out once per tool file (the digest of a large tool costs time at every burn
-// otherwise) and kept while the file's size and time stay the same.
+// Which programmer burnt it: the SHA-256 of the bytes that run (the held file on Windows, its
+// sealed copy on Linux: sealed_program.h) and the file version it carries. Worked out at every
+// burn from those bytes, never remembered by the file's name, size or time, which someone could
+// keep while putting other bytes there.
 #pragma once
 
 #include <string>
 
+#include "platform/sealed_program.h"
+
 namespace q73::programming {
 
 struct ToolIdentity {
-  std::string sha256;   // Empty when the file cannot be read.
+  std::string sha256;   // Empty when the bytes cannot be read.
   std::string version;  // Empty when it carries no version.
 };
 
-ToolIdentity IdentifyTool(const std::string& toolPath);
+ToolIdentity IdentifyTool(const platform::FixedProgram& tool, const std::string& toolPath);
 
 }  // namespace q73::programming

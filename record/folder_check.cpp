@@ -118,17 +118,18 @@ FolderCheck CheckRecordFolder(
   std::vector<BurnRecord> journalled;
   for (const WaitingJournal& journal : check.journals) {
     const BurnRecord& attempt = journal.attempt;
+    const std::string hexFile = conversion::KeptPath(attempt.hexPath, options.files);
     switch (journal.state) {
       case WaitingJournal::State::kLeftBehind:
         check.problems.push_back(
-            JournalWaitingText(attempt.computer, attempt.startTime, attempt.hexPath, journal.path));
+            JournalWaitingText(attempt.computer, attempt.startTime, hexFile, journal.path));
         break;
       case WaitingJournal::State::kUnderWay:
-        check.notices.push_back(UnderWayText(attempt.startTime, attempt.hexPath) + "(" +
+        check.notices.push_back(UnderWayText(attempt.startTime, hexFile) + "(" +
                                 attempt.computer + ")");
         break;
       case WaitingJournal::State::kCannotTell:
-        check.notices.push_back(CannotTellText(attempt.startTime, attempt.hexPath, journal.path));
+        check.notices.push_back(CannotTellText(attempt.startTime, hexFile, journal.path));
         break;
     }
     journalled.push_back(attempt);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "record/device_state.h"
 #include "record/record_format.h"
 #include "record/record_journal.h"
@@ -30,6 +31,8 @@ struct FolderCheckOptions {
   // A last line without its end is a problem (verify-record), not a notice (the report).
   bool unendedLineIsProblem = true;
   bool namePaths = true;  // Each problem of a file begins with its path.
+  // How attempts name their HEX files (record_paths): a journal's text says no more than that.
+  conversion::RecordPaths files = conversion::RecordPaths::kWhole;
 };
 
 struct FolderCheck {

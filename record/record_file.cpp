@@ -762,24 +762,6 @@ BackwardRead ForEachRecordBackward(const std::string& recordPath,
 }
 
 std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, std::string& error) {
-  std::string bytes;
-  for (const std::string& path : {recordPath, AsidePath(recordPath), PendingPath(recordPath)}) {
-    const platform::UniqueHandle file = platform::OpenForReading(path);
-    if (!file) {
-      continue;
-    }
-    if (bytes.empty()) {
-      bytes = platform::ReadUpTo(file, SIZE_MAX);
-    } else {
-      // The waiting lines without their header.
-      for (const WaitingLine& line : WaitingLines(file)) {
-        bytes += line.chain ? ChainedLine(line.text, "") : line.text + "\r\n";
-      }
-    }
-    if (!bytes.empty() && bytes.back() != '\n') {
-      bytes += "\r\n";
-    }
-  }
   // -20261215-093005, from 2026-12-15T09:30:05+08:00.
   std::string stamp = "-";
   for (const char c : platform::LocalIsoTime(std::chrono::system_clock::now()).substr(0, 19)) {
@@ -792,7 +774,46 @@ std::optional<std::string> CopyRecordForViewing(const std::string& recordPath, s
   const std::string copy =
       platform::TemporaryFolder() + platform::FileStem(recordPath) + stamp + ".csv";
   platform::AtomicFileWriter writer;
-  if (!writer.Create(copy) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
+  // Each line written again as the record's writer writes it, field by field: a line that
+  // another hand put into the shared record reaches the spreadsheet with every field guarded
+  // like ours. A line that cannot be read stays, whole in one guarded field.
+  std::string bytes = RecordHeader();
+  bool written = writer.Create(copy);
+  const auto pass = [&](size_t atLeast) {
+    if (bytes.size() >= atLeast) {
+      written = written && writer.Write(bytes.data(), bytes.size());
+      bytes.clear();
+    }
+  };
+  for (const std::string& path : {recordPath, AsidePath(recordPath), PendingPath(recordPath)}) {
+    const platform::UniqueHandle file = platform::OpenForReading(path);
+    if (!written || !file) {
+      continue;
+    }
+    BurnRecord record;
+    ForEachLineForward(file, 0, [&](const FileLine& read) {
+      switch (ReadRecordLine(read.text, record)) {
+        case LineKind::kHeader:
+        case LineKind::kBlank:
+          break;
+        case LineKind::kRecord:
+          bytes += ChainedLine(RecordLineBody(record), CsvField(record.chain, false));
+          break;
+        case LineKind::kUnreadable: {
+          std::string_view line = read.text;
+          while (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+          }
+          bytes += CsvField(line, false) + "\r\n";
+          break;
+        }
+      }
+      pass(1024 * 1024);
+      return written;
+    });
+  }
+  pass(0);
+  if (!written || !writer.Commit()) {
     error = platform::SystemErrorText(writer.error());
     return std::nullopt;
   }

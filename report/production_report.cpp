@@ -148,7 +148,9 @@ class Collector {
  public:
   Collector(ProductionReport& report) : report_(report) {}
 
-  void Add(const BurnRecord& attempt, const AttemptPlace& place, bool timeInDoubt) {
+  void Add(const BurnRecord& read, const AttemptPlace& place, bool timeInDoubt) {
+    std::optional<BurnRecord> named;
+    const BurnRecord& attempt = Named(read, named);
     report_.total.Add(attempt);
     Group(stations_, attempt.computer, "", attempt);
     Group(users_, attempt.user, "", attempt);
@@ -187,8 +189,21 @@ class Collector {
   }
 
   // An attempt of a chosen device's serial number that is not chosen itself.
-  void AddOutside(const BurnRecord& attempt, const AttemptPlace& place) {
+  void AddOutside(const BurnRecord& read, const AttemptPlace& place) {
+    std::optional<BurnRecord> named;
+    const BurnRecord& attempt = Named(read, named);
     Take(Device(attempt), attempt, place, false);
+  }
+
+  // record_paths=name: the files by their names alone, whatever older lines hold.
+  const BurnRecord& Named(const BurnRecord& read, std::optional<BurnRecord>& named) const {
+    if (report_.choice.paths != conversion::RecordPaths::kName) {
+      return read;
+    }
+    named = read;
+    named->hexPath = conversion::KeptPath(read.hexPath, report_.choice.paths);
+    named->parameterFile = conversion::KeptPaths(read.parameterFile, report_.choice.paths);
+    return *named;
   }
 
   // The serial numbers of the devices so far.
@@ -507,6 +522,7 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   std::mutex collecting;
   record::FolderCheckOptions options;
   options.unendedLineIsProblem = false;  // A line being written as the report reads: told.
+  options.files = choice.paths;
   options.now = record::StartSeconds(maker.time)
                     .value_or(std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
@@ -526,6 +542,7 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   // Attempts under way or left behind count in place of the lines their attempt has so far.
   for (const record::WaitingJournal& journal : check.journals) {
     report.waiting.push_back(journal.attempt);
+    report.waiting.back().hexPath = conversion::KeptPath(journal.attempt.hexPath, choice.paths);
     if (choice.Takes(journal.attempt)) {
       collector.Add(journal.attempt,
                     record::PlaceOf(journal.attempt, record::LinePart::kJournal, 0), false);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/import_facts.h"
 #include "platform/calendar.h"
 #include "record/device_state.h"
 #include "record/record_format.h"
@@ -32,6 +33,8 @@ struct ReportChoice {
   std::string from{};  // YYYY-MM-DD, local (the station's): the first day included; empty: open.
   std::string to{};    // The last day included; empty: open.
   std::vector<std::string> stations{};  // Computer names; empty: every station.
+  // How the report names the HEX and parameter files, whatever the lines hold (record_paths).
+  conversion::RecordPaths paths = conversion::RecordPaths::kWhole;
   bool Takes(const BurnRecord& attempt) const;
 };
 

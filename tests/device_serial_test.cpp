@@ -61,6 +61,20 @@ TEST(DeviceSerial, PlainSerialNumbers) {
       Reads("symbols are data without a GS1 mark", "SN-7/a^b(1)", Device("SN-7/a^b(1)")),
       Reads("a scanner's Enter and a pasted blank go", " \tSN123\r\n", Device("SN123")),
       Refuses("one too long", forty + "Z", SerialTooLongText(41, 40)),
+      Refuses("200 characters could be a label's", std::string(200, 'Z'),
+              SerialTooLongText(200, 40)),
+      Refuses("longer than any label: not read at all", std::string(201, 'Z'),
+              ScanTooLongText(201, 200)),
+      Refuses(
+          "counted in characters, not bytes",
+          [] {
+            std::string text;
+            for (int i = 0; i < 201; ++i) {
+              text += "序";
+            }
+            return text;
+          }(),
+          ScanTooLongText(201, 200)),
       Refuses("a blank inside", "SN 123", "序列号中间不能有空格或换行"),
       Refuses("a tab inside", "SN\t123", std::string(kSerialHasBlank)),
       Refuses("an input method's blank", "SN　123", std::string(kSerialHasBlank)),
@@ -321,6 +335,8 @@ TEST(LabelRules, TheProductsLabelsAsQ73FitIniDescribesThem) {
       {"the whole serial must match", "(01)" + kGtin + "(21)xABC123(10)L",
        SerialPatternMismatchText("xABC123", "^[A-Z]{3}[0-9]{3}$")},
       {"what cannot be read at all says why", "AB C", std::string(kSerialHasBlank)},
+      {"longer than any label: refused before the pattern runs", std::string(100000, 'A'),
+       ScanTooLongText(100000, 200)},
   };
   for (const Rule& c : cases) {
     const SerialReading reading = ReadDeviceSerial(c.text, rules);

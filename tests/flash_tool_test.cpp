@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
 #include "platform/paths.h"
+#include "platform/unique_handle.h"
 #include "programming/recorded_burn.h"
 #include "tests/test_support.h"
 
@@ -30,7 +39,7 @@ class FlashToolTest : public ::testing::Test {
     std::filesystem::create_directories(folder.root() / "work");
     for (const char* name :
          {"FLASHSIM_ARGS", "FLASHSIM_RUN_MS", "FLASHSIM_EXIT_CODE", "FLASHSIM_SIGNAL",
-          "FLASHSIM_IMAGE", "FLASHSIM_CWD", "FLASHSIM_CHATTER"}) {
+          "FLASHSIM_IMAGE", "FLASHSIM_CWD", "FLASHSIM_CHATTER", "FLASHSIM_PROBE"}) {
       environment.Unset(name);
     }
     test::WriteBytes(hexPath, ":10B000000102030405060708090A0B0C0D0E0F10B8\n:00000001FF\n");
@@ -264,6 +273,52 @@ TEST_F(FlashToolTest, APathWithBlanksArrivesAsOneArgument) {
   environment.Set("FLASHSIM_ARGS", folder.Path("args.txt"));
   EXPECT_EQ(BurnHexFile(runner, tool, blankPath, Out(), 20s).kind, Kind::kSucceeded);
   EXPECT_EQ(test::ReadBytes(folder.Path("args.txt")), "program\n" + blankPath + "\n-v\n");
+}
+
+// The tool gets its input and its output and nothing else of ours, not even a handle that happens
+// to be inheritable (a record held open, another tool's output): a program started the plain way
+// (the control) does get it.
+TEST_F(FlashToolTest, TheToolInheritsNothingButItsInputAndOutput) {
+  const FlashToolSearch tool = PlaceTool("bin");
+  const std::string held = folder.Path("held-record.csv");
+  const std::string probed = folder.Path("probed.txt");
+  test::WriteBytes(held, "a record");
+#ifdef _WIN32
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  const platform::UniqueHandle open(CreateFileW(test::FsPath(held).c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                                OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(open);
+  const auto number = reinterpret_cast<std::uintptr_t>(open.get());
+#else
+  // Not close-on-exec, and far from the descriptors the tool gets.
+  const platform::UniqueHandle opened(::open(held.c_str(), O_RDONLY));
+  const platform::UniqueHandle open(fcntl(opened.get(), F_DUPFD, 50));
+  ASSERT_TRUE(open);
+  const int number = open.get();
+#endif
+  environment.Set("FLASHSIM_PROBE", std::to_string(number) + "," + probed);
+
+  // The control.
+#ifdef _WIN32
+  std::wstring commandLine = L"\"" + test::FsPath(*tool.path).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, 20000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+#else
+  ASSERT_EQ(std::system(("'" + *tool.path + "' >/dev/null 2>&1").c_str()), 2 << 8);
+#endif
+  EXPECT_NE(test::ReadBytes(probed).find("held-record.csv"), std::string::npos)
+      << test::ReadBytes(probed);
+
+  EXPECT_EQ(BurnHexFile(runner, tool, hexPath, Out(), 20s).kind, Kind::kSucceeded);
+  EXPECT_EQ(test::ReadBytes(probed).find("held-record.csv"), std::string::npos)
+      << test::ReadBytes(probed);
 }
 
 #ifndef _WIN32

@@ -1717,6 +1717,56 @@ TEST(WrapText, BreaksWhereAReaderExpects) {
   }
 }
 
+// record_paths=name: the record, the log, what an import keeps for later burns and the report
+// name the parameter file and the HEX file without their folders, which often bear a patient's
+// name; lines written before with whole paths show in the report by their names too.
+TEST_F(MainWindowTest, RecordPathsNameKeepsTheFilesNamesAlone) {
+  environment.Set("XDG_DOCUMENTS_DIR", folder.Path("docs"));
+  std::filesystem::create_directories(test::FsPath(folder.Path("docs")));
+  test::WriteBytes(Dir() + "Q73_Fit.ini",
+                   "record_folder=" + folder.Path("records") + "\nrecord_paths=name\n");
+  const std::string patient = folder.Path("张三") + platform::kPathSeparator;
+  std::filesystem::create_directories(test::FsPath(patient));
+  const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
+  record::BurnRecord before;
+  before.startTime = platform::LocalIsoTime(std::chrono::system_clock::now());
+  before.outcome = "失败";
+  before.hexPath = patient + "old.hex";
+  before.parameterFile = patient + "old.txt";
+  before.computer = platform::ComputerName();
+  ASSERT_TRUE(record::AppendBurnRecord(record, before).ok);
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
+
+  Import("\"mem0:" + Values(100) + "\"",
+         "张三" + std::string(1, platform::kPathSeparator) + "p.txt");
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "参数文件:p.txt"), Log().end());
+  const std::optional<conversion::ImportFacts> kept =
+      conversion::ImportFactsOf(platform::Sha256OfFile(Output()).value());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->parameterFile, "p.txt");
+  EXPECT_EQ(kept->outputFile, "dst_q73_parameters.hex");
+  BurnToTheEnd();
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "烧录:dst_q73_parameters.hex"), Log().end());
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "完成烧录:dst_q73_parameters.hex"), Log().end());
+  const auto records = ReadRecords(record);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ(records->back().parameterFile, "p.txt");
+  EXPECT_EQ(records->back().hexPath, "dst_q73_parameters.hex");
+  EXPECT_EQ(records->back().toolPath, Dir() + "flashloader.exe");  // Not a patient's.
+
+  const std::string today = record::Today();
+  view.reportAnswers.assign({ReportRequest{"", today, today, true}});
+  window.MakeProductionReport();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; }));
+  ASSERT_EQ(view.opened.size(), 1u);
+  const std::string html = test::ReadBytes(view.opened[0]);
+  EXPECT_NE(html.find("old.hex"), std::string::npos);
+  EXPECT_EQ(html.find("张三"), std::string::npos);
+  std::filesystem::remove(test::FsPath(view.opened[0]));
+}
+
 TEST(CentredIconOffset, CentresWithHalvesTruncatedTowardZero) {
   EXPECT_EQ(CentredIconOffset(36, 32), 2);
   EXPECT_EQ(CentredIconOffset(37, 32), 3);

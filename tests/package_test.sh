@@ -6,7 +6,9 @@
 # and fails with one byte changed; the password is in no build folder, no output and on no
 # command line. The zips hold exactly what they should, and the x86-64 installer installs
 # silently into a fresh Wine prefix, the installed program starts, and the silent uninstall
-# leaves nothing behind.
+# leaves nothing behind. The programs in both zips import no DLL at load time that is not a
+# known DLL. The installer installs into Program Files whatever folder it is given, never runs
+# an earlier uninstaller that lies elsewhere, and its uninstaller says what it leaves.
 set -u
 mkdir -p "$1"
 packages=$(cd "$1" && pwd) bin=$(cd "$2" && pwd)
@@ -170,6 +172,15 @@ for arch in win64 win32; do
     verify_signed "$unpacked/$name/$program" "$name.zip: $program"
   done
   verify_signed "$packages/$name.exe" "$name.exe, the installer,"
+  "$here/dll_imports_test.sh" "$unpacked/$name/Q73_Fit.exe" "$unpacked/$name/q73fit.exe" \
+    >"$work/imports.log" 2>&1
+  check $? "$name: the programs import only known DLLs at load time (and comctl32 by manifest)"
+  grep FAIL "$work/imports.log"
+  # The installer's script: no folder page; the uninstaller names what it leaves.
+  script=$packages/_CPack_Packages/$arch/NSIS/project.nsi
+  [ -f "$script" ] && ! grep -q 'MUI_PAGE_DIRECTORY' "$script" &&
+    grep -q 'Function un.onUninstSuccess' "$script" && grep -qF '%LOCALAPPDATA%\Q73_Fit' "$script"
+  check $? "$name.exe shows no folder page, and its uninstaller says what it leaves"
   if [ "$arch" = win32 ]; then
     for program in Q73_Fit.exe q73fit.exe; do
       x86_64-w64-mingw32-objdump -p "$unpacked/$name/$program" | grep -q "large address aware"
@@ -191,10 +202,26 @@ installed="$WINEPREFIX/drive_c/Program Files/Q73_Fit"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Q73_Fit"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Q73_Fit'
 
-wine "$packages/Q73_Fit-1.0.0.1-win64.exe" /S >/dev/null 2>&1
+# An earlier installation in a folder of its own (an earlier installer let one be chosen): its
+# uninstaller, which anyone who may write that folder could have replaced, must not run. Here it
+# is the simulator, which notes its arguments when it runs.
+scratch=$(dirname "$WINEPREFIX")
+mkdir -p "$WINEPREFIX/drive_c/Q73_Old"
+cp "$bin/flashsim.exe" "$WINEPREFIX/drive_c/Q73_Old/Uninstall.exe"
+wine reg add "$uninstall_key" /v UninstallString /d '"C:\Q73_Old\Uninstall.exe"' /f >/dev/null 2>&1
+# Given a folder of its own (/D= through cmd, the way Wine passes it on), it still installs into
+# Program Files.
+installer_windows=$(winepath -w "$packages/Q73_Fit-1.0.0.1-win64.exe")
+FLASHSIM_ARGS="$(winepath -w "$scratch/old-uninstaller-ran.txt")" \
+  wine cmd /c "$installer_windows /S /D=C:\Q73_Elsewhere" >/dev/null 2>&1
 wineserver -w
 [ -f "$installed/Q73_Fit.exe" ] && [ -f "$installed/q73fit.exe" ]
 check $? "the installer puts the programs into Program Files"
+[ ! -e "$WINEPREFIX/drive_c/Q73_Elsewhere" ]
+check $? "a folder given with /D= is not used"
+[ ! -e "$scratch/old-uninstaller-ran.txt" ]
+check $? "the uninstaller of an earlier installation elsewhere is not run"
+rm -rf "$WINEPREFIX/drive_c/Q73_Old"
 [ -f "$installed/q73_parameters.hex" ]
 check $? "q73_parameters.hex lies beside the installed program"
 [ -f "$menu/Q73_Fit.lnk" ]
@@ -202,7 +229,7 @@ check $? "a Start-menu shortcut"
 wine reg query "$uninstall_key" 2>/dev/null | grep -q "1.0.0.1"
 check $? "an uninstaller registered in Apps & features, with version 1.0.0.1"
 
-cp "$bin/ui_automation.exe" "$(dirname "$WINEPREFIX")/"
+cp "$bin/ui_automation.exe" "$scratch/"
 (cd "$installed" && wine Q73_Fit.exe >/dev/null 2>&1 &)
 wine "$(dirname "$WINEPREFIX")/ui_automation.exe" --appears >"$(dirname "$WINEPREFIX")/ui.log" 2>&1
 grep -q "2 passed, 0 failed" "$(dirname "$WINEPREFIX")/ui.log"
@@ -214,7 +241,6 @@ wineserver -w
 # the import goes to the user's own folder, and a burn (the simulator beside the program)
 # burns it. As root, file modes do not stop Wine; a read-only bind mount in a private mount
 # namespace does, with the wineserver started inside it.
-scratch=$(dirname "$WINEPREFIX")
 cp "$bin/flashsim.exe" "$installed/flashloader.exe"
 cp "$here/../examples/Q72parameters.txt" "$scratch/Q72parameters.txt"
 per_user="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Q73_Fit/dst_q73_parameters.hex"

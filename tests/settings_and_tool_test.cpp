@@ -12,12 +12,21 @@
 #include "platform/paths.h"
 #include "platform/process_runner.h"
 #include "platform/running_programs.h"
+#include "platform/sealed_program.h"
 #include "platform/sha256.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "tests/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <sddl.h>
+
+#include "platform/administrators_only_win32.h"
+#endif
 
 namespace q73::programming {
 namespace {
@@ -80,6 +89,16 @@ TEST(Settings, AsAnAdministratorWritesThem) {
     EXPECT_EQ(settings.serial, c.serial) << c.what;
     EXPECT_EQ(settings.malformed, c.malformed) << c.what;
   }
+  // record_paths: the whole path unless it says name; a value it cannot read is named, unused.
+  EXPECT_EQ(ParseSettings("record_paths = name\n").recordPaths, RecordPaths::kName);
+  EXPECT_EQ(ParseSettings("record_paths=path\n").recordPaths, RecordPaths::kWhole);
+  EXPECT_EQ(ParseSettings("x=y\n").recordPaths, RecordPaths::kWhole);
+  const Settings names = ParseSettings("record_paths=names\n");
+  EXPECT_EQ(names.recordPaths, RecordPaths::kWhole);
+  EXPECT_EQ(names.malformed, std::vector<std::string>{"record_paths=names"});
+  EXPECT_EQ(conversion::KeptPaths(R"(D:\张三\a.txt; /home/b/b.txt)", RecordPaths::kName),
+            "a.txt; b.txt");
+
   const Settings labels =
       ParseSettings("serial = yes\nserial_pattern = ^[A-Z]{3}[0-9]{3}$\nudi_ais = 01 21 10 17\n");
   EXPECT_EQ(labels.unreadableSerial, "yes");
@@ -281,6 +300,144 @@ TEST_F(ToolApprovalTest, TheToolChangedAfterItsCheckIsNotWhatRuns) {
     }
   }
 }
+
+// The record names the bytes that ran, worked out at every burn: a tool replaced by another of
+// the same size whose time of change is set back, as someone hiding the change would, is named
+// by its own SHA-256, with or without tool_sha256.
+TEST_F(ToolApprovalTest, TheRecordNamesTheBytesThatRanWhateverTheFileLooksLike) {
+  test::WriteBytes(program + "Q73_Fit.ini", "record_folder=" + folder.Path("records") + "\n");
+  const RecordedBurn first = BurnAndRecord(runner, request);
+  ASSERT_TRUE(first.outcome.succeeded()) << first.outcome.detail;
+  EXPECT_EQ(first.record.toolSha256, platform::Sha256OfFile(tool).value());
+
+  // One letter of the compiler's note, or of the stub that DOS shows, changed: the same size,
+  // still the simulator.
+  std::string bytes = test::ReadBytes(tool);
+  size_t at = bytes.find("GCC: (");
+  if (at == std::string::npos) {
+    at = bytes.find("This program cannot");
+  }
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = bytes[at] == 'G' ? 'g' : 't';
+  const auto changed = std::filesystem::last_write_time(test::FsPath(tool));
+  test::WriteBytes(tool, bytes);
+  std::filesystem::last_write_time(test::FsPath(tool), changed);
+  const std::string replaced = platform::Sha256OfBytes(bytes).value();
+  ASSERT_NE(replaced, first.record.toolSha256);
+
+  const RecordedBurn second = BurnAndRecord(runner, request);
+  ASSERT_TRUE(second.outcome.succeeded()) << second.outcome.detail;
+  EXPECT_EQ(second.record.toolSha256, replaced);
+  EXPECT_EQ(LastRecord()->toolSha256, replaced);
+  Approve(replaced);
+  const RecordedBurn approved = BurnAndRecord(runner, request);
+  ASSERT_TRUE(approved.outcome.succeeded()) << approved.outcome.detail;
+  EXPECT_EQ(LastRecord()->toolSha256, replaced);
+}
+
+// A flashloader.exe found through PATH, in a folder that others than the administrators may
+// change, runs only when tool_sha256 approves it; the refusal names the folder. A link on the
+// tool's path is refused, wherever it was found.
+TEST_F(ToolApprovalTest, AToolOnThePathRunsOnlyApprovedOrFromTheAdministratorsFolder) {
+  std::filesystem::remove(test::FsPath(tool));
+  const std::string onPath = folder.Path("tools") + platform::kPathSeparator;
+  std::filesystem::create_directories(test::FsPath(onPath));
+  test::CopyProgram(test::SimulatorPath(), onPath + "flashloader.exe");
+  // Writable by everyone, as a folder of a user's or a shared one is.
+  std::filesystem::permissions(test::FsPath(onPath), std::filesystem::perms::all);
+  request.searchPath = onPath;
+  test::WriteBytes(program + "Q73_Fit.ini", "record_folder=" + folder.Path("records") + "\n");
+  const RecordedBurn refused = BurnAndRecord(runner, request);
+  EXPECT_EQ(refused.outcome.kind, BurnOutcome::Kind::kToolNotApproved);
+  EXPECT_EQ(refused.outcome.detail,
+            "没有开始烧录:flashloader.exe(" + onPath +
+                "flashloader.exe)是在 PATH 中找到的,但它或它所在的文件夹 " + onPath +
+                " 不只是管理员可以改动,谁都可能放一个同名的程序进去。请把 flashloader.exe "
+                "放到本程序的文件夹,或放到只有管理员能写的文件夹,或在 Q73_Fit.ini 的 tool_sha256 "
+                "中认可它的版本。");
+  EXPECT_EQ(runner.started, 0);
+
+  Approve(platform::Sha256OfFile(onPath + "flashloader.exe").value());
+  const RecordedBurn approved = BurnAndRecord(runner, request);
+  EXPECT_TRUE(approved.outcome.succeeded()) << approved.outcome.detail;
+  EXPECT_EQ(approved.record.toolPath, onPath + "flashloader.exe");
+  EXPECT_EQ(runner.started, 1);
+}
+
+// The program's bytes fixed for the run, their path walked without following a link: a file of
+// ours is not the administrators' alone, a link on the way or the file itself a link is named;
+// on Linux a program of the system's, root's like every folder above it, is theirs.
+TEST(FixProgram, WalksThePathWithoutFollowingALink) {
+#ifndef _WIN32
+  const platform::FixedProgram fromSystem = platform::FixProgram("/usr/bin/env");
+  ASSERT_TRUE(fromSystem) << fromSystem.link;
+  EXPECT_TRUE(fromSystem.administratorsOnly);
+  EXPECT_EQ(platform::Sha256Of(fromSystem.file), platform::Sha256OfFile("/usr/bin/env"));
+#endif
+  test::ScratchFolder folder;
+  const std::string real = folder.Path("real");
+  std::filesystem::create_directories(test::FsPath(real));
+  const std::string program = real + platform::kPathSeparator + "flashloader.exe";
+  test::CopyProgram(test::SimulatorPath(), program);
+  const platform::FixedProgram ours = platform::FixProgram(program);
+  ASSERT_TRUE(ours);
+  EXPECT_FALSE(ours.administratorsOnly);
+  EXPECT_EQ(platform::Sha256Of(ours.file), platform::Sha256OfFile(program));
+
+  std::error_code error;
+  std::filesystem::create_directory_symlink(test::FsPath(real), test::FsPath(folder.Path("link")),
+                                            error);
+  if (error) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+  }
+  const platform::FixedProgram throughLink =
+      platform::FixProgram(folder.Path("link") + platform::kPathSeparator + "flashloader.exe");
+  EXPECT_FALSE(throughLink);
+  EXPECT_EQ(throughLink.link, folder.Path("link"));
+  std::filesystem::create_symlink(test::FsPath(program), test::FsPath(folder.Path("linked.exe")),
+                                  error);
+  const platform::FixedProgram fileLink = platform::FixProgram(folder.Path("linked.exe"));
+  EXPECT_FALSE(fileLink);
+  EXPECT_EQ(fileLink.link, folder.Path("linked.exe"));
+}
+
+#ifdef _WIN32
+// The rights that leave a folder or a file to the administrators alone, as Program Files' do,
+// and those that do not. (Wine calls every file its user's, whatever rights it is given: the
+// descriptors are made here.)
+TEST(RightsLeaveItToAdministrators, AsTheOwnerAndTheAccessListSay) {
+  const std::wstring trustedInstaller =
+      L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  struct Case {
+    const char* what;
+    std::wstring descriptor;  // SDDL
+    bool only;
+  };
+  const Case cases[] = {
+      {"Program Files",
+       L"O:" + trustedInstaller + L"D:P(A;;FA;;;" + trustedInstaller +
+           L")(A;;0x1301bf;;;SY)(A;;0x1301bf;;;BA)(A;;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)"
+           L"(A;OICIIO;GA;;;SY)(A;OICIIO;GA;;;BA)(A;OICIIO;GXGR;;;BU)",
+       true},
+      {"made by an administrator", L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+       true},
+      {"users denied, administrators allowed", L"O:BAD:(D;;FA;;;BU)(A;;FA;;;BA)", true},
+      {"users may change it", L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)", false},
+      {"anyone signed in may make a folder in it", L"O:BAD:(A;;FA;;;BA)(A;;0x4;;;AU)", false},
+      {"everyone may change its rights", L"O:BAD:(A;;FA;;;BA)(A;;WD;;;WD)", false},
+      {"a user owns it", L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;BA)(A;;0x1200a9;;;BU)", false},
+      {"no access list: everyone may do everything", L"O:BA", false},
+  };
+  for (const Case& c : cases) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        c.descriptor.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        << c.what;
+    EXPECT_EQ(platform::RightsLeaveItToAdministrators(descriptor), c.only) << c.what;
+    LocalFree(descriptor);
+  }
+}
+#endif
 
 #ifndef _WIN32
 // The sealed copy runs as a program of its own name, so that another burn sees a flashloader.exe

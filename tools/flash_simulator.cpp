@@ -14,7 +14,10 @@
 //   FLASHSIM_SIGNAL=N       (POSIX) end by raising signal N once done
 //   FLASHSIM_CWD=FILE       write the folder it runs in to FILE
 //   FLASHSIM_CHATTER=N      first write N lines "progress 1" ... "progress N" to stdout
+//   FLASHSIM_PROBE=N,FILE   write to FILE what its handle (descriptor) N leads to: the file's
+//                           path, or nothing when N is not open in it
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +31,12 @@
 #include "platform/paths.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "platform/utf16_win32.h"
 #else
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -66,7 +72,28 @@ bool WriteImage(const std::string& path, const q73::conversion::HexImage& image)
   return static_cast<bool>(out);
 }
 
+// The path of the file that handle (descriptor) number leads to in this process; empty when
+// none.
+std::string ProbedPath(unsigned long long number) {
+#ifdef _WIN32
+  wchar_t path[1024] = {};
+  const DWORD length = GetFinalPathNameByHandleW(
+      reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number)), path, 1024, 0);
+  return length > 0 && length < 1024 ? q73::platform::Narrow(std::wstring_view(path, length)) : "";
+#else
+  char path[4096] = {};
+  const ssize_t length =
+      readlink(("/proc/self/fd/" + std::to_string(number)).c_str(), path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+#endif
+}
+
 int Simulate(const std::vector<std::string>& arguments) {
+  if (const auto probe = EnvironmentVariable("FLASHSIM_PROBE")) {
+    const size_t comma = probe->find(',');
+    std::ofstream out(FromUtf8(probe->substr(comma + 1)), std::ios::binary | std::ios::trunc);
+    out << ProbedPath(std::strtoull(probe->c_str(), nullptr, 10));
+  }
   if (const auto argsFile = EnvironmentVariable("FLASHSIM_ARGS")) {
     std::ofstream out(FromUtf8(*argsFile), std::ios::binary | std::ios::trunc);
     for (const std::string& argument : arguments) {

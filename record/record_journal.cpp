@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -14,6 +15,7 @@
 #include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/record_location.h"
+#include "record/station_key.h"
 #include "record/texts.h"
 
 namespace q73::record {
@@ -29,8 +31,60 @@ struct ToolProcess {
 
 struct JournalContent {
   std::vector<BurnRecord> lines;  // The attempt's start, then each line meant for the record.
+  std::vector<std::string> bodies;  // Those lines as written, up to their (empty) chain.
   std::optional<ToolProcess> tool;
 };
+
+// The attempt a journal's name names: its name without .csv.
+std::string JournalName(const std::string& path) {
+  std::string name = platform::FileNameOf(path);
+  if (name.ends_with(kJournalExtension)) {
+    name.resize(name.size() - kJournalExtension.size());
+  }
+  return name;
+}
+
+// A line as the journal at path keeps it, signed with the station's key over the journal's name.
+std::string JournalLine(const std::string& path, BurnRecord line) {
+  line.chain.clear();
+  line.signature.clear();
+  if (const std::optional<OwnKey> key = LoadOwnKey(/*make=*/true)) {
+    line.signature = SignatureField(*key, JournalName(path), SignedPart(RecordLineBody(line)));
+  }
+  return ChainedLine(RecordLineBody(line), "");
+}
+
+// Whether a journal is the station's (its computer as ComputerFileName writes it): every line
+// names that computer and is signed with one of keys, or, while the station has none, by none
+// (a journal of a version before keys).
+bool IsStationsJournal(const std::string& path, const JournalContent& content,
+                       std::string_view station, const KeyRing& keys) {
+  const std::string name = JournalName(path);
+  for (size_t i = 0; i < content.lines.size(); ++i) {
+    const BurnRecord& line = content.lines[i];
+    if (!IsStationLine(line, station)) {
+      return false;
+    }
+    const SignatureState state =
+        keys.keys.empty()
+            ? (line.signature.empty() ? SignatureState::kHolds : SignatureState::kUnknownKey)
+            : CheckSignature(keys, name, SignedPart(content.bodies[i]), line.signature);
+    if (state != SignatureState::kHolds) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// This station's own key, as the only one its journals may be signed with; none while it has
+// none.
+KeyRing OwnKeyRing() {
+  KeyRing ring;
+  if (const std::optional<OwnKey> key = LoadOwnKey(/*make=*/false)) {
+    ring.keys.push_back({key->key.publicPoint, key->fingerprint, true});
+  }
+  return ring;
+}
 
 // What a journal holds; nothing when it cannot be read.
 std::optional<JournalContent> ReadJournal(const std::string& path) {
@@ -47,6 +101,7 @@ std::optional<JournalContent> ReadJournal(const std::string& path) {
     }
     if (ReadRecordLine(line.text, record) == LineKind::kRecord) {
       content.lines.push_back(record);
+      content.bodies.emplace_back(LineBody(line.text).value_or(line.text));
       return true;
     }
     // 工具进程,<id>,<start>
@@ -179,6 +234,9 @@ std::vector<std::string> RecoveryLines(const Recovery& recovery) {
     lines.push_back(PreviousBurnStillRunsText(attempt.last.startTime, attempt.last.hexPath,
                                               attempt.toolProcess));
   }
+  for (const std::string& path : recovery.foreign) {
+    lines.push_back("烧录记录:" + ForeignJournalText(path));
+  }
   if (!recovery.error.empty()) {
     lines.push_back(std::string(kRecoveryFailedText) + recovery.error);
   }
@@ -227,7 +285,7 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
   }
   journal.path_ = folder + begun.attemptId + std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(begun), ""))) {
+  if (!file.ok() || !file.AppendFlushed(JournalLine(journal.path_, begun))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -256,7 +314,7 @@ bool AttemptJournal::NoteTool(long long processId, const std::string& start) {
 }
 
 bool AttemptJournal::Expect(const BurnRecord& line) {
-  return file_ && file_->AppendFlushed(ChainedLine(RecordLineBody(line), ""));
+  return file_ && file_->AppendFlushed(JournalLine(path_, line));
 }
 
 void AttemptJournal::Finish() {
@@ -277,6 +335,8 @@ namespace {
 // be written and fallback is given, into fallback.
 void RecoverJournals(const std::string& journalsOf, const std::string& recordPath,
                      const std::string& fallback, Recovery& recovery) {
+  const KeyRing ours = OwnKeyRing();
+  const std::string station = ComputerFileName(platform::ComputerName());
   for (const std::string& path : JournalsInOrder(journalsOf, /*allComputers=*/false)) {
     // Locked: its program runs, and records the attempt itself.
     const platform::LockedFile held = platform::LockedFile::Open(
@@ -295,6 +355,10 @@ void RecoverJournals(const std::string& journalsOf, const std::string& recordPat
     }
     if (content->lines.empty()) {
       platform::RemoveFile(path);
+      continue;
+    }
+    if (!IsStationsJournal(path, *content, station, ours)) {
+      recovery.foreign.push_back(path);  // Planted: it stays, named, and blocks nothing.
       continue;
     }
     if (ToolStillRuns(*content)) {
@@ -375,11 +439,29 @@ Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& jou
   return recovery;
 }
 
-std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers) {
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers,
+                                            std::vector<std::string>* foreign) {
   std::vector<WaitingJournal> waiting;
+  const std::string thisStation = ComputerFileName(platform::ComputerName());
+  std::map<std::string, KeyRing> keys;  // By station.
   for (const std::string& path : JournalsInOrder(recordPath, allComputers)) {
     const std::optional<JournalContent> content = ReadJournal(path);
     if (!content || content->lines.empty()) {
+      continue;
+    }
+    const std::string station(JournalComputer(platform::FileNameOf(path)).value_or(""));
+    if (!keys.contains(station)) {
+      KeyRing ring = PublishedKeys(platform::DirectoryOf(recordPath), station);
+      if (station == thisStation) {
+        const KeyRing own = OwnKeyRing();
+        ring.keys.insert(ring.keys.end(), own.keys.begin(), own.keys.end());
+      }
+      keys[station] = std::move(ring);
+    }
+    if (!IsStationsJournal(path, *content, station, keys[station])) {
+      if (foreign != nullptr) {
+        foreign->push_back(path);
+      }
       continue;
     }
     const platform::LockedFile held = platform::LockedFile::Open(

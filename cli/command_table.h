@@ -66,7 +66,8 @@ inline const std::vector<CommandSpec>& CommandTable() {
          "只检查本机时可以只写链",
          true},
         {"--key", "STATION=FINGERPRINT",
-         "这个工位的行只能由指纹是这个的公钥签名(纸上记下的指纹);可以给多次;只检查本机时可以只写指纹",
+         "这个工位的行只能由指纹是这个的公钥签名(纸上记下的指纹);可以给多次;"
+         "只检查本机时可以只写指纹",
          true}},
        RunVerifyRecord,
        /*leavesRecordAlone=*/true},

@@ -101,8 +101,7 @@ std::optional<std::string> SignMessage(const SigningKey& signingKey, std::string
   }
   std::string der(length, '\0');
   if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(der.data()), &length,
-                     reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1) {
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
     return std::nullopt;
   }
   // DER's (r, s) as the two numbers side by side, as BCrypt gives them.
@@ -150,8 +149,7 @@ bool SignatureHolds(std::string_view publicPoint, std::string_view message,
       length > 0 && context &&
       EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
       EVP_DigestVerify(context.get(), der, static_cast<size_t>(length),
-                       reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size()) == 1;
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   OPENSSL_free(der);
   return holds;
 }

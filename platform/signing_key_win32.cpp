@@ -31,15 +31,15 @@ struct Cng {
       Find<decltype(generate)>(L"bcrypt.dll", "BCryptGenerateKeyPair");
   decltype(&BCryptFinalizeKeyPair) finalize =
       Find<decltype(finalize)>(L"bcrypt.dll", "BCryptFinalizeKeyPair");
-  decltype(&BCryptExportKey) exportKey = Find<decltype(exportKey)>(L"bcrypt.dll", "BCryptExportKey");
+  decltype(&BCryptExportKey) exportKey =
+      Find<decltype(exportKey)>(L"bcrypt.dll", "BCryptExportKey");
   decltype(&BCryptImportKeyPair) importKey =
       Find<decltype(importKey)>(L"bcrypt.dll", "BCryptImportKeyPair");
   decltype(&BCryptDestroyKey) destroy = Find<decltype(destroy)>(L"bcrypt.dll", "BCryptDestroyKey");
   decltype(&BCryptSignHash) sign = Find<decltype(sign)>(L"bcrypt.dll", "BCryptSignHash");
   decltype(&BCryptVerifySignature) verify =
       Find<decltype(verify)>(L"bcrypt.dll", "BCryptVerifySignature");
-  decltype(&CryptProtectData) protect =
-      Find<decltype(protect)>(L"crypt32.dll", "CryptProtectData");
+  decltype(&CryptProtectData) protect = Find<decltype(protect)>(L"crypt32.dll", "CryptProtectData");
   decltype(&CryptUnprotectData) unprotect =
       Find<decltype(unprotect)>(L"crypt32.dll", "CryptUnprotectData");
   bool found() const {
@@ -84,7 +84,8 @@ class Algorithm {
   }
   std::optional<std::string> Export(const wchar_t* type) {
     ULONG size = 0;
-    if (key_ == nullptr || !BCRYPT_SUCCESS(cng_.exportKey(key_, nullptr, type, nullptr, 0, &size, 0))) {
+    if (key_ == nullptr ||
+        !BCRYPT_SUCCESS(cng_.exportKey(key_, nullptr, type, nullptr, 0, &size, 0))) {
       return std::nullopt;
     }
     std::string blob(size, '\0');
@@ -109,10 +110,9 @@ class Algorithm {
   }
   bool Verify(Sha256Engine::Digest digest, std::string_view signature) {
     auto* bytes = reinterpret_cast<PUCHAR>(const_cast<char*>(signature.data()));
-    return key_ != nullptr &&
-           BCRYPT_SUCCESS(cng_.verify(key_, nullptr, digest.data(),
-                                      static_cast<ULONG>(digest.size()), bytes,
-                                      static_cast<ULONG>(signature.size()), 0));
+    return key_ != nullptr && BCRYPT_SUCCESS(cng_.verify(key_, nullptr, digest.data(),
+                                                         static_cast<ULONG>(digest.size()), bytes,
+                                                         static_cast<ULONG>(signature.size()), 0));
   }
 
  private:

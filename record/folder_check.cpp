@@ -59,10 +59,9 @@ void TellRecord(const RecordSnapshot& record, const FolderCheckOptions& options,
                                        record.check.badSignatures));
   }
   if (record.pendingCheck.badSignatures > 0) {
-    problem(PendingPath(path),
-            SignatureProblemText(record.pendingCheck.badSignatureLine,
-                                 record.pendingCheck.badSignatureWhy,
-                                 record.pendingCheck.badSignatures));
+    problem(PendingPath(path), SignatureProblemText(record.pendingCheck.badSignatureLine,
+                                                    record.pendingCheck.badSignatureWhy,
+                                                    record.pendingCheck.badSignatures));
   }
   if (record.pendingCheck.brokenLine > 0) {
     problem(PendingPath(path), PendingChainText(ChainBrokenText(record.pendingCheck.brokenLine,
@@ -148,15 +147,21 @@ KeyRing StationKeys(const std::string& folder, const std::string& station,
 
 // What is said of a station's key: its fingerprint and from which line on it signs; a key that
 // took another's place in its lines.
-void TellKeys(const RecordSnapshot& record, const KeyRing& keys, FolderCheck& check) {
+void TellKeys(const RecordSnapshot& record, const KeyRing& keys, const FolderCheckOptions& options,
+              FolderCheck& check) {
   if (record.station.empty() || (!record.recordThere && record.pendingLines == 0)) {
     return;
   }
+  if (!keys.keys.empty() && record.check.chained > 0 && !record.check.lastSigned &&
+      record.check.brokenLine == 0) {
+    check.problems.push_back((options.namePaths ? record.path + ":" : std::string()) +
+                             LastLineUnsignedText(record.station));
+  }
   const auto current = std::find_if(keys.keys.begin(), keys.keys.end(),
                                     [](const StationKey& key) { return key.current; });
-  const StationKey* shown = current != keys.keys.end()   ? &*current
-                            : !keys.keys.empty()         ? &keys.keys.front()
-                                                         : nullptr;
+  const StationKey* shown = current != keys.keys.end() ? &*current
+                            : !keys.keys.empty()       ? &keys.keys.front()
+                                                       : nullptr;
   check.stationKeys.push_back(
       shown != nullptr
           ? StationKeyText(record.station, shown->fingerprint, record.check.firstSignedLine)
@@ -191,8 +196,8 @@ FolderCheck CheckRecordFolder(
             JournalWaitingText(attempt.computer, attempt.startTime, hexFile, journal.path));
         break;
       case WaitingJournal::State::kUnderWay:
-        check.notices.push_back(UnderWayText(attempt.startTime, hexFile) + "(" +
-                                attempt.computer + ")");
+        check.notices.push_back(UnderWayText(attempt.startTime, hexFile) + "(" + attempt.computer +
+                                ")");
         break;
       case WaitingJournal::State::kCannotTell:
         check.notices.push_back(CannotTellText(attempt.startTime, hexFile, journal.path));
@@ -255,7 +260,7 @@ FolderCheck CheckRecordFolder(
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     TellRecord(check.records[i], options, check);
-    TellKeys(check.records[i], keys[i], check);
+    TellKeys(check.records[i], keys[i], options, check);
     if (shared[i].first > 0) {
       check.problems.push_back((options.namePaths ? paths[i] + ":" : std::string()) +
                                SharedLinesText(shared[i].first, shared[i].second));

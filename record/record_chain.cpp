@@ -54,9 +54,10 @@ void ChainChecker::BadSignature(std::string_view why) {
   }
 }
 
-void ChainChecker::CheckSignatureOf(std::string_view body, const BurnRecord& record,
-                                    size_t columns, std::string_view before) {
-  if (columns < kFirstSignedColumnCount || record.signature.empty()) {
+void ChainChecker::CheckSignatureOf(std::string_view body, const BurnRecord& record, size_t columns,
+                                    std::string_view before) {
+  check_.lastSigned = columns >= kFirstSignedColumnCount && !record.signature.empty();
+  if (!check_.lastSigned) {
     if (check_.signedLines > 0) {
       BadSignature(kSignatureMissing);
     }

@@ -53,11 +53,12 @@ struct ChainCheck {
   std::string why;           // Why it does not.
   size_t headLine = 0;       // The line that holds the chain looked for; 0 when none does.
   // Signatures, when keys were given to check them with (station_key.h).
-  size_t signedLines = 0;      // Lines that carry a 签名.
-  size_t firstSignedLine = 0;  // The first of them, counting the header as 1.
-  size_t badSignatures = 0;    // Lines whose 签名 does not hold, or is missing after one.
+  size_t signedLines = 0;       // Lines that carry a 签名.
+  size_t firstSignedLine = 0;   // The first of them, counting the header as 1.
+  size_t badSignatures = 0;     // Lines whose 签名 does not hold, or is missing after one.
   size_t badSignatureLine = 0;  // The first of them.
   std::string_view badSignatureWhy;
+  bool lastSigned = false;  // The last chained line carries a 签名.
   // From which line on each key signed (a new one: a station installed anew), in order.
   std::vector<std::pair<size_t, std::string>> keysFrom;
   bool headFound() const { return headLine > 0; }

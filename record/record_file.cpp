@@ -285,13 +285,21 @@ RecordWriter RecordWriter::Open(const std::string& recordPath) {
   if (!writer.key_) {
     writer.notices_.push_back(KeyUnusableText(why));
   } else {
-    if (writer.key_->made) {
+    // A key made now for a record that has lines already (a station installed anew) is told;
+    // its lines show it too, signed from here on by another key.
+    const platform::UniqueHandle record = platform::OpenForReading(recordPath);
+    if (writer.key_->made && record &&
+        platform::FileSize(record).value_or(0) > RecordHeader().size()) {
       writer.notices_.push_back(KeyMadeText(writer.key_->fingerprint, writer.key_->path));
-    } else {
+    }
+    if (!writer.key_->made) {
       writer.oursBefore_.keys.push_back(
           {writer.key_->key.publicPoint, writer.key_->fingerprint, true});
     }
-    for (std::string& said : PublishOwnKey(platform::DirectoryOf(recordPath), *writer.key_)) {
+    const std::string station = StationOfFileName(platform::FileNameOf(recordPath))
+                                    .value_or(ComputerFileName(platform::ComputerName()));
+    for (std::string& said :
+         PublishOwnKey(platform::DirectoryOf(recordPath), station, *writer.key_)) {
       writer.notices_.push_back(std::move(said));
     }
   }

@@ -182,8 +182,7 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
 // key, when it has one) did not sign; the header and blank lines go, and so does a last line that
 // a write left without its end (torn counts its bytes).
 std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
-                                      std::uint64_t* torn = nullptr,
-                                      const KeyRing* ours = nullptr);
+                                      std::uint64_t* torn = nullptr, const KeyRing* ours = nullptr);
 
 // The lines set aside from the pending file (a move under way, or one a program that ended cut
 // short) that the record does not hold yet, as records without a chain, in order; skipped counts

@@ -173,7 +173,7 @@ std::string UnsignedBody(std::string_view body) {
   std::string line(body);
   line += ',';
   return ReadRecordLine(line, record) == LineKind::kRecord ? UnsignedLineBody(std::move(record))
-                                                            : std::string(body);
+                                                           : std::string(body);
 }
 
 std::string ChainedLine(std::string_view body, std::string_view chain) {

@@ -23,6 +23,8 @@ namespace q73::record {
 namespace {
 
 constexpr std::string_view kJournalExtension = ".csv";
+// What a journal's line is signed after, in place of a chain: no chain is this.
+constexpr std::string_view kJournalSigned = "journal";
 
 struct ToolProcess {
   long long id = 0;
@@ -30,26 +32,17 @@ struct ToolProcess {
 };
 
 struct JournalContent {
-  std::vector<BurnRecord> lines;  // The attempt's start, then each line meant for the record.
+  std::vector<BurnRecord> lines;    // The attempt's start, then each line meant for the record.
   std::vector<std::string> bodies;  // Those lines as written, up to their (empty) chain.
   std::optional<ToolProcess> tool;
 };
 
-// The attempt a journal's name names: its name without .csv.
-std::string JournalName(const std::string& path) {
-  std::string name = platform::FileNameOf(path);
-  if (name.ends_with(kJournalExtension)) {
-    name.resize(name.size() - kJournalExtension.size());
-  }
-  return name;
-}
-
-// A line as the journal at path keeps it, signed with the station's key over the journal's name.
-std::string JournalLine(const std::string& path, BurnRecord line) {
+// A line as a journal keeps it, signed with the station's key.
+std::string JournalLine(BurnRecord line) {
   line.chain.clear();
   line.signature.clear();
   if (const std::optional<OwnKey> key = LoadOwnKey(/*make=*/true)) {
-    line.signature = SignatureField(*key, JournalName(path), SignedPart(RecordLineBody(line)));
+    line.signature = SignatureField(*key, kJournalSigned, SignedPart(RecordLineBody(line)));
   }
   return ChainedLine(RecordLineBody(line), "");
 }
@@ -57,9 +50,8 @@ std::string JournalLine(const std::string& path, BurnRecord line) {
 // Whether a journal is the station's (its computer as ComputerFileName writes it): every line
 // names that computer and is signed with one of keys, or, while the station has none, by none
 // (a journal of a version before keys).
-bool IsStationsJournal(const std::string& path, const JournalContent& content,
-                       std::string_view station, const KeyRing& keys) {
-  const std::string name = JournalName(path);
+bool IsStationsJournal(const JournalContent& content, std::string_view station,
+                       const KeyRing& keys) {
   for (size_t i = 0; i < content.lines.size(); ++i) {
     const BurnRecord& line = content.lines[i];
     if (!IsStationLine(line, station)) {
@@ -68,7 +60,7 @@ bool IsStationsJournal(const std::string& path, const JournalContent& content,
     const SignatureState state =
         keys.keys.empty()
             ? (line.signature.empty() ? SignatureState::kHolds : SignatureState::kUnknownKey)
-            : CheckSignature(keys, name, SignedPart(content.bodies[i]), line.signature);
+            : CheckSignature(keys, kJournalSigned, SignedPart(content.bodies[i]), line.signature);
     if (state != SignatureState::kHolds) {
       return false;
     }
@@ -285,7 +277,7 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
   }
   journal.path_ = folder + begun.attemptId + std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.AppendFlushed(JournalLine(journal.path_, begun))) {
+  if (!file.ok() || !file.AppendFlushed(JournalLine(begun))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -314,7 +306,7 @@ bool AttemptJournal::NoteTool(long long processId, const std::string& start) {
 }
 
 bool AttemptJournal::Expect(const BurnRecord& line) {
-  return file_ && file_->AppendFlushed(JournalLine(path_, line));
+  return file_ && file_->AppendFlushed(JournalLine(line));
 }
 
 void AttemptJournal::Finish() {
@@ -357,7 +349,7 @@ void RecoverJournals(const std::string& journalsOf, const std::string& recordPat
       platform::RemoveFile(path);
       continue;
     }
-    if (!IsStationsJournal(path, *content, station, ours)) {
+    if (!IsStationsJournal(*content, station, ours)) {
       recovery.foreign.push_back(path);  // Planted: it stays, named, and blocks nothing.
       continue;
     }
@@ -458,7 +450,7 @@ std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool 
       }
       keys[station] = std::move(ring);
     }
-    if (!IsStationsJournal(path, *content, station, keys[station])) {
+    if (!IsStationsJournal(*content, station, keys[station])) {
       if (foreign != nullptr) {
         foreign->push_back(path);
       }

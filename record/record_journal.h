@@ -17,8 +17,8 @@
 //   journals are never taken for vm's; the start is to the millisecond. The name without .csv
 //   is the attempt's identity (尝试), which every line of the attempt carries into the record.
 //
-// Each of a journal's lines is signed with the station's key over the journal's name
-// (station_key.h): a journal planted in the folder by anyone else is never taken in.
+// Each of a journal's lines is signed with the station's key (station_key.h), after "journal" in
+// place of a chain: a journal planted in the folder by anyone else is never taken in.
 #pragma once
 
 #include <chrono>

@@ -36,8 +36,10 @@ std::string Base64(std::string_view bytes) {
   std::string text;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
+    if (i + 1 < bytes.size())
+      value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size())
+      value |= static_cast<unsigned char>(bytes[i + 2]);
     text += kBase64[(value >> 18) & 63];
     text += kBase64[(value >> 12) & 63];
     text += i + 1 < bytes.size() ? kBase64[(value >> 6) & 63] : '=';
@@ -267,9 +269,9 @@ SignatureState CheckSignature(const KeyRing& keys, std::string_view before,
     *fingerprint = key->fingerprint;
   }
   const std::optional<std::string> signature = FromHex(field.substr(colon + 1));
-  return signature && platform::SignatureHolds(
-                          key->point, std::string(before) + "\n" + std::string(signedPart),
-                          *signature)
+  return signature &&
+                 platform::SignatureHolds(
+                     key->point, std::string(before) + "\n" + std::string(signedPart), *signature)
              ? SignatureState::kHolds
              : SignatureState::kDoesNotHold;
 }
@@ -287,10 +289,10 @@ KeyRing PublishedKeys(const std::string& recordFolder, std::string_view station)
   for (const std::string& name : names) {
     // <station>.pem, or <station>.<key id>.pem.
     const bool isCurrent = name == current;
-    const bool earlier =
-        name.size() == station.size() + 1 + kKeyIdSize + kPemExtension.size() &&
-        name.starts_with(std::string(station) + ".") && name.ends_with(kPemExtension) &&
-        FromHex(std::string_view(name).substr(station.size() + 1, kKeyIdSize));
+    const bool earlier = name.size() == station.size() + 1 + kKeyIdSize + kPemExtension.size() &&
+                         name.starts_with(std::string(station) + ".") &&
+                         name.ends_with(kPemExtension) &&
+                         FromHex(std::string_view(name).substr(station.size() + 1, kKeyIdSize));
     if (!isCurrent && !earlier) {
       continue;
     }
@@ -308,11 +310,11 @@ KeyRing PublishedKeys(const std::string& recordFolder, std::string_view station)
   return ring;
 }
 
-std::vector<std::string> PublishOwnKey(const std::string& recordFolder, const OwnKey& key) {
+std::vector<std::string> PublishOwnKey(const std::string& recordFolder, std::string_view station,
+                                       const OwnKey& key) {
   std::vector<std::string> said;
-  const std::string station = ComputerFileName(platform::ComputerName());
   const std::string folder = StationsFolder(recordFolder);
-  const std::string path = folder + station + std::string(kPemExtension);
+  const std::string path = folder + std::string(station) + std::string(kPemExtension);
   const std::string pem = PublicKeyPem(key.key.publicPoint);
   bool read = false;
   const std::string published = ReadWholeFile(path, &read);
@@ -323,8 +325,8 @@ std::vector<std::string> PublishOwnKey(const std::string& recordFolder, const Ow
   if (read) {
     if (key.made && point) {
       // The key this station had before it was installed anew: what it signed still verifies.
-      const std::string earlier =
-          folder + station + "." + KeyId(KeyFingerprint(*point)) + std::string(kPemExtension);
+      const std::string earlier = folder + std::string(station) + "." +
+                                  KeyId(KeyFingerprint(*point)) + std::string(kPemExtension);
       if (!platform::IsExistingFile(earlier)) {
         WritePublished(earlier, published);
       }
@@ -336,7 +338,6 @@ std::vector<std::string> PublishOwnKey(const std::string& recordFolder, const Ow
     said.push_back(KeyNotPublishedText(path, platform::SystemErrorText(cause)));
     return said;
   }
-  said.push_back(KeyPublishedText(path, key.fingerprint));
   return said;
 }
 

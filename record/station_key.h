@@ -14,7 +14,7 @@
 //
 // 签名 is "<key id>:<r and s in 128 hex digits>", over the line's predecessor's chain, a line
 // feed, and the line up to the comma before its 签名. A journal's lines are signed the same way
-// over the journal's name (the attempt's identity) in place of a chain.
+// after the word journal in place of a chain.
 #pragma once
 
 #include <map>
@@ -79,9 +79,11 @@ std::string StationsFolder(const std::string& recordFolder);
 // The keys a station (its name as ComputerFileName writes it) published: stations/<station>.pem
 // first, then those that a new key replaced.
 KeyRing PublishedKeys(const std::string& recordFolder, std::string_view station);
-// Puts this station's public key into stations/<computer>.pem unless it is there already: a
+// Puts this station's public key into stations/<station>.pem unless it is there already: a
 // key published there that is not this station's is said (and, when this key was made now, kept
-// as an earlier one). What the log says of it.
-std::vector<std::string> PublishOwnKey(const std::string& recordFolder, const OwnKey& key);
+// as an earlier one). station: whose record the key signs, as its file's name says it (this
+// computer's). What the log says of it.
+std::vector<std::string> PublishOwnKey(const std::string& recordFolder, std::string_view station,
+                                       const OwnKey& key);
 
 }  // namespace q73::record

@@ -256,14 +256,13 @@ inline constexpr std::string_view kKeyCannotBeMade = "系统无法生成或保�
 inline std::string KeyUnreadableText(const std::string& path) {
   return path + "(不是本机的签名密钥,或已损坏)";
 }
+// A key made for a record that has lines already: a station installed anew, or its key lost.
 inline std::string KeyMadeText(const std::string& fingerprint, const std::string& path) {
-  return "签名密钥:本工位新建了签名密钥,指纹 " + fingerprint + "(私钥在 " + path + ")";
+  return "签名密钥:本工位新建了签名密钥(记录里已经有行:重新安装过,或原来的密钥丢了),指纹 " +
+         fingerprint + "(私钥在 " + path + ");以后的行用它签名";
 }
 inline std::string KeyUnusableText(const std::string& why) {
   return "签名密钥:用不了,写入的行没有签名:" + why;
-}
-inline std::string KeyPublishedText(const std::string& path, const std::string& fingerprint) {
-  return "签名密钥:公钥已发布到 " + path + ",指纹 " + fingerprint;
 }
 inline std::string PublishedKeyDiffersText(const std::string& path) {
   return "签名密钥:记录文件夹里的 " + path + " 不是本工位的公钥(被换过),重新发布本工位的";
@@ -289,15 +288,21 @@ inline std::string StationWithoutKeyText(const std::string& station, size_t firs
 }
 inline std::string KeyChangedText(const std::string& station, size_t line,
                                   const std::string& fingerprint) {
-  return "工位 " + station + " 自第 " + std::to_string(line) + " 行起换了密钥,指纹 " +
-         fingerprint + "(重新安装过?请与纸上记下的指纹核对)";
+  return "工位 " + station + " 自第 " + std::to_string(line) + " 行起换了密钥,指纹 " + fingerprint +
+         "(重新安装过?请与纸上记下的指纹核对)";
 }
-inline std::string PinnedKeyMissingText(const std::string& station, const std::string& fingerprint) {
+inline std::string PinnedKeyMissingText(const std::string& station,
+                                        const std::string& fingerprint) {
   return "钉住的工位 " + station + " 的公钥 " + fingerprint + " 不在记录文件夹的 stations 里";
 }
 inline std::string PublishedNotPinnedText(const std::string& station,
                                           const std::string& fingerprint) {
   return "工位 " + station + " 发布的公钥 " + fingerprint + " 不是钉住的那把";
+}
+// A station with a key signs every line it writes: a record whose last line is not signed was
+// written anew without the key (its signatures left out), or its key was published for nothing.
+inline std::string LastLineUnsignedText(const std::string& station) {
+  return "工位 " + station + " 有公钥,但它记录的最后一行没有签名:记录可能被没有密钥的人重写过";
 }
 inline constexpr std::string_view kSignatureDoesNotHold =
     "签名与工位的公钥不符:这一行写下后被改过,或由没有本工位密钥的人写入";

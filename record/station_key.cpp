@@ -189,7 +189,9 @@ std::optional<OwnKey> LoadOwnKey(bool make, std::string* error) {
   if (path.empty()) {
     return fail(std::string(kNoKeyPlace));
   }
-  if (const auto known = loaded.find(path); known != loaded.end()) {
+  // A key removed meanwhile is no longer this station's: read or made again, and told.
+  if (const auto known = loaded.find(path);
+      known != loaded.end() && platform::IsExistingFile(path)) {
     return known->second;
   }
   bool read = false;

@@ -20,11 +20,30 @@
 #include "app/texts.h"
 #include "app/window_placement.h"
 #include "platform/paths.h"
+#include "platform/system_library_win32.h"
 #include "platform/utf16_win32.h"
 
 namespace q73::app {
 
 namespace {
+
+// winmm.dll is no known DLL: loaded from System32 when the first tone plays, never imported.
+bool tonePlayed = false;
+
+void PlayFromMemory(LPCWSTR sound, DWORD flags) {
+  using Play = decltype(&PlaySoundW);
+  static const Play play = platform::SystemFunction<Play>(L"winmm.dll", "PlaySoundW");
+  if (play != nullptr) {
+    tonePlayed = true;
+    play(sound, nullptr, flags);
+  }
+}
+
+void StopTone() {
+  if (tonePlayed) {
+    PlayFromMemory(nullptr, 0);
+  }
+}
 
 // Messages and timers of our own.
 constexpr UINT kRunPostedTask = WM_APP + 1;  // lParam: a std::function<void()>* to run.
@@ -157,7 +176,7 @@ Win32MainWindow::~Win32MainWindow() {
     }
   }
   // No sound may go on playing from memory that is gone.
-  ::PlaySoundW(nullptr, nullptr, 0);
+  StopTone();
 }
 
 void Win32MainWindow::Run() {
@@ -945,8 +964,8 @@ void Win32MainWindow::ShowNotice(NoticeKind kind, const std::string& headline,
 void Win32MainWindow::PlayTone(Sound sound) {
   // From memory, without waiting: where the system has no sound device nothing is heard and
   // nothing waits.
-  ::PlaySoundW(reinterpret_cast<LPCWSTR>(SoundWav(sound).data()), nullptr,
-               SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+  PlayFromMemory(reinterpret_cast<LPCWSTR>(SoundWav(sound).data()),
+                 SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }
 
 void Win32MainWindow::HideBurnOutcome() {

@@ -8,8 +8,9 @@ LINE-1, LINE-2 and LINE-3 burn lot LOT-A of GTIN 04012345678901 from 2026-12-01 
 passes, a failure retried, a time-out and its late end (one attempt), a device burnt on two
 stations with other bytes, an attempt whose program ended during the burn (未结束), a failure
 whose tool output holds markup and whose note would be a formula, a tool not found, a burn
-without a serial number, a burn at 23:30 local time west of UTC, a line of lot LOT-B, and a
-line that waits in LINE-3's pending file. --today: the three days end today instead.
+without a serial number, a burn at 19:00 local time west of UTC (the next day in UTC, yet never
+more than a day ahead of now with --today), a line of lot LOT-B, and a line that waits in
+LINE-3's pending file. --today: the three days end today instead.
 --big: LINE-9 burnt LINES devices of lot LOT-Z before them, so that reading takes a while.
 --long: LINE-4 failed once, on 2026-12-04, with a HEX file deep in folders and a tool that
 wrote one line of 3,000 characters before the reason.
@@ -93,7 +94,7 @@ def main(folder):
              note=UNFINISHED),
         burn("2026-12-03T11:00:00+08:00", "失败", 3, "SN006", "LOT-A", "bob", "LINE-2",
              output='<script>alert(1)</script> & "x"', note="=cmd|' /C calc'!A0"),
-        burn("2026-12-03T23:30:00-05:00", "成功", 0, "SN009", "LOT-A", "bob", "LINE-2"),
+        burn("2026-12-03T19:00:00-05:00", "成功", 0, "SN009", "LOT-A", "bob", "LINE-2"),
     ])
     write_record(os.path.join(folder, "burns-LINE-3.csv"), [
         burn("2026-12-02T09:00:00+08:00", "成功", 0, "", "", "carol", "LINE-3",

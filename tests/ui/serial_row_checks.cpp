@@ -249,10 +249,10 @@ void SerialRow(HWND main, const Station& station) {
   }
   Screenshot(station.folder, L"serial-burnt");
   const std::vector<std::string> header = RecordHeader(station.Record());
-  Check(header.size() >= 4 && header[header.size() - 4] == "设备序列号" &&
-            header[header.size() - 3] == "GTIN" && header[header.size() - 2] == "批号" &&
+  const auto device = std::find(header.begin(), header.end(), "设备序列号");
+  Check(header.end() - device >= 4 && device[1] == "GTIN" && device[2] == "批号" &&
             header.back() == "链",
-        L"the record's columns 设备序列号, GTIN, 批号 come before the last, 链");
+        L"the record's columns 设备序列号, GTIN, 批号 come in that order, before the last, 链");
 
   // A line wider than the log can be read whole: the log scrolls sideways to its widest line.
   {

@@ -125,11 +125,17 @@ bool SignatureHolds(std::string_view publicPoint, std::string_view message,
   if (publicPoint.size() != kPublicPointSize || signature.size() != kSignatureSize) {
     return false;
   }
-  std::string info(reinterpret_cast<const char*>(kPublicKeyInfoPrefix),
-                   sizeof kPublicKeyInfoPrefix);
-  info += publicPoint;
-  const auto* infoBytes = reinterpret_cast<const unsigned char*>(info.data());
-  const Key key(d2i_PUBKEY(nullptr, &infoBytes, static_cast<long>(info.size())));
+  // A record's lines are checked with one key after another: the last one read is kept.
+  thread_local std::string lastPoint;
+  thread_local Key key;
+  if (!key || lastPoint != publicPoint) {
+    std::string info(reinterpret_cast<const char*>(kPublicKeyInfoPrefix),
+                     sizeof kPublicKeyInfoPrefix);
+    info += publicPoint;
+    const auto* infoBytes = reinterpret_cast<const unsigned char*>(info.data());
+    key.reset(d2i_PUBKEY(nullptr, &infoBytes, static_cast<long>(info.size())));
+    lastPoint = publicPoint;
+  }
   std::unique_ptr<ECDSA_SIG, FreeSignature> numbers(ECDSA_SIG_new());
   if (!key || !numbers) {
     return false;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -173,13 +174,22 @@ bool SignatureHolds(std::string_view publicPoint, std::string_view message,
       signature.size() != kSignatureSize) {
     return false;
   }
-  BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
-  std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
-  blob += publicPoint.substr(1);
-  Algorithm algorithm;
+  // A record's lines are checked with one key after another: the last one imported is kept.
+  thread_local std::string lastPoint;
+  thread_local std::unique_ptr<Algorithm> algorithm;
+  if (!algorithm || lastPoint != publicPoint) {
+    BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+    std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
+    blob += publicPoint.substr(1);
+    algorithm = std::make_unique<Algorithm>();
+    lastPoint = publicPoint;
+    if (!algorithm->Import(BCRYPT_ECCPUBLIC_BLOB, blob)) {
+      algorithm.reset();
+      return false;
+    }
+  }
   const std::optional<Sha256Engine::Digest> digest = DigestOf(message);
-  return digest && algorithm.Import(BCRYPT_ECCPUBLIC_BLOB, blob) &&
-         algorithm.Verify(*digest, signature);
+  return digest && algorithm->Verify(*digest, signature);
 }
 
 std::optional<std::string> ProtectForMachine(std::string_view bytes) {

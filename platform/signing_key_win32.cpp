@@ -5,7 +5,9 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -174,19 +176,26 @@ bool SignatureHolds(std::string_view publicPoint, std::string_view message,
       signature.size() != kSignatureSize) {
     return false;
   }
-  // A record's lines are checked with one key after another: the last one imported is kept.
-  thread_local std::string lastPoint;
-  thread_local std::unique_ptr<Algorithm> algorithm;
-  if (!algorithm || lastPoint != publicPoint) {
-    BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
-    std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
-    blob += publicPoint.substr(1);
-    algorithm = std::make_unique<Algorithm>();
-    lastPoint = publicPoint;
-    if (!algorithm->Import(BCRYPT_ECCPUBLIC_BLOB, blob)) {
-      algorithm.reset();
-      return false;
+  // Each key imported once and kept for the program's life (a folder has a few), used by every
+  // reader thread: a key is only read by a verification.
+  static std::mutex mutex;
+  static auto* const keys = new std::map<std::string, std::unique_ptr<Algorithm>>();
+  Algorithm* algorithm = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<Algorithm>& known = (*keys)[std::string(publicPoint)];
+    if (!known) {
+      BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+      std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
+      blob += publicPoint.substr(1);
+      auto imported = std::make_unique<Algorithm>();
+      if (!imported->Import(BCRYPT_ECCPUBLIC_BLOB, blob)) {
+        keys->erase(std::string(publicPoint));
+        return false;
+      }
+      known = std::move(imported);
     }
+    algorithm = known.get();
   }
   const std::optional<Sha256Engine::Digest> digest = DigestOf(message);
   return digest && algorithm->Verify(*digest, signature);

@@ -102,12 +102,16 @@ void Rechain(const std::string& path,
 }
 
 TEST_F(StationKeyTest, MadeAtTheFirstLineKeptPrivateAndPublished) {
+#ifndef _WIN32  // On Windows the machine's key is every test's.
   EXPECT_FALSE(LoadOwnKey(/*make=*/false).has_value());
+#endif
   Append(Burn("2026-12-01T09:00:00+08:00", "SN1"));
   const std::optional<OwnKey> key = LoadOwnKey(false);
   ASSERT_TRUE(key.has_value());
+#ifdef _WIN32
+  EXPECT_EQ(key->path, platform::MachineDataFolder().value_or("") + "station-key.bin");
+#else
   EXPECT_EQ(key->path, folder.Path("data") + "/q73fit/station-key.bin");
-#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(stat(key->path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -64,6 +64,10 @@ inline const std::vector<CommandSpec>& CommandTable() {
         {"--head", "STATION=CHAIN",
          "同时检查以前记下的这个工位的一环还在它的记录里(可以发现末尾被删掉的行);可以给多次;"
          "只检查本机时可以只写链",
+         true},
+        {"--key", "STATION=FINGERPRINT",
+         "这个工位的行只能由指纹是这个的公钥签名(纸上记下的指纹);可以给多次;"
+         "只检查本机时可以只写指纹",
          true}},
        RunVerifyRecord,
        /*leavesRecordAlone=*/true},

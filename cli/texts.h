@@ -119,6 +119,9 @@ inline constexpr std::string_view kNotAStationsFile = "不是哪个工位的记�
 inline std::string HeadWithoutStationText(std::string_view head) {
   return "--head " + std::string(head) + ":和 --all 一起时要写明是哪个工位的,写成 --head 工位=链";
 }
+inline std::string NotAKeyText(std::string_view key) {
+  return "--key " + std::string(key) + " 不是公钥指纹(要写成 工位=64 位十六进制数,或只写指纹)";
+}
 inline std::string NotAHeadText(std::string_view head) {
   return "--head " + std::string(head) + " 不是一环链(要写成 工位=64 位十六进制数,或只写链)";
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
@@ -41,6 +42,25 @@ int RunVerifyRecord(const Arguments& arguments) {
     }
     heads[record::ComputerFileName(station)] = chain;
   }
+  // --key STATION=FINGERPRINT, or --key FINGERPRINT for this station's record.
+  std::map<std::string, std::set<std::string>> keys;
+  for (const std::string& key : arguments.Values("--key")) {
+    const size_t equals = key.rfind('=');
+    const std::string station = equals == std::string::npos
+                                    ? record::ComputerFileName(platform::ComputerName())
+                                    : key.substr(0, equals);
+    std::string fingerprint = equals == std::string::npos ? key : key.substr(equals + 1);
+    std::erase_if(fingerprint, [](char c) { return c == ' ' || c == ':' || c == '-'; });
+    for (char& c : fingerprint) {
+      c = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (!platform::IsSha256Text(fingerprint) || station.empty() ||
+        (equals == std::string::npos && everyStation)) {
+      platform::WriteError("q73fit: " + NotAKeyText(key) + "\n");
+      return kExitUsage;
+    }
+    keys[record::ComputerFileName(station)].insert(fingerprint);
+  }
   const RecordFiles files = RecordFilesToRead(everyStation, /*withPending=*/true);
   if (!files.ok) {
     return kExitFailed;
@@ -49,6 +69,7 @@ int RunVerifyRecord(const Arguments& arguments) {
   options.everyComputer = everyStation;
   options.namePaths = everyStation;
   options.heads = heads;
+  options.pinnedKeys = keys;
   options.now = std::chrono::duration_cast<std::chrono::seconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
@@ -71,6 +92,9 @@ int RunVerifyRecord(const Arguments& arguments) {
     if (file.recordThere && file.check.intact() && !file.lastLineNotEnded) {
       platform::WriteOut(prefix + record::ChainCheckText(file.check) + "\n");
     }
+  }
+  for (const std::string& key : check.stationKeys) {
+    platform::WriteOut(key + "\n");
   }
   for (const std::string& found : check.headsFound) {
     platform::WriteOut(found + "\n");

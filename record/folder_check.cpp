@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "record/record_file.h"
 #include "record/record_location.h"
+#include "record/station_key.h"
 #include "record/texts.h"
 
 namespace q73::record {
@@ -52,6 +53,15 @@ void TellRecord(const RecordSnapshot& record, const FolderCheckOptions& options,
   }
   if (!record.recordThere && (record.pendingLines > 0 || record.setAsideLines > 0)) {
     problem(path, kPendingWithoutRecord);
+  }
+  if (record.check.badSignatures > 0) {
+    problem(path, SignatureProblemText(record.check.badSignatureLine, record.check.badSignatureWhy,
+                                       record.check.badSignatures));
+  }
+  if (record.pendingCheck.badSignatures > 0) {
+    problem(PendingPath(path), SignatureProblemText(record.pendingCheck.badSignatureLine,
+                                                    record.pendingCheck.badSignatureWhy,
+                                                    record.pendingCheck.badSignatures));
   }
   if (record.pendingCheck.brokenLine > 0) {
     problem(PendingPath(path), PendingChainText(ChainBrokenText(record.pendingCheck.brokenLine,
@@ -99,9 +109,66 @@ void TellFallback(const std::string& folder, FolderCheck& check) {
   if (lines > 0) {
     check.problems.push_back(FallbackLinesText(lines, fallback));
   }
-  const std::vector<WaitingJournal> journals = WaitingJournals(fallback, /*allComputers=*/false);
+  std::vector<std::string> foreign;
+  const std::vector<WaitingJournal> journals =
+      WaitingJournals(fallback, /*allComputers=*/false, &foreign);
+  for (const std::string& path : foreign) {
+    check.foreignJournals.push_back(path);
+    check.problems.push_back(ForeignJournalText(path));
+  }
   if (!journals.empty()) {
     check.problems.push_back(FallbackJournalsText(journals.size(), JournalFolder(fallback)));
+  }
+}
+
+// The keys a station's lines are checked with: those it published, or of them those pinned.
+KeyRing StationKeys(const std::string& folder, const std::string& station,
+                    const FolderCheckOptions& options, FolderCheck& check) {
+  KeyRing published = PublishedKeys(folder, station);
+  const auto pinned = options.pinnedKeys.find(station);
+  if (pinned == options.pinnedKeys.end()) {
+    return published;
+  }
+  KeyRing ring;
+  for (const StationKey& key : published.keys) {
+    if (pinned->second.contains(key.fingerprint)) {
+      ring.keys.push_back(key);
+    } else if (key.current) {
+      check.problems.push_back(PublishedNotPinnedText(station, key.fingerprint));
+    }
+  }
+  for (const std::string& fingerprint : pinned->second) {
+    if (ring.Find(fingerprint) == nullptr) {
+      check.problems.push_back(PinnedKeyMissingText(station, fingerprint));
+    }
+  }
+  return ring;
+}
+
+// What is said of a station's key: its fingerprint and from which line on it signs; a key that
+// took another's place in its lines.
+void TellKeys(const RecordSnapshot& record, const KeyRing& keys, const FolderCheckOptions& options,
+              FolderCheck& check) {
+  if (record.station.empty() || (!record.recordThere && record.pendingLines == 0)) {
+    return;
+  }
+  if (!keys.keys.empty() && record.check.chained > 0 && !record.check.lastSigned &&
+      record.check.brokenLine == 0) {
+    check.problems.push_back((options.namePaths ? record.path + ":" : std::string()) +
+                             LastLineUnsignedText(record.station));
+  }
+  const auto current = std::find_if(keys.keys.begin(), keys.keys.end(),
+                                    [](const StationKey& key) { return key.current; });
+  const StationKey* shown = current != keys.keys.end() ? &*current
+                            : !keys.keys.empty()       ? &keys.keys.front()
+                                                       : nullptr;
+  check.stationKeys.push_back(
+      shown != nullptr
+          ? StationKeyText(record.station, shown->fingerprint, record.check.firstSignedLine)
+          : StationWithoutKeyText(record.station, record.check.firstSignedLine));
+  for (size_t i = 1; i < record.check.keysFrom.size(); ++i) {
+    check.notices.push_back(KeyChangedText(record.station, record.check.keysFrom[i].first,
+                                           record.check.keysFrom[i].second));
   }
 }
 
@@ -114,7 +181,11 @@ FolderCheck CheckRecordFolder(
   FolderCheck check;
   // Attempts under way or left behind: the record is not whole while they wait, and each counts
   // in place of the lines its attempt has so far.
-  check.journals = WaitingJournals(RecordPath(folder), options.everyComputer);
+  check.journals =
+      WaitingJournals(RecordPath(folder), options.everyComputer, &check.foreignJournals);
+  for (const std::string& path : check.foreignJournals) {
+    check.problems.push_back(ForeignJournalText(path));
+  }
   std::vector<BurnRecord> journalled;
   for (const WaitingJournal& journal : check.journals) {
     const BurnRecord& attempt = journal.attempt;
@@ -125,8 +196,8 @@ FolderCheck CheckRecordFolder(
             JournalWaitingText(attempt.computer, attempt.startTime, hexFile, journal.path));
         break;
       case WaitingJournal::State::kUnderWay:
-        check.notices.push_back(UnderWayText(attempt.startTime, hexFile) + "(" +
-                                attempt.computer + ")");
+        check.notices.push_back(UnderWayText(attempt.startTime, hexFile) + "(" + attempt.computer +
+                                ")");
         break;
       case WaitingJournal::State::kCannotTell:
         check.notices.push_back(CannotTellText(attempt.startTime, hexFile, journal.path));
@@ -140,6 +211,13 @@ FolderCheck CheckRecordFolder(
       options.paths.empty() ? RecordsInFolder(folder) : options.paths;
   const std::vector<std::pair<size_t, std::string>> shared = SharedPrefixes(paths);
   check.records.resize(paths.size());
+  std::vector<KeyRing> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (const std::optional<std::string> station =
+            StationOfFileName(platform::FileNameOf(paths[i]))) {
+      keys[i] = StationKeys(folder, *station, options, check);
+    }
+  }
   // Each file read and checked on a thread of its own, as many at once as the computer has
   // cores: ten stations' years cost what the slowest file costs.
   std::atomic<size_t> next{0};
@@ -148,6 +226,7 @@ FolderCheck CheckRecordFolder(
       SnapshotOptions each;
       each.now = options.now;
       each.sharedLines = shared[i].first;
+      each.keys = &keys[i];
       if (const std::optional<std::string> station =
               StationOfFileName(platform::FileNameOf(paths[i]))) {
         if (const auto head = options.heads.find(*station); head != options.heads.end()) {
@@ -181,6 +260,7 @@ FolderCheck CheckRecordFolder(
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     TellRecord(check.records[i], options, check);
+    TellKeys(check.records[i], keys[i], options, check);
     if (shared[i].first > 0) {
       check.problems.push_back((options.namePaths ? paths[i] + ":" : std::string()) +
                                SharedLinesText(shared[i].first, shared[i].second));
@@ -196,6 +276,12 @@ FolderCheck CheckRecordFolder(
       check.problems.push_back(StationHeadMissingText(station, head));
     } else {
       check.headsFound.push_back(StationHeadFoundText(station, head, record->check.headLine));
+    }
+  }
+  for (const auto& [station, pinned] : options.pinnedKeys) {
+    if (std::none_of(check.records.begin(), check.records.end(),
+                     [&](const RecordSnapshot& r) { return r.station == station; })) {
+      check.problems.push_back(NoSuchStationText(station));
     }
   }
   TellFallback(folder, check);

@@ -2,7 +2,9 @@
 // say, the same way. Every station's file is read once (on threads of their own) and checked
 // (record_snapshot.h); then what only the folder shows: two files that hold the same lines, a
 // station's head noted earlier that is no longer in its file, attempts that journals hold, and
-// this station's lines kept in the fallback folder while the record folder took nothing.
+// this station's lines kept in the fallback folder while the record folder took nothing; and each
+// station's signatures, with the keys it published in stations/ or those pinned (station_key.h),
+// and journals that their station did not sign.
 //
 // Problems are reasons not to take the record as whole and unaltered (red, exit 1); notices are
 // what is told without doubting it (amber): attempts under way, one that cannot be told, a last
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@ struct FolderCheckOptions {
   std::vector<std::string> paths;            // The records to read; empty: every one in the folder.
   bool everyComputer = true;                 // Journals of every computer, not only this one's.
   std::map<std::string, std::string> heads;  // Chains noted earlier, by station.
+  // Keys noted earlier (their fingerprints), by station: only these may have signed its lines.
+  std::map<std::string, std::set<std::string>> pinnedKeys;
   long long now = 0;  // Seconds since 1970, for start times too far ahead; 0: not checked.
   // A last line without its end is a problem (verify-record), not a notice (the report).
   bool unendedLineIsProblem = true;
@@ -41,6 +46,9 @@ struct FolderCheck {
   std::vector<std::string> problems;
   std::vector<std::string> notices;
   std::vector<std::string> headsFound;  // Where each head asked for was found.
+  // Each station's key: its fingerprint and from which line on it signs.
+  std::vector<std::string> stationKeys;
+  std::vector<std::string> foreignJournals;  // Journals no station's key signed: never counted.
   bool Verified() const { return problems.empty(); }
 };
 

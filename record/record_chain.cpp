@@ -47,6 +47,42 @@ bool ChainChecker::Broken(std::string_view why) {
   return false;
 }
 
+void ChainChecker::BadSignature(std::string_view why) {
+  if (check_.badSignatures++ == 0) {
+    check_.badSignatureLine = number_;
+    check_.badSignatureWhy = why;
+  }
+}
+
+void ChainChecker::CheckSignatureOf(std::string_view body, const BurnRecord& record, size_t columns,
+                                    std::string_view before) {
+  check_.lastSigned = columns >= kFirstSignedColumnCount && !record.signature.empty();
+  if (!check_.lastSigned) {
+    if (check_.signedLines > 0) {
+      BadSignature(kSignatureMissing);
+    }
+    return;
+  }
+  if (check_.signedLines++ == 0) {
+    check_.firstSignedLine = number_;
+  }
+  std::string fingerprint;
+  switch (CheckSignature(*keys_, before, SignedPart(body), record.signature, &fingerprint)) {
+    case SignatureState::kHolds:
+      if (check_.keysFrom.empty() || check_.keysFrom.back().second != fingerprint) {
+        check_.keysFrom.emplace_back(number_, fingerprint);
+      }
+      return;
+    case SignatureState::kUnknownKey:
+      BadSignature(kSignatureKeyUnknown);
+      return;
+    case SignatureState::kUnsigned:
+    case SignatureState::kDoesNotHold:
+      BadSignature(kSignatureDoesNotHold);
+      return;
+  }
+}
+
 bool ChainChecker::AddLine(std::string_view line, bool ended) {
   BurnRecord record;
   size_t columns = 0;
@@ -112,6 +148,9 @@ bool ChainChecker::AddReadLine(std::string_view line, bool ended, LineKind kind,
       return Broken(kOlderHeaderInserted);
     }
     return Broken(kChainDoesNotFollow);
+  }
+  if (keys_ != nullptr) {
+    CheckSignatureOf(*body, record, columns, fromOlderPart ? olderPart_ : previous_);
   }
   previous_ = record.chain;
   if (check_.chained == 0) {

@@ -17,7 +17,10 @@
 //
 // What it shows: a line changed, inserted or removed anywhere but at the end breaks the chain
 // at the next line; lines cut from the end show once a chain noted after them is looked for.
-// What it cannot show: a record written anew whole, chain and all, by someone who knows how.
+// What it cannot show alone: a record written anew whole, chain and all, by someone who knows
+// how. Given the station's keys, it checks each line's 签名 too (station_key.h): such a record
+// then shows at its first line signed without the key; lines of versions before keys are
+// checked by the chain alone, but none may follow a signed line.
 //
 // A pending file (lines waiting beside the record) is chained the same way among its own lines,
 // from the chain's start after its header; lines of a version that left their chain empty may
@@ -29,10 +32,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/unique_handle.h"
 #include "record/line_reader.h"
 #include "record/record_format.h"
+#include "record/station_key.h"
 
 namespace q73::record {
 
@@ -46,6 +52,15 @@ struct ChainCheck {
   size_t brokenLine = 0;     // The first line that does not follow, counting the header as 1.
   std::string why;           // Why it does not.
   size_t headLine = 0;       // The line that holds the chain looked for; 0 when none does.
+  // Signatures, when keys were given to check them with (station_key.h).
+  size_t signedLines = 0;       // Lines that carry a 签名.
+  size_t firstSignedLine = 0;   // The first of them, counting the header as 1.
+  size_t badSignatures = 0;     // Lines whose 签名 does not hold, or is missing after one.
+  size_t badSignatureLine = 0;  // The first of them.
+  std::string_view badSignatureWhy;
+  bool lastSigned = false;  // The last chained line carries a 签名.
+  // From which line on each key signed (a new one: a station installed anew), in order.
+  std::vector<std::pair<size_t, std::string>> keysFrom;
   bool headFound() const { return headLine > 0; }
   bool intact() const { return opened && brokenLine == 0; }
 };
@@ -59,6 +74,8 @@ class ChainChecker {
   enum class File { kRecord, kPending };
   explicit ChainChecker(std::string_view head, File file = File::kRecord)
       : head_(head), file_(file) {}
+  // The station's keys that its signed lines are checked with; none: not checked.
+  void CheckSignaturesWith(const KeyRing* keys) { keys_ = keys; }
   // False once the record is broken: the lines after it say nothing more. ended: an LF ended
   // the line (only the file's last line can lack one).
   bool AddLine(std::string_view line, bool ended = true);
@@ -71,6 +88,9 @@ class ChainChecker {
 
  private:
   bool Broken(std::string_view why);
+  void CheckSignatureOf(std::string_view body, const BurnRecord& record, size_t columns,
+                        std::string_view before);
+  void BadSignature(std::string_view why);
 
   std::string head_;
   File file_;
@@ -81,6 +101,7 @@ class ChainChecker {
   bool olderHeader_ = false;
   bool renewed_ = false;  // That header is the second line: a newer one was put before it.
   std::string olderPart_ = std::string(kChainStart);  // Those lines chained from the header on.
+  const KeyRing* keys_ = nullptr;
   ChainCheck check_;
 };
 

@@ -109,10 +109,11 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
     }
     if (!chained) {
       if (line->ended) {
-        bodies.emplace_back(body ? *body : line->text);
+        bodies.push_back(kind == LineKind::kRecord ? UnsignedLineBody(record)
+                                                   : std::string(line->text));
       }
     } else if (body && line->ended && platform::IsSha256Text(record.chain)) {
-      later = Later{std::string(*body), std::string(line->text), line->start};
+      later = Later{UnsignedLineBody(record), std::string(line->text), line->start};
     }
     far = StartSeconds(record.startTime).value_or(0) < since || ++read >= most;
   }
@@ -125,7 +126,8 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
   return bodies;
 }
 
-std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file, std::uint64_t* torn) {
+std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file, std::uint64_t* torn,
+                                      const KeyRing* ours) {
   std::vector<WaitingLine> lines;
   BurnRecord record;
   // The chain a line of the file follows among its own lines; after one that does not follow,
@@ -158,8 +160,12 @@ std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file, std::u
           lines.push_back({std::string(body ? *body : line), true});  // An older version's.
           break;
         }
-        if (ChainAfter(previous, *body) == record.chain ||
-            ChainAfter(lastGood, *body) == record.chain) {
+        const bool afterPrevious = ChainAfter(previous, *body) == record.chain;
+        const bool signedByUs =
+            ours == nullptr ||
+            CheckSignature(*ours, afterPrevious ? previous : lastGood, SignedPart(*body),
+                           record.signature) == SignatureState::kHolds;
+        if ((afterPrevious || ChainAfter(lastGood, *body) == record.chain) && signedByUs) {
           lines.push_back({std::string(*body), true});
           lastGood = record.chain;
         } else {
@@ -272,6 +278,31 @@ RecordWriter::~RecordWriter() = default;
 RecordWriter RecordWriter::Open(const std::string& recordPath) {
   RecordWriter writer(recordPath);
   platform::CreateFolders(platform::DirectoryOf(recordPath));
+  // Made at the station's first line; its public half published beside the records, and
+  // published again when what is there is not it.
+  std::string why;
+  writer.key_ = LoadOwnKey(/*make=*/true, &why);
+  if (!writer.key_) {
+    writer.notices_.push_back(KeyUnusableText(why));
+  } else {
+    // A key made now for a record that has lines already (a station installed anew) is told;
+    // its lines show it too, signed from here on by another key.
+    const platform::UniqueHandle record = platform::OpenForReading(recordPath);
+    if (writer.key_->made && record &&
+        platform::FileSize(record).value_or(0) > RecordHeader().size()) {
+      writer.notices_.push_back(KeyMadeText(writer.key_->fingerprint, writer.key_->path));
+    }
+    if (!writer.key_->made) {
+      writer.oursBefore_.keys.push_back(
+          {writer.key_->key.publicPoint, writer.key_->fingerprint, true});
+    }
+    const std::string station = StationOfFileName(platform::FileNameOf(recordPath))
+                                    .value_or(ComputerFileName(platform::ComputerName()));
+    for (std::string& said :
+         PublishOwnKey(platform::DirectoryOf(recordPath), station, *writer.key_)) {
+      writer.notices_.push_back(std::move(said));
+    }
+  }
   platform::LockedFile record = platform::LockedFile::Open(recordPath);
   if (!record.ok()) {
     if (!record.heldElsewhere()) {
@@ -398,6 +429,21 @@ bool RecordWriter::RenewHeader() {
   return true;
 }
 
+const KeyRing* RecordWriter::OursBefore() const {
+  return oursBefore_.keys.empty() ? nullptr : &oursBefore_;
+}
+
+std::string RecordWriter::Signed(std::string_view chain, std::string_view body) const {
+  BurnRecord record;
+  if (ReadRecordLine(ChainedLine(body, ""), record) != LineKind::kRecord) {
+    return std::string(body);
+  }
+  record.chain.clear();
+  const std::string unsignedBody = UnsignedLineBody(record);
+  record.signature = key_ ? SignatureField(*key_, chain, SignedPart(unsignedBody)) : "";
+  return RecordLineBody(record);
+}
+
 bool RecordWriter::AppendWaiting(std::vector<WaitingLine> lines) {
   // A move that a program began and did not finish may have put some of them in already.
   long long since = 0;
@@ -415,7 +461,8 @@ bool RecordWriter::AppendWaiting(std::vector<WaitingLine> lines) {
     return false;
   }
   std::erase_if(lines, [&](const WaitingLine& line) {
-    return std::find(recent->begin(), recent->end(), line.text) != recent->end();
+    return line.chain &&
+           std::find(recent->begin(), recent->end(), UnsignedBody(line.text)) != recent->end();
   });
   return AppendToRecord(lines);
 }
@@ -427,7 +474,7 @@ bool RecordWriter::FinishMoveAside() {
     return true;
   }
   std::uint64_t torn = 0;
-  std::vector<WaitingLine> lines = WaitingLines(file, &torn);
+  std::vector<WaitingLine> lines = WaitingLines(file, &torn, OursBefore());
   if (torn > 0) {
     notices_.push_back(TornLineCutText(aside, torn));
   }
@@ -457,7 +504,7 @@ bool RecordWriter::MoveFallbackIn() {
       if (!file.ok()) {
         continue;  // Gone meanwhile, or held: it waits for the next append.
       }
-      std::vector<WaitingLine> lines = WaitingLines(file.handle());
+      std::vector<WaitingLine> lines = WaitingLines(file.handle(), nullptr, OursBefore());
       count = lines.size();
       if (!AppendWaiting(std::move(lines))) {
         return false;  // It stays where it is: nothing is lost.
@@ -497,8 +544,9 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
       bytes += line.text + "\r\n";
       continue;
     }
-    *chain = ChainAfter(*chain, line.text);
-    const std::string chained = ChainedLine(line.text, *chain);
+    const std::string body = Signed(*chain, line.text);
+    *chain = ChainAfter(*chain, body);
+    const std::string chained = ChainedLine(body, *chain);
     if (ReadRecordLine(chained, record) == LineKind::kRecord && !record.serial.empty()) {
       entries.push_back({record.serial, record.gtin, sizeBefore + bytes.size(),
                          StartSeconds(record.startTime).value_or(0), IsSuccess(record)});
@@ -514,7 +562,8 @@ bool RecordWriter::AppendToRecord(const std::vector<WaitingLine>& lines) {
   return true;
 }
 
-bool RecordWriter::Holds(std::string_view body, long long since) {
+bool RecordWriter::Holds(std::string_view line, long long since) {
+  const std::string body = UnsignedBody(line);
   for (platform::LockedFile* file : {record_.get(), pending_.get()}) {
     if (file == nullptr) {
       continue;
@@ -529,8 +578,8 @@ bool RecordWriter::Holds(std::string_view body, long long since) {
     // Lines that waited beside the record while it was held.
     const platform::UniqueHandle file = platform::OpenForReading(PendingPath(recordPath_));
     if (file) {
-      for (const WaitingLine& line : WaitingLines(file)) {
-        if (line.text == body) {
+      for (const WaitingLine& waiting : WaitingLines(file)) {
+        if (waiting.chain && UnsignedBody(waiting.text) == body) {
           return true;
         }
       }
@@ -557,7 +606,8 @@ bool RecordWriter::Append(const std::vector<std::string>& bodies) {
     return false;
   }
   std::string bytes = LineStart(*pending_);
-  for (const std::string& body : bodies) {
+  for (const std::string& unsignedBody : bodies) {
+    const std::string body = Signed(*chain, unsignedBody);
     *chain = ChainAfter(*chain, body);
     bytes += ChainedLine(body, *chain);
   }
@@ -618,7 +668,7 @@ std::vector<BurnRecord> SetAsideLines(const std::string& recordPath, size_t* ski
   std::vector<BurnRecord> records;
   BurnRecord record;
   for (const WaitingLine& line : lines) {
-    if (line.chain && std::find(held.begin(), held.end(), line.text) != held.end()) {
+    if (line.chain && std::find(held.begin(), held.end(), UnsignedBody(line.text)) != held.end()) {
       continue;
     }
     if (ReadRecordLine(line.chain ? ChainedLine(line.text, "") : line.text, record) ==

@@ -29,6 +29,7 @@
 #include "platform/locked_file.h"
 #include "platform/unique_handle.h"
 #include "record/record_format.h"
+#include "record/station_key.h"
 
 namespace q73::record {
 
@@ -99,8 +100,15 @@ class RecordWriter {
   // The lines not in the record yet of those that waited elsewhere (read from file), appended.
   bool AppendWaiting(std::vector<WaitingLine> lines);
   bool AppendToRecord(const std::vector<WaitingLine>& lines);
+  // A body as it goes in after chain: in this version's form, signed with the station's key.
+  std::string Signed(std::string_view chain, std::string_view body) const;
+  // The station's key as it was before this program made one: what lines waiting elsewhere
+  // must be signed with to be taken as this station's; none when it had none.
+  const KeyRing* OursBefore() const;
 
   std::string recordPath_;
+  std::optional<OwnKey> key_;
+  KeyRing oursBefore_;
   std::unique_ptr<platform::LockedFile> record_;
   std::unique_ptr<platform::LockedFile> pending_;
   std::string error_;
@@ -170,10 +178,11 @@ std::optional<std::vector<std::string>> HeldBodies(const platform::UniqueHandle&
                                                    size_t most = 10000);
 // What the lines of a pending, set-aside or fallback file are in the record: their bodies, to be
 // chained there. Lines of an older version are whole bodies; a line that cannot be read or whose
-// own chain does not follow stays as it is, unchained; the header and blank lines go, and so does
-// a last line that a write left without its end (torn counts its bytes).
+// own chain does not follow stays as it is, unchained, and so does one that ours (the station's
+// key, when it has one) did not sign; the header and blank lines go, and so does a last line that
+// a write left without its end (torn counts its bytes).
 std::vector<WaitingLine> WaitingLines(const platform::UniqueHandle& file,
-                                      std::uint64_t* torn = nullptr);
+                                      std::uint64_t* torn = nullptr, const KeyRing* ours = nullptr);
 
 // The lines set aside from the pending file (a move under way, or one a program that ended cut
 // short) that the record does not hold yet, as records without a chain, in order; skipped counts

@@ -102,6 +102,7 @@ std::span<const RecordColumn> RecordColumns() {
       TextColumn<&BurnRecord::gtin>(kColumnGtin, "gtin"),
       TextColumn<&BurnRecord::lot>(kColumnLot, "lot"),
       TextColumn<&BurnRecord::attemptId>(kColumnAttempt, "attempt_id"),
+      TextColumn<&BurnRecord::signature>(kColumnSignature, "signature"),
       TextColumn<&BurnRecord::chain>(kColumnChain, "chain"),
   };
   return columns;
@@ -160,6 +161,19 @@ std::string RecordLineBody(const BurnRecord& record) {
     line += Field(column.get(record), column.numeric);
   }
   return line;
+}
+
+std::string UnsignedLineBody(BurnRecord record) {
+  record.signature.clear();
+  return RecordLineBody(record);
+}
+
+std::string UnsignedBody(std::string_view body) {
+  BurnRecord record;
+  std::string line(body);
+  line += ',';
+  return ReadRecordLine(line, record) == LineKind::kRecord ? UnsignedLineBody(std::move(record))
+                                                           : std::string(body);
 }
 
 std::string ChainedLine(std::string_view body, std::string_view chain) {

@@ -45,6 +45,9 @@ struct BurnRecord {
   // 尝试: the attempt's identity, which its journal and every line it puts into the record
   // share and no other attempt has (the journal's name); empty in lines of older versions.
   std::string attemptId;
+  // 签名: the station's signature over the line and its predecessor's chain (station_key.h);
+  // empty in lines of older versions.
+  std::string signature;
   std::string chain;  // As read; written lines get theirs as they are appended.
   bool operator==(const BurnRecord&) const = default;
 };
@@ -152,6 +155,10 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::string RecordHeader();
 // A record's line up to the comma before its chain: what the chain covers.
 std::string RecordLineBody(const BurnRecord& record);
+// The same without its signature: what tells a line again once it is signed anew.
+std::string UnsignedLineBody(BurnRecord record);
+// The same of a body as written (of any version); the body itself when it cannot be read.
+std::string UnsignedBody(std::string_view body);
 // A line as written: the body, a comma, the chain (empty while a line waits in a pending file,
 // which is not the record), CR LF.
 std::string ChainedLine(std::string_view body, std::string_view chain);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -14,6 +15,7 @@
 #include "record/line_reader.h"
 #include "record/record_file.h"
 #include "record/record_location.h"
+#include "record/station_key.h"
 #include "record/texts.h"
 
 namespace q73::record {
@@ -21,6 +23,8 @@ namespace q73::record {
 namespace {
 
 constexpr std::string_view kJournalExtension = ".csv";
+// What a journal's line is signed after, in place of a chain: no chain is this.
+constexpr std::string_view kJournalSigned = "journal";
 
 struct ToolProcess {
   long long id = 0;
@@ -28,9 +32,51 @@ struct ToolProcess {
 };
 
 struct JournalContent {
-  std::vector<BurnRecord> lines;  // The attempt's start, then each line meant for the record.
+  std::vector<BurnRecord> lines;    // The attempt's start, then each line meant for the record.
+  std::vector<std::string> bodies;  // Those lines as written, up to their (empty) chain.
   std::optional<ToolProcess> tool;
 };
+
+// A line as a journal keeps it, signed with the station's key.
+std::string JournalLine(BurnRecord line) {
+  line.chain.clear();
+  line.signature.clear();
+  if (const std::optional<OwnKey> key = LoadOwnKey(/*make=*/true)) {
+    line.signature = SignatureField(*key, kJournalSigned, SignedPart(RecordLineBody(line)));
+  }
+  return ChainedLine(RecordLineBody(line), "");
+}
+
+// Whether a journal is the station's (its computer as ComputerFileName writes it): every line
+// names that computer and is signed with one of keys, or, while the station has none, by none
+// (a journal of a version before keys).
+bool IsStationsJournal(const JournalContent& content, std::string_view station,
+                       const KeyRing& keys) {
+  for (size_t i = 0; i < content.lines.size(); ++i) {
+    const BurnRecord& line = content.lines[i];
+    if (!IsStationLine(line, station)) {
+      return false;
+    }
+    const SignatureState state =
+        keys.keys.empty()
+            ? (line.signature.empty() ? SignatureState::kHolds : SignatureState::kUnknownKey)
+            : CheckSignature(keys, kJournalSigned, SignedPart(content.bodies[i]), line.signature);
+    if (state != SignatureState::kHolds) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// This station's own key, as the only one its journals may be signed with; none while it has
+// none.
+KeyRing OwnKeyRing() {
+  KeyRing ring;
+  if (const std::optional<OwnKey> key = LoadOwnKey(/*make=*/false)) {
+    ring.keys.push_back({key->key.publicPoint, key->fingerprint, true});
+  }
+  return ring;
+}
 
 // What a journal holds; nothing when it cannot be read.
 std::optional<JournalContent> ReadJournal(const std::string& path) {
@@ -47,6 +93,7 @@ std::optional<JournalContent> ReadJournal(const std::string& path) {
     }
     if (ReadRecordLine(line.text, record) == LineKind::kRecord) {
       content.lines.push_back(record);
+      content.bodies.emplace_back(LineBody(line.text).value_or(line.text));
       return true;
     }
     // 工具进程,<id>,<start>
@@ -179,6 +226,9 @@ std::vector<std::string> RecoveryLines(const Recovery& recovery) {
     lines.push_back(PreviousBurnStillRunsText(attempt.last.startTime, attempt.last.hexPath,
                                               attempt.toolProcess));
   }
+  for (const std::string& path : recovery.foreign) {
+    lines.push_back("烧录记录:" + ForeignJournalText(path));
+  }
   if (!recovery.error.empty()) {
     lines.push_back(std::string(kRecoveryFailedText) + recovery.error);
   }
@@ -227,7 +277,7 @@ AttemptJournal AttemptJournal::Begin(const std::string& recordPath, const BurnRe
   }
   journal.path_ = folder + begun.attemptId + std::string(kJournalExtension);
   platform::LockedFile file = platform::LockedFile::Open(journal.path_);
-  if (!file.ok() || !file.AppendFlushed(ChainedLine(RecordLineBody(begun), ""))) {
+  if (!file.ok() || !file.AppendFlushed(JournalLine(begun))) {
     journal.error_ = journal.path_ + "(" + platform::SystemErrorText(file.error()) + ")";
     platform::RemoveFile(journal.path_);  // Half a journal is no journal.
     return journal;
@@ -256,7 +306,7 @@ bool AttemptJournal::NoteTool(long long processId, const std::string& start) {
 }
 
 bool AttemptJournal::Expect(const BurnRecord& line) {
-  return file_ && file_->AppendFlushed(ChainedLine(RecordLineBody(line), ""));
+  return file_ && file_->AppendFlushed(JournalLine(line));
 }
 
 void AttemptJournal::Finish() {
@@ -277,6 +327,8 @@ namespace {
 // be written and fallback is given, into fallback.
 void RecoverJournals(const std::string& journalsOf, const std::string& recordPath,
                      const std::string& fallback, Recovery& recovery) {
+  const KeyRing ours = OwnKeyRing();
+  const std::string station = ComputerFileName(platform::ComputerName());
   for (const std::string& path : JournalsInOrder(journalsOf, /*allComputers=*/false)) {
     // Locked: its program runs, and records the attempt itself.
     const platform::LockedFile held = platform::LockedFile::Open(
@@ -295,6 +347,10 @@ void RecoverJournals(const std::string& journalsOf, const std::string& recordPat
     }
     if (content->lines.empty()) {
       platform::RemoveFile(path);
+      continue;
+    }
+    if (!IsStationsJournal(*content, station, ours)) {
+      recovery.foreign.push_back(path);  // Planted: it stays, named, and blocks nothing.
       continue;
     }
     if (ToolStillRuns(*content)) {
@@ -375,11 +431,29 @@ Recovery CloseFollowedAttempt(const std::string& recordPath, AttemptJournal& jou
   return recovery;
 }
 
-std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers) {
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers,
+                                            std::vector<std::string>* foreign) {
   std::vector<WaitingJournal> waiting;
+  const std::string thisStation = ComputerFileName(platform::ComputerName());
+  std::map<std::string, KeyRing> keys;  // By station.
   for (const std::string& path : JournalsInOrder(recordPath, allComputers)) {
     const std::optional<JournalContent> content = ReadJournal(path);
     if (!content || content->lines.empty()) {
+      continue;
+    }
+    const std::string station(JournalComputer(platform::FileNameOf(path)).value_or(""));
+    if (!keys.contains(station)) {
+      KeyRing ring = PublishedKeys(platform::DirectoryOf(recordPath), station);
+      if (station == thisStation) {
+        const KeyRing own = OwnKeyRing();
+        ring.keys.insert(ring.keys.end(), own.keys.begin(), own.keys.end());
+      }
+      keys[station] = std::move(ring);
+    }
+    if (!IsStationsJournal(*content, station, keys[station])) {
+      if (foreign != nullptr) {
+        foreign->push_back(path);
+      }
       continue;
     }
     const platform::LockedFile held = platform::LockedFile::Open(

@@ -16,6 +16,9 @@
 //   meant for the record. The computer is told by the three parts after it, so that vm-2's
 //   journals are never taken for vm's; the start is to the millisecond. The name without .csv
 //   is the attempt's identity (尝试), which every line of the attempt carries into the record.
+//
+// Each of a journal's lines is signed with the station's key (station_key.h), after "journal" in
+// place of a chain: a journal planted in the folder by anyone else is never taken in.
 #pragma once
 
 #include <chrono>
@@ -87,6 +90,9 @@ struct Recovery {
   std::vector<std::string> notices;  // What was mended in the record first.
   // Left open: their tools still run.
   std::vector<RunningAttempt> stillRunning;
+  // Journals this station did not write (not signed with its key, or of another computer's
+  // lines): never taken in, left where they are.
+  std::vector<std::string> foreign;
 };
 // Moves what this computer's journals left behind by ended programs hold into the record, in
 // the order the attempts started; those whose tool still runs stay open.
@@ -116,8 +122,11 @@ struct WaitingJournal {
   bool underWay() const { return state == State::kUnderWay; }
 };
 // The journals in the record's folder, of this computer or, with allComputers, of every one,
-// in the order their attempts started. Read only: nothing is written or moved.
-std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers);
+// in the order their attempts started. Read only: nothing is written or moved. A journal that
+// its computer's key (its published keys, and for this computer its own) did not sign, or whose
+// lines name another computer, is none of them: foreign gets its path.
+std::vector<WaitingJournal> WaitingJournals(const std::string& recordPath, bool allComputers,
+                                            std::vector<std::string>* foreign = nullptr);
 
 // The attempts that journals hold: those under way, and those their program left behind. Each
 // as its last line reads, its outcome 未结束.

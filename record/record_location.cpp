@@ -63,7 +63,8 @@ std::string FallbackRecordPath(const std::string& recordPath) {
   }
   // Only this computer's record takes its lines kept there.
   const std::string fallback = RecordPath(folder);
-  return fallback == recordPath || platform::FileNameOf(fallback) != platform::FileNameOf(recordPath)
+  return fallback == recordPath ||
+                 platform::FileNameOf(fallback) != platform::FileNameOf(recordPath)
              ? std::string()
              : fallback;
 }

@@ -87,6 +87,7 @@ RecordSnapshot ReadRecordSnapshot(
 
   snapshot.recordThere = platform::IsExistingFile(recordPath);
   ChainChecker checker(options.head);
+  checker.CheckSignaturesWith(options.keys);
   bool checking = true;
   BurnRecord record;
   if (const platform::UniqueHandle file = platform::OpenForReading(recordPath)) {
@@ -143,6 +144,7 @@ RecordSnapshot ReadRecordSnapshot(
 
   const std::string pendingPath = PendingPath(recordPath);
   ChainChecker pendingChecker("", ChainChecker::File::kPending);
+  pendingChecker.CheckSignaturesWith(options.keys);
   bool pendingChecking = true;
   if (const platform::UniqueHandle file = platform::OpenForReading(pendingPath)) {
     const std::optional<std::uint64_t> size = platform::FileSize(file);

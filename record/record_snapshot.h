@@ -71,9 +71,10 @@ struct RecordSnapshot {
 };
 
 struct SnapshotOptions {
-  std::string head;        // A chain to look for in the record; empty: none.
-  long long now = 0;       // Seconds since 1970, for the check of times ahead; 0: no check.
-  size_t sharedLines = 0;  // Its first lines that another file holds too: told.
+  std::string head;               // A chain to look for in the record; empty: none.
+  long long now = 0;              // Seconds since 1970, for the check of times ahead; 0: no check.
+  size_t sharedLines = 0;         // Its first lines that another file holds too: told.
+  const KeyRing* keys = nullptr;  // The station's keys its signatures are checked with.
 };
 
 // Reads the record, its set-aside lines and then its pending file. visit gets each attempt that

@@ -66,6 +66,7 @@ inline constexpr std::string_view kColumnSerial = "设备序列号";
 inline constexpr std::string_view kColumnGtin = "GTIN";
 inline constexpr std::string_view kColumnLot = "批号";
 inline constexpr std::string_view kColumnAttempt = "尝试";
+inline constexpr std::string_view kColumnSignature = "签名";
 inline constexpr std::string_view kColumnChain = "链";
 
 // The record's place at start-up, when the setting could not be used: this after the problem.
@@ -247,5 +248,69 @@ inline constexpr std::string_view kNoUserDataFolder = "系统没有给出用户�
 // What keeps the record from verifying: a record that cannot be read (this, then the file and
 // why), an attempt that a journal holds and the record does not.
 inline constexpr std::string_view kReportReadFailed = "烧录记录读不出:";
+
+// The station's key (station_key.h).
+inline constexpr std::string_view kNoKeyPlace = "系统没有给出存放本工位签名密钥的文件夹";
+inline constexpr std::string_view kNoKeyYet = "本工位还没有签名密钥";
+inline constexpr std::string_view kKeyCannotBeMade = "系统无法生成或保护签名密钥";
+inline std::string KeyUnreadableText(const std::string& path) {
+  return path + "(不是本机的签名密钥,或已损坏)";
+}
+// A key made for a record that has lines already: a station installed anew, or its key lost.
+inline std::string KeyMadeText(const std::string& fingerprint, const std::string& path) {
+  return "签名密钥:本工位新建了签名密钥(记录里已经有行:重新安装过,或原来的密钥丢了),指纹 " +
+         fingerprint + "(私钥在 " + path + ");以后的行用它签名";
+}
+inline std::string KeyUnusableText(const std::string& why) {
+  return "签名密钥:用不了,写入的行没有签名:" + why;
+}
+inline std::string PublishedKeyDiffersText(const std::string& path) {
+  return "签名密钥:记录文件夹里的 " + path + " 不是本工位的公钥(被换过),重新发布本工位的";
+}
+inline std::string KeyNotPublishedText(const std::string& path, const std::string& why) {
+  return "签名密钥:公钥发布不到 " + path + "(" + why + ")";
+}
+// A journal that this station (or, for a reader, the station it names) did not sign.
+inline constexpr std::string_view kNotThisStationsJournal = "不是本工位写的日志";
+inline std::string ForeignJournalText(const std::string& path) {
+  return std::string(kNotThisStationsJournal) + ":" + path + "(没有补记,留在原处)";
+}
+// What verify-record and the report say of each station's key.
+inline std::string StationKeyText(const std::string& station, const std::string& fingerprint,
+                                  size_t firstSignedLine) {
+  std::string text = "工位 " + station + " 的公钥指纹:" + fingerprint;
+  return firstSignedLine > 0 ? text + ",自第 " + std::to_string(firstSignedLine) + " 行起签名"
+                             : text + ",还没有签名的行";
+}
+inline std::string StationWithoutKeyText(const std::string& station, size_t firstSignedLine) {
+  return "工位 " + station + " 没有发布公钥" +
+         (firstSignedLine > 0 ? ",但它的记录里有签名的行" : std::string(",行只由链检查"));
+}
+inline std::string KeyChangedText(const std::string& station, size_t line,
+                                  const std::string& fingerprint) {
+  return "工位 " + station + " 自第 " + std::to_string(line) + " 行起换了密钥,指纹 " + fingerprint +
+         "(重新安装过?请与纸上记下的指纹核对)";
+}
+inline std::string PinnedKeyMissingText(const std::string& station,
+                                        const std::string& fingerprint) {
+  return "钉住的工位 " + station + " 的公钥 " + fingerprint + " 不在记录文件夹的 stations 里";
+}
+inline std::string PublishedNotPinnedText(const std::string& station,
+                                          const std::string& fingerprint) {
+  return "工位 " + station + " 发布的公钥 " + fingerprint + " 不是钉住的那把";
+}
+// A station with a key signs every line it writes: a record whose last line is not signed was
+// written anew without the key (its signatures left out), or its key was published for nothing.
+inline std::string LastLineUnsignedText(const std::string& station) {
+  return "工位 " + station + " 有公钥,但它记录的最后一行没有签名:记录可能被没有密钥的人重写过";
+}
+inline constexpr std::string_view kSignatureDoesNotHold =
+    "签名与工位的公钥不符:这一行写下后被改过,或由没有本工位密钥的人写入";
+inline constexpr std::string_view kSignatureKeyUnknown = "签名的密钥没有发布或没有被钉住";
+inline constexpr std::string_view kSignatureMissing = "没有签名,而它前面的行有签名";
+inline std::string SignatureProblemText(size_t line, std::string_view why, size_t count) {
+  std::string text = "第 " + std::to_string(line) + " 行" + std::string(why);
+  return count > 1 ? text + "(共 " + std::to_string(count) + " 行)" : text;
+}
 
 }  // namespace q73::record

@@ -558,6 +558,7 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   report.records = std::move(check.records);
   report.problems = std::move(check.problems);
   report.notices = std::move(check.notices);
+  report.stationKeys = std::move(check.stationKeys);
   return report;
 }
 

@@ -111,6 +111,8 @@ struct ProductionReport {
   // What is told without doubting the record (amber): attempts under way, a last line being
   // written.
   std::vector<std::string> notices;
+  // Each station's key: its fingerprint and from which line on its lines are signed.
+  std::vector<std::string> stationKeys;
 
   AttemptCounts total;
   size_t devicesBurnt = 0;          // Last attempt succeeded: burnt and releasable.

@@ -75,6 +75,9 @@ std::string ReportCsv(const ProductionReport& report) {
   for (const std::string& notice : report.notices) {
     csv.Line({kCsvNotice, notice});
   }
+  for (const std::string& key : report.stationKeys) {
+    csv.Line({kCsvStationKey, key});
+  }
   csv.End();
 
   csv.Line({kReportRecords});

@@ -148,6 +148,7 @@ td.nw, td.time, td.serial, span.nw { white-space: nowrap; overflow-wrap: normal;
 .alarm h2 { color: #c00; border: 0; margin: 0 0 4px; }
 .ok { color: #060; font-weight: 600; }
 .underway { color: #8a5a00; font-weight: 600; }
+.key { font-family: monospace; margin: 2px 0; }
 .failed { color: #c00; }
 .note { font-size: 8.5pt; color: #333; }
 .signoff td { height: 16mm; }
@@ -334,6 +335,10 @@ void Head(Html& html, const ProductionReport& report) {
   for (const std::string& notice : report.notices) {
     html << "<p class=\"underway\">";
     html.Text(notice) << "</p>";
+  }
+  for (const std::string& key : report.stationKeys) {
+    html << "<p class=\"key\">";
+    html.Text(key) << "</p>";
   }
   html << "<table class=\"facts\">";
   std::string stations;

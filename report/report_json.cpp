@@ -95,6 +95,9 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
       "notices", report.notices, [&](const std::string& p) { platform::AppendJsonString(p, json); },
       json);
   Array(
+      "station_keys", report.stationKeys,
+      [&](const std::string& p) { platform::AppendJsonString(p, json); }, json);
+  Array(
       "records", report.records,
       [&](const record::RecordSnapshot& file) {
         json += '{';

@@ -181,6 +181,7 @@ inline constexpr std::string_view kCsvDay = "日期";
 inline constexpr std::string_view kCsvLastChain = "最后一环";
 inline constexpr std::string_view kCsvPendingLines = "等待写入的行";
 inline constexpr std::string_view kCsvNotice = "另外";
+inline constexpr std::string_view kCsvStationKey = "工位密钥";
 inline constexpr std::string_view kCsvStation = "工位";
 inline constexpr std::string_view kCsvLines = "行数";
 // Where the report may not go: into the record folder, or under a record's name.

@@ -189,6 +189,7 @@ XDG_DATA_HOME=$dir/data "$dir/program/q73fit" burn "$dir/burn.hex" >/dev/null 2>
 mkdir -p "$dir/records/journal"
 journal=$dir/records/journal/$(hostname)-20261201090000000-4242-1.csv
 sed -n 2p "$dir/records/burns-$(hostname).csv" | sed -E 's/,成功,0,/,未结束,,/; s/,[0-9a-f]{64}\r?$/,\r/' >"$journal"
+python3 "$(dirname "$0")/sign_journal.py" "$dir/data/q73fit/station-key.bin" "$journal"
 chmod -R a+rX "$dir/records"
 chmod 644 "$journal"
 run_here verify-record --all

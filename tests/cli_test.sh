@@ -125,8 +125,9 @@ with open(record, encoding="utf-8-sig", newline="") as f:
     rows = list(csv.reader(f))
 assert rows[0][:3] == ["开始时间", "用时(毫秒)", "结果"], rows[0]
 last = rows[-1]
-assert len(last) == 19, last
-assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本", "设备序列号", "GTIN", "批号", "尝试", "链"], rows[0]
+assert len(last) == 20, last
+assert rows[0][11:] == ["备注", "工具SHA-256", "工具版本", "设备序列号", "GTIN", "批号", "尝试", "签名",
+                        "链"], rows[0]
 assert last[2] == "成功" and last[3] == "0", last
 assert last[4] == path, (last[4], path)
 assert last[5] == digest, (last[5], digest)
@@ -355,17 +356,33 @@ altered "a made-up line before the first chained line" "第 2 行不对:这一�
   'lines.insert(1, ",".join(lines[1].split(",")[:14]).replace("失败", "成功") + "\r\n")'
 altered "the last line's time destroyed" "第 $((lines + 1)) 行不对:这一行读不出" \
   'lines[-1] = "#" * 25 + lines[-1][25:]'
-# It only reads: an attempt left in its journal is told and fails the check, and stays where
-# it is; the record is not touched.
+# A line of the record, its outcome made 成功, planted as a journal under this station's name: no
+# station signed it as a journal. verify-record names it and fails; a start leaves it where it
+# is, names it, and the record is not touched; burns go on.
 cp "$work/record.intact" "$record"
-journal=$(dirname "$record")/journal/$(hostname)-20261215093005-1-1.csv
-sed -n 2p "$record" | sed -E 's/,[0-9a-f]{64}\r?$/,\r/' >"$journal"
-expect_status 1 "verify-record with a journal waiting" "$q73fit_station" verify-record
-grep -q "^有一次烧录还在日志里,没有进烧录记录:.*($journal);" "$work/err" ||
-  fail "verify-record names the journal waiting: $(cat "$work/err")"
+journal=$(dirname "$record")/journal/$(hostname)-20200101000000-1-1.csv
+sed -n 2p "$record" | sed -E 's/,[0-9a-f]{64}\r?$/,\r/; s/^([^,]*,[^,]*,)[^,]*/\1成功/' >"$journal"
+expect_status 1 "verify-record with a planted journal" "$q73fit_station" verify-record
+grep -q "^不是本工位写的日志:$journal" "$work/err" ||
+  fail "verify-record names the planted journal: $(cat "$work/err")"
+expect_status 0 "history with a planted journal" "$q73fit_station" history
+grep -q "不是本工位写的日志:$journal" "$work/err" ||
+  fail "a start names the planted journal: $(cat "$work/err")"
 [ -f "$journal" ] && cmp -s "$record" "$work/record.intact" ||
-  fail "verify-record changed the record or its journal"
+  fail "the planted journal went into the record, or went"
 rm "$journal"
+
+# Each station's key: its fingerprint (the SHA-256 of its public key's DER, as openssl tells
+# it) printed; pinned with --key it verifies, another fingerprint fails.
+pem=$(dirname "$record")/stations/$(hostname).pem
+fingerprint=$(openssl pkey -pubin -in "$pem" -outform DER | sha256sum | cut -d' ' -f1)
+expect_status 0 "verify-record with the station's key" "$q73fit_station" verify-record --key "$fingerprint"
+grep -q "^工位 $(hostname) 的公钥指纹:$fingerprint,自第 [0-9]* 行起签名$" "$work/out" ||
+  fail "verify-record prints the station's fingerprint: $(cat "$work/out")"
+expect_status 1 "verify-record with another key pinned" "$q73fit_station" verify-record \
+  --key "$(hostname)=$(printf '%064d' 7)"
+grep -q "不是钉住的那把" "$work/err" || fail "a key not pinned: $(cat "$work/err")"
+expect_status 2 "verify-record --key that is no fingerprint" "$q73fit_station" verify-record --key 12ab
 
 # Every station: history --all merges each computer's record (and a pending file) in the
 # record folder in time order; a torn line is skipped and said so; a formula comes back as

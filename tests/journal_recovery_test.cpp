@@ -15,6 +15,7 @@
 #include "record/record_chain.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
+#include "record/station_key.h"
 #include "tests/recorded_attempts.h"
 #include "tests/test_support.h"
 
@@ -65,6 +66,8 @@ TEST(JournalRecovery, OnlyThisComputersJournalsAreTaken) {
   other.computer = computer + "-2";
   LeaveJournal(path, ours, std::nullopt, computer + "-20261215090000-100-1.csv");
   LeaveJournal(path, other, std::nullopt, computer + "-2-20261215090500-200-1.csv");
+  // vm-2's key, as vm-2 would have published it: here this computer's.
+  PublishOwnKey(folder.Path(""), ComputerFileName(other.computer), LoadOwnKey(false).value());
   EXPECT_EQ(JournalledAttempts(path, /*allComputers=*/false).size(), 1u);
   EXPECT_EQ(JournalledAttempts(path, /*allComputers=*/true).size(), 2u);
   const Recovery recovery = RecoverUnfinishedAttempts(path);

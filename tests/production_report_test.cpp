@@ -314,7 +314,10 @@ TEST_F(ProductionReportTest, ARecordThatDoesNotVerifyIsSaidWithItsLine) {
   // A journal left behind: an attempt the record does not hold yet.
   test::WriteBytes(Record("LINE-1"), "");
   std::filesystem::remove(test::FsPath(Record("LINE-1")));
-  const BurnRecord waiting = Attempt("2026-12-03T09:00:00+08:00", "成功", "SN9", "LOT-A", "LINE-3");
+  BurnRecord waiting = Attempt("2026-12-03T09:00:00+08:00", "成功", "SN9", "LOT-A", "LINE-3");
+  // LINE-3's journal, signed with the key LINE-3 published (here this computer's).
+  waiting.attemptId = "LINE-3-20261203090000000-1-1";
+  record::PublishOwnKey(Folder(), "LINE-3", record::LoadOwnKey(true).value());
   {
     AttemptJournal journal = AttemptJournal::Begin(Record("LINE-3"), waiting);
     ASSERT_TRUE(journal.ok());

@@ -22,6 +22,7 @@
 #include "record/record_journal.h"
 #include "record/record_location.h"
 #include "record/serial_index.h"
+#include "record/station_key.h"
 #include "record/texts.h"
 #include "report/production_report.h"
 #include "report/report_csv.h"
@@ -173,7 +174,7 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
          std::filesystem::remove_all(test::FsPath(IndexFolder(t.Station("LINE-1"))));
        },
        true, true, 6, "", false},
-      {"written anew whole from the format, a failure made a success: only a head shows it",
+      {"written anew whole from the format without the key, a failure made a success",
        [](auto& t) {
          Rechain(t.Station("LINE-1"), [](std::string& body) {
            if (const size_t at = body.find(",失败,"); at != std::string::npos) {
@@ -181,7 +182,13 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
            }
          });
        },
-       true, true, 7, "", false},
+       false, false, 7, "第 3 行签名与工位的公钥不符", false},
+      {"written anew whole without its signatures, as if by a version before keys",
+       [](auto& t) {
+         Rechain(t.Station("LINE-1"),
+                 [](std::string& body) { body = std::string(SignedPart(body)) + ","; });
+       },
+       false, false, 7, "最后一行没有签名", false},
       {"a line appended dated in the past",
        [](auto& t) {
          ASSERT_TRUE(AppendBurnRecord(t.Station("LINE-2"),
@@ -235,10 +242,23 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
          BurnRecord left = Burn("2026-12-02T12:00:00+08:00", "未结束", "SN8", "LINE-2");
          const std::string folder = t.Folder() + journals;
          std::filesystem::create_directories(test::FsPath(folder));
-         test::WriteBytes(folder + platform::kPathSeparator + left.attemptId + ".csv",
-                          ChainedLine(RecordLineBody(left), ""));
+         AttemptJournal::Begin(t.Station("LINE-2"), left).Leave();
+         (void)folder;
        },
        false, false, 8, "有一次烧录还在日志里", false},
+      {"a journal planted: a line of the record, its serial changed, under the station's name",
+       [&journals](auto& t) {
+         BurnRecord planted;
+         const std::string line = Lines(t.Station("LINE-2"))[1];
+         ASSERT_EQ(ReadRecordLine(line, planted), LineKind::kRecord);
+         planted.serial = "FORGED9";
+         planted.chain.clear();
+         const std::string folder = t.Folder() + journals;
+         std::filesystem::create_directories(test::FsPath(folder));
+         test::WriteBytes(folder + platform::kPathSeparator + "LINE-2-20200101000000-1-1.csv",
+                          ChainedLine(RecordLineBody(planted), ""));
+       },
+       false, false, 7, "不是本工位写的日志", false},
       {"a journal dropped: no file shows it", [](auto&) {}, true, true, 7, "", true},
       {"lines kept in the fallback folder",
        [](auto& t) {
@@ -373,6 +393,9 @@ TEST_F(RecordFolderCheckTest, AForgedPendingLineBreaksTheRecordWhenMovedIn) {
   ASSERT_TRUE(
       AppendBurnRecord(record, Burn("2026-12-01T09:00:00+08:00", "成功", "SN1", "LINE-1")).ok);
   BurnRecord waiting = Burn("2026-12-01T09:01:00+08:00", "成功", "SN2", "LINE-1");
+  // Signed as the station signs a line that waits.
+  waiting.signature =
+      SignatureField(LoadOwnKey(false).value(), kChainStart, SignedPart(RecordLineBody(waiting)));
   const std::string body = RecordLineBody(waiting);
   const std::string chain = ChainAfter(kChainStart, body);
   BurnRecord forged = Burn("2026-12-01T09:02:00+08:00", "成功", "SN3", "LINE-1");

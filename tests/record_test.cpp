@@ -59,11 +59,13 @@ std::vector<BurnRecord> ReadAll(const std::string& path, size_t* skipped = nullp
   while (std::optional<BurnRecord> record = reader.Next()) {
     records.push_back(std::move(*record));
     records.back().chain.clear();
+    records.back().signature.clear();
   }
   std::vector<BurnRecord> backward;
   const BackwardRead read = ForEachRecordBackward(path, [&](const BurnRecord& record) {
     backward.insert(backward.begin(), record);
     backward.front().chain.clear();
+    backward.front().signature.clear();
     return true;
   });
   EXPECT_EQ(backward, records) << "forward and backward differ";
@@ -109,9 +111,10 @@ TEST(BurnRecord, EveryRecordIsOnePhysicalLineThatReadsBackAsWritten) {
   record.serial = "SN  123";
   record.chain = std::string(64, 'c');
   EXPECT_EQ(read, record);
-  EXPECT_EQ(RecordHeader(),
-            "\xEF\xBB\xBF开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,"
-            "烧录工具,工具最后输出,备注,工具SHA-256,工具版本,设备序列号,GTIN,批号,尝试,链\r\n");
+  EXPECT_EQ(
+      RecordHeader(),
+      "\xEF\xBB\xBF开始时间,用时(毫秒),结果,退出码,HEX文件,SHA-256,参数文件,用户,计算机名,"
+      "烧录工具,工具最后输出,备注,工具SHA-256,工具版本,设备序列号,GTIN,批号,尝试,签名,链\r\n");
 }
 
 TEST(BurnRecord, NoTextReachesASpreadsheetAsAFormula) {
@@ -264,7 +267,10 @@ TEST(RecordChain, ShowsAnyChangeAndWhere) {
   // line up to the comma before its chain.
   std::string previous(64, '0');
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(chains[i], platform::Sha256OfBytes(previous + "\n" + RecordLineBody(Example(i))));
+    const std::string written = LinesOf(intact)[static_cast<size_t>(i) + 1];
+    const std::string body(*LineBody(written));
+    EXPECT_EQ(UnsignedBody(body), RecordLineBody(Example(i)));
+    EXPECT_EQ(chains[i], platform::Sha256OfBytes(previous + "\n" + body));
     previous = chains[i];
   }
   const ChainCheck whole = CheckRecordChain(path, chains[3]);
@@ -464,13 +470,16 @@ TEST(BurnRecord, WaitingLinesGoInOnceAndInOrder) {
 // start puts in what it meant to record, each line once, and 未结束 when its end never came.
 TEST(AttemptJournal, NoAttemptGoesWithoutALine) {
   BurnRecord start = Example(0);
+  start.computer = platform::ComputerName();  // A journal names the computer that wrote it.
   start.outcome = "未结束";
   start.exitCode.reset();
   start.durationMs = 0;
   BurnRecord timedOut = Example(0);
+  timedOut.computer = start.computer;
   timedOut.outcome = "超时";
   timedOut.exitCode.reset();
   BurnRecord ended = Example(0);
+  ended.computer = start.computer;
   ended.note = "30 秒后结束";
   struct Case {
     const char* what;

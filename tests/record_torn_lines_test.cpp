@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/locked_file.h"
 #include "platform/system_error.h"
+#include "platform/system_identity.h"
 #include "record/record_chain.h"
 #include "record/record_file.h"
 #include "record/record_format.h"
@@ -36,7 +37,7 @@ BurnRecord Attempt(int number, std::string note = "") {
   record.hexPath = "C:\\fit\\dst_q73_parameters.hex";
   record.sha256 = std::string(64, 'a');
   record.user = "技术员";
-  record.computer = "LINE-3";
+  record.computer = platform::ComputerName();  // Journals name the computer that wrote them.
   record.toolPath = "C:\\Tools\\flashloader.exe";
   record.note = std::move(note);
   record.serial = "SN" + std::to_string(number);
@@ -99,7 +100,11 @@ TEST(TornLines, ALastLineWithoutItsEndIsCutBeforeTheNextAppend) {
     ASSERT_TRUE(next.ok) << c.what << ": " << next.error;
     EXPECT_TRUE(next.notices.empty()) << c.what;
     // The torn attempt's line once and whole, as if nothing had happened to it.
-    EXPECT_EQ(test::ReadBytes(path).substr(0, head.size() + whole.size()), head + whole) << c.what;
+    const std::string bytes = test::ReadBytes(path);
+    EXPECT_EQ(bytes.substr(0, head.size()), head) << c.what;
+    const std::string second =
+        bytes.substr(head.size(), bytes.find('\n', head.size()) - head.size());
+    EXPECT_EQ(UnsignedBody(LineBody(second).value_or("")), RecordLineBody(torn)) << c.what;
     EXPECT_EQ(test::RecordedAttempts(path), (std::vector<BurnRecord>{first, torn, Attempt(3)}))
         << c.what;
     const ChainCheck check = CheckRecordChain(path, "");

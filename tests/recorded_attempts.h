@@ -1,5 +1,5 @@
-// The attempts of a record as its readers give them, without their chains: what the tests of
-// recoveries and cut-back lines compare.
+// The attempts of a record as its readers give them, without their chains and signatures: what the
+// tests of recoveries and cut-back lines compare.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,7 @@ inline std::vector<record::BurnRecord> RecordedAttempts(const std::string& path)
   std::vector<record::BurnRecord> records;
   while (std::optional<record::BurnRecord> attempt = reader.Next()) {
     attempt->chain.clear();
+    attempt->signature.clear();
     records.push_back(std::move(*attempt));
   }
   return records;

@@ -9,12 +9,14 @@ set -eu
 what=${1:-all}
 
 # Each group: the packages, and the commands they must bring as "command:package".
-# chromium and poppler-utils: the production report rendered, printed to PDF and read back.
+# chromium and poppler-utils: the production report rendered, printed to PDF and read back;
+# python3-cryptography and openssl: journals signed and keys read as a station does, apart from it.
 native_packages="cmake ninja-build g++ make libgtest-dev libgmock-dev googletest
-  srecord python3 util-linux libssl-dev chromium poppler-utils fonts-wqy-microhei"
+  srecord python3 python3-cryptography openssl util-linux libssl-dev chromium poppler-utils
+  fonts-wqy-microhei"
 native_commands="cmake:cmake ninja:ninja-build g++:g++ make:make srec_cat:srecord
   python3:python3 setpriv:util-linux unshare:util-linux script:bsdutils chromium:chromium
-  pdftotext:poppler-utils pdfinfo:poppler-utils"
+  pdftotext:poppler-utils pdfinfo:poppler-utils openssl:openssl"
 windows_packages="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth x11-utils
   imagemagick fonts-wqy-microhei locales"
 windows_commands="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix

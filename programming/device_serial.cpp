@@ -136,8 +136,8 @@ size_t AiLength(std::string_view firstTwo) {
   return 0;
 }
 
-// The application identifiers GS1 defines, as ranges of equally long AIs (the General
-// Specifications' table of AIs, 2024): a printed "(NN)" starts a field only for one of these.
+// The application identifiers GS1 defines, as ranges of equally long AIs (GS1's published table
+// of AIs, 2024): a printed "(NN)" starts a field only for one of these.
 struct AiRange {
   std::string_view first;
   std::string_view last;

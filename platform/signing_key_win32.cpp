@@ -22,29 +22,27 @@ namespace {
 
 // bcrypt.dll and crypt32.dll are no known DLLs: taken from System32 when first needed.
 struct Cng {
-  template <typename Function>
-  static Function Find(const wchar_t* dll, const char* name) {
-    return SystemFunction<Function>(dll, name);
-  }
   decltype(&BCryptOpenAlgorithmProvider) open =
-      Find<decltype(open)>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
+      SystemFunction<decltype(open)>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
   decltype(&BCryptCloseAlgorithmProvider) close =
-      Find<decltype(close)>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
+      SystemFunction<decltype(close)>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
   decltype(&BCryptGenerateKeyPair) generate =
-      Find<decltype(generate)>(L"bcrypt.dll", "BCryptGenerateKeyPair");
+      SystemFunction<decltype(generate)>(L"bcrypt.dll", "BCryptGenerateKeyPair");
   decltype(&BCryptFinalizeKeyPair) finalize =
-      Find<decltype(finalize)>(L"bcrypt.dll", "BCryptFinalizeKeyPair");
+      SystemFunction<decltype(finalize)>(L"bcrypt.dll", "BCryptFinalizeKeyPair");
   decltype(&BCryptExportKey) exportKey =
-      Find<decltype(exportKey)>(L"bcrypt.dll", "BCryptExportKey");
+      SystemFunction<decltype(exportKey)>(L"bcrypt.dll", "BCryptExportKey");
   decltype(&BCryptImportKeyPair) importKey =
-      Find<decltype(importKey)>(L"bcrypt.dll", "BCryptImportKeyPair");
-  decltype(&BCryptDestroyKey) destroy = Find<decltype(destroy)>(L"bcrypt.dll", "BCryptDestroyKey");
-  decltype(&BCryptSignHash) sign = Find<decltype(sign)>(L"bcrypt.dll", "BCryptSignHash");
+      SystemFunction<decltype(importKey)>(L"bcrypt.dll", "BCryptImportKeyPair");
+  decltype(&BCryptDestroyKey) destroy =
+      SystemFunction<decltype(destroy)>(L"bcrypt.dll", "BCryptDestroyKey");
+  decltype(&BCryptSignHash) sign = SystemFunction<decltype(sign)>(L"bcrypt.dll", "BCryptSignHash");
   decltype(&BCryptVerifySignature) verify =
-      Find<decltype(verify)>(L"bcrypt.dll", "BCryptVerifySignature");
-  decltype(&CryptProtectData) protect = Find<decltype(protect)>(L"crypt32.dll", "CryptProtectData");
+      SystemFunction<decltype(verify)>(L"bcrypt.dll", "BCryptVerifySignature");
+  decltype(&CryptProtectData) protect =
+      SystemFunction<decltype(protect)>(L"crypt32.dll", "CryptProtectData");
   decltype(&CryptUnprotectData) unprotect =
-      Find<decltype(unprotect)>(L"crypt32.dll", "CryptUnprotectData");
+      SystemFunction<decltype(unprotect)>(L"crypt32.dll", "CryptUnprotectData");
   bool found() const {
     return open && close && generate && finalize && exportKey && importKey && destroy && sign &&
            verify;

@@ -26,6 +26,7 @@
 #include "record/texts.h"
 #include "report/production_report.h"
 #include "report/report_csv.h"
+#include "tests/rewritten_record.h"
 #include "tests/test_support.h"
 
 namespace q73::record {
@@ -82,39 +83,6 @@ class RecordFolderCheckTest : public ::testing::Test {
   test::EnvironmentGuard environment;
 };
 
-// The lines of a file without their line ends, and back.
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  const std::string text = test::ReadBytes(path);
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 2;
-  }
-  return lines;
-}
-void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + "\r\n";
-  }
-  test::WriteBytes(path, text);
-}
-
-// Every line of a record changed by edit and chained again by the record's definition, as
-// someone who knows how would forge it.
-void Rechain(const std::string& path, const std::function<void(std::string& body)>& edit) {
-  std::vector<std::string> lines = Lines(path);
-  std::string chain(kChainStart);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    std::string body(*LineBody(lines[i]));
-    edit(body);
-    chain = ChainAfter(chain, body);
-    lines[i] = body + "," + chain;
-  }
-  WriteLines(path, lines);
-}
-
 TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecordAndTheReport) {
   struct Case {
     const char* what;
@@ -161,22 +129,22 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
        "", false},
       {"the last line deleted: shorter than its writer left it",
        [](auto& t) {
-         std::vector<std::string> lines = Lines(t.Station("LINE-1"));
+         std::vector<std::string> lines = test::FileLines(t.Station("LINE-1"));
          lines.pop_back();
-         WriteLines(t.Station("LINE-1"), lines);
+         test::WriteFileLines(t.Station("LINE-1"), lines);
        },
        false, false, 6, "比写入它的程序最后留下的", false},
       {"the last line deleted, the index with its stamp too: only a head noted shows it",
        [](auto& t) {
-         std::vector<std::string> lines = Lines(t.Station("LINE-1"));
+         std::vector<std::string> lines = test::FileLines(t.Station("LINE-1"));
          lines.pop_back();
-         WriteLines(t.Station("LINE-1"), lines);
+         test::WriteFileLines(t.Station("LINE-1"), lines);
          std::filesystem::remove_all(test::FsPath(IndexFolder(t.Station("LINE-1"))));
        },
        true, true, 6, "", false},
       {"written anew whole from the format without the key, a failure made a success",
        [](auto& t) {
-         Rechain(t.Station("LINE-1"), [](std::string& body) {
+         test::Rechain(t.Station("LINE-1"), [](std::string& body, const std::string&) {
            if (const size_t at = body.find(",失败,"); at != std::string::npos) {
              body.replace(at, std::string(",失败,").size(), ",成功,");
            }
@@ -185,8 +153,9 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
        false, false, 7, "第 3 行签名与工位的公钥不符", false},
       {"written anew whole without its signatures, as if by a version before keys",
        [](auto& t) {
-         Rechain(t.Station("LINE-1"),
-                 [](std::string& body) { body = std::string(SignedPart(body)) + ","; });
+         test::Rechain(t.Station("LINE-1"), [](std::string& body, const std::string&) {
+           body = std::string(SignedPart(body)) + ",";
+         });
        },
        false, false, 7, "最后一行没有签名", false},
       {"a line appended dated in the past",
@@ -205,13 +174,13 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
        false, false, 7, "在现在的一天以后", false},
       {"an older header and a line without a chain put in as line 2",
        [](auto& t) {
-         std::vector<std::string> lines = Lines(t.Station("LINE-1"));
+         std::vector<std::string> lines = test::FileLines(t.Station("LINE-1"));
          const std::string header = RecordHeader();
          lines.insert(lines.begin() + 1, header.substr(3, header.find(",工具SHA-256") - 3));
          lines.insert(lines.begin() + 2,
                       "2026-11-01T08:00:00+08:00,900,成功,0,C:\\a.hex,abc,,tech,LINE-1,"
                       "C:\\f.exe,ok,,,");
-         WriteLines(t.Station("LINE-1"), lines);
+         test::WriteFileLines(t.Station("LINE-1"), lines);
        },
        false, false, 7, std::string(kOlderHeaderInserted), false},
       {"a line put into a station's pending file",
@@ -249,7 +218,7 @@ TEST_F(RecordFolderCheckTest, EachAlterationAndFaultWithTheVerdictsOfVerifyRecor
       {"a journal planted: a line of the record, its serial changed, under the station's name",
        [&journals](auto& t) {
          BurnRecord planted;
-         const std::string line = Lines(t.Station("LINE-2"))[1];
+         const std::string line = test::FileLines(t.Station("LINE-2"))[1];
          ASSERT_EQ(ReadRecordLine(line, planted), LineKind::kRecord);
          planted.serial = "FORGED9";
          planted.chain.clear();

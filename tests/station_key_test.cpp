@@ -21,6 +21,7 @@
 #include "record/record_journal.h"
 #include "record/station_key.h"
 #include "record/texts.h"
+#include "tests/rewritten_record.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -71,36 +72,6 @@ class StationKeyTest : public ::testing::Test {
   test::EnvironmentGuard environment;
 };
 
-// The record's lines, without their line ends.
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  const std::string text = test::ReadBytes(path);
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 2;
-  }
-  return lines;
-}
-
-// Every line chained anew after edit, as someone who knows the format but not the key would.
-void Rechain(const std::string& path,
-             const std::function<void(std::string& body, const std::string& chain)>& edit) {
-  std::vector<std::string> lines = Lines(path);
-  std::string chain(kChainStart);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    std::string body(*LineBody(lines[i]));
-    edit(body, chain);
-    chain = ChainAfter(chain, body);
-    lines[i] = body + "," + chain;
-  }
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + "\r\n";
-  }
-  test::WriteBytes(path, text);
-}
-
 TEST_F(StationKeyTest, MadeAtTheFirstLineKeptPrivateAndPublished) {
 #ifndef _WIN32  // On Windows the machine's key is every test's.
   EXPECT_FALSE(LoadOwnKey(/*make=*/false).has_value());
@@ -142,7 +113,7 @@ TEST_F(StationKeyTest, AForgedJournalIsNamedAndNeverTakenIn) {
   Append(Burn("2026-12-01T09:00:00+08:00", "SN1"));
   const std::string before = test::ReadBytes(Record());
   BurnRecord forged;
-  ASSERT_EQ(ReadRecordLine(Lines(Record())[1], forged), LineKind::kRecord);
+  ASSERT_EQ(ReadRecordLine(test::FileLines(Record())[1], forged), LineKind::kRecord);
   forged.serial = "FORGED9";
   forged.chain.clear();
   const std::string planted = JournalFolder(Record()) + Station() + "-20200101000000-1-1.csv";
@@ -189,7 +160,7 @@ TEST_F(StationKeyTest, ARecordWrittenAnewWithoutTheKeyFails) {
   const std::string fingerprint = LoadOwnKey(false)->fingerprint;
   const std::string pem = test::ReadBytes(StationsFolder(Folder()) + Station() + ".pem");
 
-  Rechain(Record(), [](std::string& body, const std::string&) {
+  test::Rechain(Record(), [](std::string& body, const std::string&) {
     if (const size_t at = body.find(",失败,1,"); at != std::string::npos) {
       body.replace(at, std::string(",失败,1,").size(), ",成功,0,");
     }
@@ -204,7 +175,7 @@ TEST_F(StationKeyTest, ARecordWrittenAnewWithoutTheKeyFails) {
   test::WriteBytes(Record(), intact);
   const platform::SigningKey forger = *platform::NewSigningKey();
   OwnKey forgers{forger, KeyFingerprint(forger.publicPoint), "", false};
-  Rechain(Record(), [&](std::string& body, const std::string& chain) {
+  test::Rechain(Record(), [&](std::string& body, const std::string& chain) {
     if (const size_t at = body.find(",失败,1,"); at != std::string::npos) {
       body.replace(at, std::string(",失败,1,").size(), ",成功,0,");
     }

@@ -10,11 +10,15 @@ std::optional<std::string> Sha256Engine::FinishHex() {
   if (!digest) {
     return std::nullopt;
   }
+  return HexText(std::string_view(reinterpret_cast<const char*>(digest->data()), digest->size()));
+}
+
+std::string HexText(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (const std::uint8_t byte : *digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 0x0F]);
+  for (const char c : bytes) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 0x0F];
   }
   return hex;
 }

@@ -17,6 +17,9 @@ std::optional<std::string> Sha256Of(const UniqueHandle& file);
 // The same of bytes in memory.
 std::optional<std::string> Sha256OfBytes(std::string_view bytes);
 
+// Bytes as lower-case hex digits, as a digest is written.
+std::string HexText(std::string_view bytes);
+
 // Whether text is a SHA-256 as these give it: 64 lower-case hex digits.
 inline bool IsSha256Text(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;

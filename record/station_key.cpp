@@ -70,16 +70,6 @@ std::optional<std::string> FromBase64(std::string_view text) {
   return bytes;
 }
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    hex += kHex[static_cast<unsigned char>(c) >> 4];
-    hex += kHex[static_cast<unsigned char>(c) & 0x0F];
-  }
-  return hex;
-}
-
 std::optional<std::string> FromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) {
     return std::nullopt;
@@ -241,7 +231,7 @@ std::string SignatureField(const OwnKey& key, std::string_view before,
                            std::string_view signedPart) {
   const std::optional<std::string> signature =
       platform::SignMessage(key.key, std::string(before) + "\n" + std::string(signedPart));
-  return signature ? KeyId(key.fingerprint) + ":" + Hex(*signature) : std::string();
+  return signature ? KeyId(key.fingerprint) + ":" + platform::HexText(*signature) : std::string();
 }
 
 const StationKey* KeyRing::Find(std::string_view keyId) const {

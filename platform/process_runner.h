@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,11 @@ class SystemProcessRunner final : public ProcessRunner {
     return RunningProgramsNamed(fileName);
   }
 };
+
+// start(), made again while it fails with `passingError` and at most `tries` times in all, a
+// pause between tries; any other failure, or the last, is given as it came.
+StartResult StartAgainOn(unsigned long passingError, int tries, std::chrono::milliseconds pause,
+                         const std::function<StartResult()>& start);
 
 // The name of a new output file for program in folder: unique to this process and call.
 std::string NewOutputFilePath(const std::string& folder, const std::string& program);

@@ -117,9 +117,7 @@ class InheritedOnly {
   DWORD error_ = 0;
 };
 
-}  // namespace
-
-StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
+StartResult StartOnce(const ProcessRequest& request) {
   SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
   std::string outputPath;
   UniqueHandle output = CreateOutputFile(request, inheritable, outputPath);
@@ -161,6 +159,17 @@ StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
   return {std::make_unique<Win32Process>(UniqueHandle(process.hProcess), process.dwProcessId,
                                          std::move(outputPath)),
           0};
+}
+
+}  // namespace
+
+// Under Wine a new process now and then dies while Wine is still setting it up, and
+// CreateProcessW says ERROR_INTERNAL_ERROR. Wine counts a start as made once the new process
+// has told it that it is set up, before the first instruction of the program, so such a start
+// ran none of it: it is made again, a few times, before the failure is given.
+StartResult SystemProcessRunner::Start(const ProcessRequest& request) {
+  using namespace std::chrono_literals;
+  return StartAgainOn(ERROR_INTERNAL_ERROR, 3, 100ms, [&] { return StartOnce(request); });
 }
 
 }  // namespace q73::platform

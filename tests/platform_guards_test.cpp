@@ -12,6 +12,7 @@
 #include "platform/machine_lock.h"
 #include "platform/output_tail.h"
 #include "platform/paths.h"
+#include "platform/process_runner.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
 #include "tests/test_support.h"
@@ -261,6 +262,39 @@ TEST(CreateFolders, NamesTheFirstCause) {
 #endif
   EXPECT_TRUE(CreateFolders(folder.Path("x") + kPathSeparator + "y" + kPathSeparator, &error));
   EXPECT_TRUE(IsDirectory(folder.Path("x") + kPathSeparator + "y"));
+}
+
+TEST(StartAgainOn, MakesAgainOnlyAStartThatFailedTheWayThatRanNothing) {
+  struct Started final : RunningProcess {
+    std::optional<ProcessEnd> Wait(std::chrono::milliseconds) override { return ProcessEnd{}; }
+    long long id() const override { return 1; }
+    std::string LastOutputLine() override { return ""; }
+  };
+  constexpr unsigned long kRanNothing = 1359;
+  struct Case {
+    std::vector<unsigned long> errors;  // Of the starts in turn; 0: it started.
+    int expectedStarts;
+    unsigned long expectedError;  // 0: a process is given.
+  };
+  const Case cases[] = {
+      {{0}, 1, 0},
+      {{kRanNothing, kRanNothing, 0}, 3, 0},
+      {{kRanNothing, kRanNothing, kRanNothing, 0}, 3, kRanNothing},
+      {{2}, 1, 2},                  // Not found: given at once.
+      {{kRanNothing, 5, 0}, 2, 5},  // Another failure after the first ends it.
+  };
+  for (const Case& c : cases) {
+    int starts = 0;
+    const StartResult result =
+        StartAgainOn(kRanNothing, 3, std::chrono::milliseconds(1), [&]() -> StartResult {
+          const unsigned long error = c.errors[starts++];
+          return error == 0 ? StartResult{std::make_unique<Started>(), 0}
+                            : StartResult{nullptr, error};
+        });
+    EXPECT_EQ(starts, c.expectedStarts) << c.expectedStarts;
+    EXPECT_EQ(result.process != nullptr, c.expectedError == 0) << c.expectedStarts;
+    EXPECT_EQ(result.error, c.expectedError) << c.expectedStarts;
+  }
 }
 
 }  // namespace

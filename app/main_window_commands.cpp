@@ -262,7 +262,7 @@ void MainWindow::MakeProductionReport() {
           return done;
         }
         std::string error;
-        const std::string html = report::ReportHtml(made);
+        const std::vector<std::string> html = report::ReportHtmlPieces(made);
         if (!report::WriteReportFile(path, html, error)) {
           done.error = std::string(kReportNotWritten) + path + "\n" + error;
           return done;

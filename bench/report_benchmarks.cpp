@@ -112,7 +112,10 @@ void Report(benchmark::State& state, const std::string& folder, const std::strin
     if (!report.Verified() || report.devices.size() != devices) {
       state.SkipWithError("the lot's report is not what the record holds");
     }
-    bytes = ReportHtml(report).size();
+    bytes = 0;
+    for (const std::string& piece : ReportHtmlPieces(report)) {
+      bytes += piece.size();
+    }
   }
   state.counters["html_bytes"] = static_cast<double>(bytes);
 }

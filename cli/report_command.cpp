@@ -32,7 +32,8 @@ int Usage(const std::string& what) {
   return kExitUsage;
 }
 
-bool WriteReport(const std::string& path, const std::string& bytes) {
+template <typename Bytes>
+bool WriteReport(const std::string& path, const Bytes& bytes) {
   std::string error;
   if (!report::WriteReportFile(path, bytes, error)) {
     WriteError(std::string(kReportNotWritten) + path + "\n" + error + "\n");
@@ -133,7 +134,7 @@ int RunReport(const Arguments& arguments) {
   // With JSON on stdout, where the files went is told on stderr; with each, its SHA-256, to be
   // noted beside the stations' heads.
   const auto tell = json ? WriteError : WriteOut;
-  auto written = [&](std::string_view what, const std::string& path, const std::string& bytes) {
+  auto written = [&](std::string_view what, const std::string& path, const auto& bytes) {
     if (!WriteReport(path, bytes)) {
       return false;
     }
@@ -141,7 +142,7 @@ int RunReport(const Arguments& arguments) {
          platform::Sha256OfBytes(bytes).value_or("") + "\n");
     return true;
   };
-  if (htmlPath && !written(kReportWritten, *htmlPath, report::ReportHtml(report))) {
+  if (htmlPath && !written(kReportWritten, *htmlPath, report::ReportHtmlPieces(report))) {
     return kExitFailed;
   }
   if (csvPath && !written(kReportCsvWritten, *csvPath, report::ReportCsv(report))) {

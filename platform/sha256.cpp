@@ -57,4 +57,14 @@ std::optional<std::string> Sha256OfBytes(std::string_view bytes) {
   return engine.FinishHex();
 }
 
+std::optional<std::string> Sha256OfBytes(const std::vector<std::string>& pieces) {
+  Sha256Engine engine;
+  for (const std::string& piece : pieces) {
+    if (!engine.Update(piece)) {
+      return std::nullopt;
+    }
+  }
+  return engine.FinishHex();
+}
+
 }  // namespace q73::platform

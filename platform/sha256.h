@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/unique_handle.h"
 
@@ -16,6 +17,8 @@ std::optional<std::string> Sha256OfFile(const std::string& path);
 std::optional<std::string> Sha256Of(const UniqueHandle& file);
 // The same of bytes in memory.
 std::optional<std::string> Sha256OfBytes(std::string_view bytes);
+// Of the pieces one after another.
+std::optional<std::string> Sha256OfBytes(const std::vector<std::string>& pieces);
 
 // Bytes as lower-case hex digits, as a digest is written.
 std::string HexText(std::string_view bytes);

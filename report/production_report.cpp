@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
+#include "platform/freed_memory.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "record/folder_check.h"
@@ -51,15 +53,6 @@ std::optional<long long> DayNumber(std::string_view date) {
   };
   return platform::DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
 }
-
-// Texts that many devices share (a station, a HEX file, its digest), kept once.
-class TextPool {
- public:
-  const std::string* Intern(std::string_view text) { return &*texts_.emplace(text).first; }
-
- private:
-  std::unordered_set<std::string> texts_;
-};
 
 // What a device's row shows of one of its attempts.
 struct AttemptShown {
@@ -179,12 +172,12 @@ class Collector {
     device.chosen.Add(place, success);
     Take(device, attempt, place, true);
     if (success) {
-      DeviceLines::AddOnce(device.burntContents, pool_.Intern(attempt.sha256));
+      DeviceLines::AddOnce(device.burntContents, report_.texts->Intern(attempt.sha256));
     }
     if (attempt.lot.empty()) {
       device.withoutLot = true;
     } else {
-      DeviceLines::AddOnce(device.lots, pool_.Intern(attempt.lot));
+      DeviceLines::AddOnce(device.lots, report_.texts->Intern(attempt.lot));
     }
   }
 
@@ -210,7 +203,7 @@ class Collector {
   std::unordered_set<std::string> Serials() const {
     std::unordered_set<std::string> serials;
     for (const auto& [key, lines] : devices_) {
-      serials.insert(key.substr(0, key.find('\n')));
+      serials.emplace(std::string_view(key).substr(0, key.find('\n')));
     }
     return serials;
   }
@@ -249,10 +242,12 @@ class Collector {
 
  private:
   DeviceLines& Device(const BurnRecord& attempt) {
-    std::string key = attempt.serial;
-    key += '\n';
-    key += attempt.gtin;
-    return devices_[key];
+    key_.assign(attempt.serial).append(1, '\n').append(attempt.gtin);
+    auto device = devices_.find(std::string_view(key_));
+    if (device == devices_.end()) {
+      device = devices_.emplace(key_, DeviceLines{}).first;
+    }
+    return device->second;
   }
 
   void Take(DeviceLines& device, const BurnRecord& attempt, const AttemptPlace& place,
@@ -268,12 +263,12 @@ class Collector {
 
   AttemptShown Shown(const BurnRecord& attempt, bool chosen) {
     return {attempt.startTime,
-            pool_.Intern(attempt.computer),
-            pool_.Intern(attempt.user),
-            pool_.Intern(attempt.hexPath),
-            pool_.Intern(attempt.sha256),
-            pool_.Intern(attempt.parameterFile),
-            pool_.Intern(attempt.outcome),
+            report_.texts->Intern(attempt.computer),
+            report_.texts->Intern(attempt.user),
+            report_.texts->Intern(attempt.hexPath),
+            report_.texts->Intern(attempt.sha256),
+            report_.texts->Intern(attempt.parameterFile),
+            report_.texts->Intern(attempt.outcome),
             chosen};
   }
 
@@ -288,29 +283,38 @@ class Collector {
   // Each serial number's lines made devices by the rule, and the devices with a chosen attempt
   // made rows.
   void FinishDevices() {
-    std::map<std::string, std::vector<std::pair<std::string, DeviceLines*>>> bySerial;
-    for (auto& [key, lines] : devices_) {
-      const size_t split = key.find('\n');
-      bySerial[key.substr(0, split)].emplace_back(key.substr(split + 1), &lines);
+    size_t rows = 0;
+    for (const auto& [key, lines] : devices_) {
+      rows += lines.chosen.attempts() > 0 ? 1 : 0;
     }
-    for (auto& [serial, gtins] : bySerial) {
+    report_.devices.reserve(rows);  // At most; never grown, so never held twice.
+    // The keys in order: a serial number's lines are side by side.
+    for (auto first = devices_.begin(); first != devices_.end();) {
+      const std::string serial(std::string_view(first->first).substr(0, first->first.find('\n')));
+      const std::string prefix = serial + '\n';
+      auto end = first;
       std::set<std::string, std::less<>> named;
-      for (const auto& [gtin, lines] : gtins) {
-        if (!gtin.empty()) {
-          named.insert(gtin);
+      for (; end != devices_.end() && end->first.starts_with(prefix); ++end) {
+        if (end->first.size() > prefix.size()) {
+          named.emplace(std::string_view(end->first).substr(prefix.size()));
         }
       }
       std::map<DeviceGtin, DeviceLines> devices;
-      for (const auto& [gtin, lines] : gtins) {
-        devices[record::DeviceGtinOf(gtin, named)].Merge(*lines);
+      for (auto it = first; it != end; ++it) {
+        devices[record::DeviceGtinOf(std::string_view(it->first).substr(prefix.size()), named)]
+            .Merge(it->second);
       }
       for (auto& [gtin, lines] : devices) {
         if (lines.chosen.attempts() > 0) {
           report_.devices.push_back(Row(serial, gtin, lines));
         }
       }
+      first = end;
     }
+    // Let go all at once, after the rows are made: let go one serial number at a time, the
+    // rows' own small texts would fill the holes and keep every page of the lines in use.
     devices_.clear();
+    devicesMemory_.release();
     for (DeviceRow& device : report_.devices) {
       switch (device.state) {
         case record::DeviceState::kBurnt:
@@ -346,19 +350,19 @@ class Collector {
     if (lines.all.lastSuccess()) {
       const AttemptShown& success = lines.lastSuccess;
       row.time = success.time;
-      row.station = *success.station;
-      row.user = *success.user;
-      row.hexPath = *success.hexPath;
-      row.sha256 = *success.sha256;
-      row.parameterFile = *success.parameterFile;
+      row.station = PooledText(success.station);
+      row.user = PooledText(success.user);
+      row.hexPath = PooledText(success.hexPath);
+      row.sha256 = PooledText(success.sha256);
+      row.parameterFile = PooledText(success.parameterFile);
     }
     row.lastTime = lines.lastAttempt.time;
-    row.lastStation = *lines.lastAttempt.station;
-    row.lastOutcome = *lines.lastAttempt.outcome;
+    row.lastStation = PooledText(lines.lastAttempt.station);
+    row.lastOutcome = PooledText(lines.lastAttempt.outcome);
     row.lastOutsideChoice = !lines.lastAttempt.chosen;
     row.attempts = lines.chosen.attempts();
     for (const std::string* content : lines.burntContents) {
-      row.burntContents.push_back(*content);
+      row.burntContents.emplace_back(content);
     }
     row.succeededAfterFailing = lines.chosen.SucceededAfterFailing();
     row.withoutLot = lines.withoutLot;
@@ -393,11 +397,15 @@ class Collector {
   }
 
   ProductionReport& report_;
-  TextPool pool_;
   std::map<std::string, GroupFigures> stations_, users_, tools_, hexFiles_;
   std::map<std::string, AttemptCounts> days_;
   std::map<std::string, std::set<std::string>> lotGtins_;
-  std::unordered_map<std::string, DeviceLines> devices_;
+  // The devices' lines in memory of their own, given back whole once the rows are made: in
+  // the program's heap, the texts of other attempts kept meanwhile would hold its pages.
+  std::pmr::unsynchronized_pool_resource devicesMemory_;
+  // By serial number, \n, GTIN.
+  std::pmr::map<std::pmr::string, DeviceLines, std::less<>> devices_{&devicesMemory_};
+  std::string key_;
 };
 
 // The attempts of the chosen devices outside the choice: the blocks of each record that may
@@ -550,6 +558,8 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
   }
   AddOutsideAttempts(check, outside, choice, collector);
   collector.Finish();
+  // The lines counted are let go now; the rows and the file to be made need that memory.
+  platform::ReturnFreedMemory();
   std::sort(report.devices.begin(), report.devices.end(),
             [](const DeviceRow& a, const DeviceRow& b) {
               return std::tie(a.serial, a.gtin, a.gtinUnknown) <
@@ -638,13 +648,44 @@ std::string ReportPathProblem(const std::string& path, const std::string& record
   return {};
 }
 
-bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error) {
+namespace {
+
+bool WriteViews(const std::string& path, const std::vector<std::string_view>& views,
+                std::string& error) {
   platform::AtomicFileWriter writer;
-  if (!writer.Create(path) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
+  bool written = writer.Create(path);
+  for (size_t i = 0; written && i < views.size(); ++i) {
+    written = writer.Write(views[i].data(), views[i].size());
+  }
+  if (!written || !writer.Commit()) {
     error = platform::SystemErrorText(writer.error());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error) {
+  return WriteViews(path, {bytes}, error);
+}
+
+bool WriteReportFile(const std::string& path, const std::vector<std::string>& pieces,
+                     std::string& error) {
+  return WriteViews(path, std::vector<std::string_view>(pieces.begin(), pieces.end()), error);
+}
+
+std::string JoinedPieces(const std::vector<std::string>& pieces) {
+  size_t size = 0;
+  for (const std::string& piece : pieces) {
+    size += piece.size();
+  }
+  std::string joined;
+  joined.reserve(size);
+  for (const std::string& piece : pieces) {
+    joined += piece;
+  }
+  return joined;
 }
 
 }  // namespace q73::report

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "record/device_state.h"
 #include "record/record_format.h"
 #include "record/record_snapshot.h"
+#include "report/pooled_text.h"
 
 namespace q73::report {
 
@@ -81,18 +83,18 @@ struct DeviceRow {
   record::DeviceState state = record::DeviceState::kNeverSucceeded;
   // Its last successful burn (when it ever succeeded).
   std::string time;
-  std::string station;
-  std::string user;
-  std::string hexPath;
-  std::string sha256;
-  std::string parameterFile;
+  PooledText station;
+  PooledText user;
+  PooledText hexPath;
+  PooledText sha256;
+  PooledText parameterFile;
   // Its last attempt.
   std::string lastTime;
-  std::string lastStation;
-  std::string lastOutcome;
-  bool lastOutsideChoice = false;          // Its last attempt is not among those chosen.
-  size_t attempts = 0;                     // Of those chosen.
-  std::vector<std::string> burntContents;  // The SHA-256s of its chosen successful burns.
+  PooledText lastStation;
+  PooledText lastOutcome;
+  bool lastOutsideChoice = false;         // Its last attempt is not among those chosen.
+  size_t attempts = 0;                    // Of those chosen.
+  std::vector<PooledText> burntContents;  // The SHA-256s of its chosen successful burns.
   bool succeededAfterFailing = false;
   bool withoutLot = false;           // An attempt of it chosen names no lot.
   bool lotWithSeveralGtins = false;  // Its lot holds more than one GTIN.
@@ -128,7 +130,9 @@ struct ProductionReport {
   std::vector<GroupFigures> byStation, byUser, byTool, byHexFile;
   std::vector<DayFigures> perDay;  // Per day, or per month over more than kMostDays days.
   bool perMonth = false;
-  std::vector<DeviceRow> devices;        // Sorted by serial, then GTIN.
+  std::vector<DeviceRow> devices;  // Sorted by serial, then GTIN.
+  // The texts the rows share; copies of the report share it too.
+  std::shared_ptr<TextPool> texts = std::make_shared<TextPool>();
   std::vector<BurnRecord> unsuccessful;  // Every attempt that did not succeed, in time order.
   std::vector<BurnRecord> successesWithoutSerial;  // In time order.
 
@@ -160,5 +164,9 @@ std::string UnusedPath(const std::string& folder, const std::string& name);
 std::string ReportPathProblem(const std::string& path, const std::string& recordFolder);
 // Writes a report whole or not at all; false with the system's reason in error.
 bool WriteReportFile(const std::string& path, std::string_view bytes, std::string& error);
+// The pieces one after another, as one file.
+bool WriteReportFile(const std::string& path, const std::vector<std::string>& pieces,
+                     std::string& error);
+std::string JoinedPieces(const std::vector<std::string>& pieces);
 
 }  // namespace q73::report

@@ -52,9 +52,26 @@ std::string Prefix(std::string_view sha256) {
   return std::string(sha256.substr(0, 12));
 }
 
+// What is written: pieces of about kPiece bytes, so that a large report is never copied into
+// a buffer twice its size while it grows.
+constexpr size_t kPiece = size_t{1} << 20;
+
 class Html {
  public:
-  std::string& out() { return out_; }
+  Html() { out_.reserve(kPiece + kPiece / 8); }
+  // Between two rows: a full piece is put aside and the next begun.
+  void Cut() {
+    if (out_.size() >= kPiece) {
+      pieces_.push_back(std::move(out_));
+      out_ = std::string();
+      out_.reserve(kPiece + kPiece / 8);
+    }
+  }
+  std::vector<std::string> Pieces() && {
+    out_.shrink_to_fit();
+    pieces_.push_back(std::move(out_));
+    return std::move(pieces_);
+  }
   Html& operator<<(std::string_view markup) {
     out_ += markup;
     return *this;
@@ -114,6 +131,7 @@ class Html {
   }
 
   std::string out_;
+  std::vector<std::string> pieces_;
   std::vector<std::string> appendix_;
 };
 
@@ -469,6 +487,7 @@ void Devices(Html& html, const ProductionReport& report) {
     html.Text(device.lastStation) << "</td>";
     html.Cell(DeviceMarksText(device), "marks");
     html << "</tr>";
+    html.Cut();
   }
   html << "</tbody></table></section>";
 }
@@ -508,6 +527,7 @@ void AttemptTable(Html& html, const std::vector<BurnRecord>& attempts, bool whol
       html.LongCell(platform::FileNameOf(attempt.parameterFile));
     }
     html << "</tr>";
+    html.Cut();
   }
   html << "</tbody></table>";
 }
@@ -583,9 +603,8 @@ void AppendHtmlText(std::string_view text, std::string& html) {
   }
 }
 
-std::string ReportHtml(const ProductionReport& report) {
+std::vector<std::string> ReportHtmlPieces(const ProductionReport& report) {
   Html html;
-  html.out().reserve(4096 + report.devices.size() * 400 + report.unsuccessful.size() * 600);
   html << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
   html.Text(std::string(kReportTitle) + (report.Verified() ? "" : std::string(kTitleNotVerified)) +
@@ -618,7 +637,11 @@ std::string ReportHtml(const ProductionReport& report) {
   Appendix(html);
   SignOff(html);
   html << "</body></html>\n";
-  return std::move(html.out());
+  return std::move(html).Pieces();
+}
+
+std::string ReportHtml(const ProductionReport& report) {
+  return JoinedPieces(ReportHtmlPieces(report));
 }
 
 }  // namespace q73::report

@@ -8,11 +8,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/production_report.h"
 
 namespace q73::report {
 
+// The file's bytes in order, in pieces of about a megabyte: written one after another, a
+// large report is held once and never copied while it grows.
+std::vector<std::string> ReportHtmlPieces(const ProductionReport& report);
+// The same in one text.
 std::string ReportHtml(const ProductionReport& report);
 
 // text for HTML, appended to html: markup characters escaped, bytes that are not UTF-8, control

@@ -175,7 +175,7 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
         json += device.lastOutsideChoice ? "true" : "false";
         Array(
             "burnt_contents", device.burntContents,
-            [&](const std::string& s) { platform::AppendJsonString(s, json); }, json);
+            [&](const PooledText& s) { platform::AppendJsonString(s, json); }, json);
         Member("succeeded_after_failing", json);
         json += device.succeededAfterFailing ? "true" : "false";
         Member("without_lot", json);

@@ -6,6 +6,7 @@
 
 #include "app/report_request.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/system_identity.h"
 #include "record/device_history.h"
 #include "record/record_file.h"
@@ -365,6 +366,29 @@ TEST_F(ProductionReportTest, TheHtmlShowsTheRecordsTextsAsTextAndFetchesNothing)
             std::string::npos);
   EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
   EXPECT_NE(html.find("thead { display: table-header-group; }"), std::string::npos);
+}
+
+TEST_F(ProductionReportTest, ALargeReportIsWrittenInPiecesAndReadsAsOneFile) {
+  // Enough devices for several pieces of the HTML, each with a row of its own.
+  for (int n = 0; n < 3000; ++n) {
+    Append(Attempt("2026-12-01T09:00:00+08:00", n % 100 == 0 ? "失败" : "成功",
+                   "SN" + std::to_string(100000 + n), "LOT-A", "LINE-1"));
+  }
+  const ProductionReport report = Report({.lot = "LOT-A"});
+  ASSERT_EQ(report.devices.size(), 3000u);
+  const std::vector<std::string> pieces = ReportHtmlPieces(report);
+  ASSERT_GT(pieces.size(), 1u);
+  const std::string whole = ReportHtml(report);
+  EXPECT_EQ(JoinedPieces(pieces), whole);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    EXPECT_TRUE(pieces[i].ends_with("</tr>")) << "piece " << i << " ends inside a row";
+  }
+  std::string error;
+  ASSERT_TRUE(WriteReportFile(folder.Path("report.html"), pieces, error)) << error;
+  EXPECT_EQ(test::ReadBytes(folder.Path("report.html")), whole);
+  EXPECT_EQ(platform::Sha256OfBytes(pieces), platform::Sha256OfBytes(whole));
+  EXPECT_NE(whole.find("SN100000"), std::string::npos);
+  EXPECT_NE(whole.find("SN102999"), std::string::npos);
 }
 
 TEST_F(ProductionReportTest, TheCsvIsWrittenAsTheRecordIs) {

@@ -312,7 +312,8 @@ class Collector {
       first = end;
     }
     // Let go all at once, after the rows are made: let go one serial number at a time, the
-    // rows' own small texts would fill the holes and keep every page of the lines in use.
+    // rows' own small texts would fill the holes the lines' texts leave in the heap and keep
+    // those pages in use.
     devices_.clear();
     devicesMemory_.release();
     for (DeviceRow& device : report_.devices) {
@@ -400,8 +401,9 @@ class Collector {
   std::map<std::string, GroupFigures> stations_, users_, tools_, hexFiles_;
   std::map<std::string, AttemptCounts> days_;
   std::map<std::string, std::set<std::string>> lotGtins_;
-  // The devices' lines in memory of their own, given back whole once the rows are made: in
-  // the program's heap, the texts of other attempts kept meanwhile would hold its pages.
+  // The map's nodes (most of what a device's lines take) in memory of their own, given back
+  // whole once the rows are made: in the program's heap, the texts of other attempts kept
+  // meanwhile would hold their pages.
   std::pmr::unsynchronized_pool_resource devicesMemory_;
   // By serial number, \n, GTIN.
   std::pmr::map<std::pmr::string, DeviceLines, std::less<>> devices_{&devicesMemory_};

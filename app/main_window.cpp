@@ -233,21 +233,24 @@ void MainWindow::Burn() {
   request.templatePath = TemplatePath();
   request.knownImport = import_;
   request.device = device;
-  BecomeBusy(Activity::kWorking);
+  // The work first, the window's drawing after: under Wine each change to a control is a trip
+  // to the display, and the look need not wait for them.
   RunInBackground<programming::BurnCheck>(
       [request, programFolder = facts_.programFolder]() mutable {
         request.recordFolder = programming::LocateRecord(programFolder).folder;
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
-        window.view_.ShowWorking(false);
         window.BurnChecked(check, device);
       });
+  BecomeBusy(Activity::kWorking);
 }
 
 void MainWindow::BurnChecked(const programming::BurnCheck& check,
                              std::optional<programming::DeviceSerial> device) {
+  // The commands stay off straight into a burn; they come back for a refusal or a question.
   if (!check.error.empty()) {
+    view_.ShowWorking(false);
     BecomeIdle(false);
     view_.HideBurnOutcome();
     view_.AddLogLine(check.error.substr(0, check.error.find('\n')));
@@ -268,6 +271,7 @@ void MainWindow::BurnChecked(const programming::BurnCheck& check,
     StartBurn(check, device, false);
     return;
   }
+  view_.ShowWorking(false);
   activity_ = Activity::kAsking;
   asked_ = Asked{std::make_unique<programming::BurnCheck>(check), device};
   view_.ShowQuestion(question);
@@ -301,8 +305,6 @@ void MainWindow::StartBurn(const programming::BurnCheck& check,
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
   request.wait = facts_.toolWait;
-  view_.ShowBurnStarted(platform::FileNameOf(request.hexPath), request.serial, 0);
-  BecomeBusy(Activity::kBurning);
   burnStarted_ = std::chrono::steady_clock::now();
   // "烧录:" once the tool starts, not for a burn refused before.
   const std::string startLine = std::string(programming::kBurnStarted) +
@@ -336,6 +338,9 @@ void MainWindow::StartBurn(const programming::BurnCheck& check,
       [](MainWindow& window, Burnt burnt) {
         window.FinishBurn(std::move(burnt.first), burnt.second);
       });
+  // Shown while the tool is being started: the burn does not wait for the drawing.
+  view_.ShowBurnStarted(platform::FileNameOf(request.hexPath), request.serial, 0);
+  BecomeBusy(Activity::kBurning);
 }
 
 void MainWindow::LogRecordState(const programming::RecordedBurn& burn) {

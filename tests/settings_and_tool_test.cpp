@@ -16,6 +16,7 @@
 #include "platform/sha256.h"
 #include "programming/recorded_burn.h"
 #include "programming/settings.h"
+#include "programming/tool_identity.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
 #include "tests/test_support.h"
@@ -399,6 +400,55 @@ TEST(FixProgram, WalksThePathWithoutFollowingALink) {
   const platform::FixedProgram fileLink = platform::FixProgram(folder.Path("linked.exe"));
   EXPECT_FALSE(fileLink);
   EXPECT_EQ(fileLink.link, folder.Path("linked.exe"));
+}
+
+// The version is read from the bytes that run: once for the same bytes, again whenever they
+// differ from the last read (other bytes under the same name, another program), and again after
+// a read that gave none.
+TEST(IdentifyTool, ReadsTheVersionAgainWheneverTheBytesDiffer) {
+  test::ScratchFolder folder;
+  const std::string program = folder.Path("flashloader.exe");
+  const std::string other = folder.Path("other.exe");
+  // Bytes no other test identifies: the simulator with a mark of this run after it.
+  const auto make = [&](const std::string& path, const std::string& mark) {
+    test::CopyProgram(test::SimulatorPath(), path);
+    std::ofstream(test::FsPath(path), std::ios::binary | std::ios::app) << mark << program;
+  };
+  int reads = 0;
+  std::string answer;
+  const VersionReader reader = [&](const std::string&) {
+    ++reads;
+    return answer;
+  };
+  const auto identify = [&](const std::string& path) {
+    return IdentifyTool(platform::FixProgram(path), path, reader);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    const std::string* path;
+    std::string answer;  // What reading the version gives now.
+    int reads;           // Reads so far, after this step.
+    std::string version;
+  };
+  const std::vector<Step> steps = {
+      {"first bytes", [&] { make(program, "one"); }, &program, "1.0.0.1", 1, "1.0.0.1"},
+      {"the same bytes again", [] {}, &program, "9.9.9.9", 1, "1.0.0.1"},
+      {"other bytes under the name", [&] { make(program, "two"); }, &program, "1.0.0.2", 2,
+       "1.0.0.2"},
+      {"another program", [&] { make(other, "three"); }, &other, "", 3, ""},
+      {"no version read: read again", [] {}, &other, "3.0.0.0", 4, "3.0.0.0"},
+      {"back to the first name's bytes", [] {}, &program, "1.0.0.2", 5, "1.0.0.2"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    answer = step.answer;
+    const ToolIdentity identity = identify(*step.path);
+    EXPECT_EQ(identity.sha256, platform::Sha256OfFile(*step.path));
+    EXPECT_EQ(reads, step.reads);
+    EXPECT_EQ(identity.version, step.version);
+  }
 }
 
 #ifdef _WIN32

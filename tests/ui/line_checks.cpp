@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kToolMilliseconds = 1000;  // FLASHSIM_RUN_MS of the run.
 constexpr int kBackToBack = 30;
+constexpr int kBareStarts = 10;
 constexpr int kStraddling = 100;
 
 // A device's label as the scanner types it: ]d2, (01), (21), GS, (10), GS, (17).
@@ -53,14 +54,17 @@ struct LineStation {
   HWND next;
   std::wstring station;
   std::wstring Path(const std::wstring& name) const { return station + L"\\" + name; }
-  // Whether the tool started (or programmed) since the last call; the file goes.
+  // Whether the tool started (or programmed) since the last call: its file there and written
+  // whole, the tool no longer holding it. The file goes as it is seen, so that a file seen while
+  // the tool still wrote it is never taken for the next device's.
   bool Took(const wchar_t* name) const {
-    const std::wstring file = Path(name);
-    const bool there = FileExists(file);
-    if (there) {
-      DeleteFileW(file.c_str());
+    const HANDLE file = CreateFileW(Path(name).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return false;
     }
-    return there;
+    CloseHandle(file);
+    return true;
   }
   bool ToolStarted() const { return Took(L"tool-args.txt"); }
   // The device read in the field, ready for one Enter.
@@ -362,6 +366,46 @@ void Line(HWND main, const std::wstring& station) {
     std::printf(
         "figure: the same beyond the tool's run as the record times it: mean %.3f s\n",
         measured ? (added - (recorded - measured * kToolMilliseconds)) / measured / 1000 : 0.0);
+  }
+
+  {
+    // What Wine alone takes to start and end the same program, run here directly as the window
+    // runs it (no console window, its output to a file): the part of the figures above that no
+    // program of ours can take away.
+    const std::wstring tool = line.Path(L"flashloader.exe");
+    std::wstring commandLine =
+        L"\"" + tool + L"\" program \"" + line.Path(L"dst_q73_parameters.hex") + L"\" -v";
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    double spent = 0;
+    int runs = 0;
+    for (; runs < kBareStarts; ++runs) {
+      const HANDLE output =
+          CreateFileW(line.Path(L"bare-output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+      startup.wShowWindow = SW_HIDE;
+      startup.hStdInput = startup.hStdOutput = startup.hStdError = output;
+      PROCESS_INFORMATION process{};
+      std::wstring writable = commandLine;
+      const double start = Now();
+      const BOOL made =
+          CreateProcessW(tool.c_str(), writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                         nullptr, line.station.c_str(), &startup, &process);
+      if (made) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        spent += Now() - start;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+      }
+      CloseHandle(output);
+      if (!made)
+        break;
+    }
+    std::printf(
+        "figure: Wine's own start and end of the programmer, run directly %d times: mean %.3f s\n",
+        runs, runs ? spent / runs / 1000 : 0.0);
   }
 
   // Scans whose timing straddles a burn's end at random offsets: none lost, none split.

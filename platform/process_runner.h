@@ -93,7 +93,10 @@ class SystemProcessRunner final : public ProcessRunner {
 StartResult StartAgainOn(unsigned long passingError, int tries, std::chrono::milliseconds pause,
                          const std::function<StartResult()>& start);
 
-// The name of a new output file for program in folder: unique to this process and call.
+// The name of a new output file for program in folder: unique to this process and call, but not
+// to the folder: process IDs come again, and a program ended during a burn leaves its tool's file.
+// A name taken is passed over for the next (up to kOutputNameTries); its file is left alone.
 std::string NewOutputFilePath(const std::string& folder, const std::string& program);
+inline constexpr int kOutputNameTries = 1000;
 
 }  // namespace q73::platform

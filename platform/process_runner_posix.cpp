@@ -149,13 +149,19 @@ UniqueHandle CreateOutputFile(const ProcessRequest& request, std::string& path) 
   if (request.outputFolder.empty() || !CreateFolders(request.outputFolder)) {
     return {};
   }
-  path = NewOutputFilePath(request.outputFolder, request.program);
-  UniqueHandle file(
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!file) {
-    path.clear();
+  for (int tries = 0; tries < kOutputNameTries; ++tries) {
+    path = NewOutputFilePath(request.outputFolder, request.program);
+    UniqueHandle file(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file || errno != EEXIST) {
+      if (!file) {
+        path.clear();
+      }
+      return file;
+    }
   }
-  return file;
+  path.clear();
+  return {};
 }
 
 }  // namespace

@@ -59,13 +59,18 @@ class Win32Process final : public RunningProcess {
 UniqueHandle CreateOutputFile(const ProcessRequest& request, SECURITY_ATTRIBUTES& inheritable,
                               std::string& path) {
   if (!request.outputFolder.empty() && CreateFolders(request.outputFolder)) {
-    path = NewOutputFilePath(request.outputFolder, request.program);
-    // Shared for reading (us), writing and deleting, so that nothing of ours stands in its way.
-    UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) {
-      return file;
+    for (int tries = 0; tries < kOutputNameTries; ++tries) {
+      path = NewOutputFilePath(request.outputFolder, request.program);
+      // Shared for reading (us), writing and deleting, so that nothing of ours stands in its way.
+      UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file) {
+        return file;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) {
+        break;
+      }
     }
     path.clear();
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #ifdef _WIN32
@@ -14,6 +15,7 @@
 #endif
 
 #include "platform/paths.h"
+#include "platform/process_runner.h"
 #include "platform/unique_handle.h"
 #include "programming/recorded_burn.h"
 #include "tests/test_support.h"
@@ -126,6 +128,30 @@ TEST_F(FlashToolTest, AFailedBurnGivesTheToolsLastOutputLine) {
   EXPECT_EQ(FailureLines(outcome),
             (std::vector<std::string>{"原因:flashloader.exe 返回了退出码 1",
                                       "flashloader.exe 的最后输出:" + said}));
+}
+
+// Process IDs come again, and a window ended during a burn leaves its tool's output file: a
+// file under the name this burn's output would get is passed over and left as it is, and the
+// tool's words still reach the outcome (they once went nowhere).
+TEST_F(FlashToolTest, AnOutputFileLeftUnderItsNameDoesNotSwallowTheToolsWords) {
+  const FlashToolSearch tool = PlaceTool("bin");
+  test::WriteBytes(hexPath, ":10B000000102030405060708090A0B0C0D0E0F10B9\n:00000001FF\n");
+  std::filesystem::create_directories(test::FsPath(Out()));
+  // The names the next outputs would get: this one's number and the few after it.
+  const std::string now = platform::NewOutputFilePath(Out(), *tool.path);
+  const size_t number = now.rfind('-') + 1;
+  const long next = std::stol(now.substr(number)) + 1;
+  std::vector<std::string> left;
+  for (long n = next; n < next + 3; ++n) {
+    left.push_back(now.substr(0, number) + std::to_string(n) + ".txt");
+    test::WriteBytes(left.back(), "an ended window's tool\n");
+  }
+  const BurnOutcome outcome = BurnHexFile(runner, tool, hexPath, Out(), 20s);
+  EXPECT_EQ(outcome.kind, Kind::kToolFailed);
+  EXPECT_EQ(outcome.lastOutputLine, hexPath + ":1: 校验和错误:应为 B8,实为 B9");
+  for (const std::string& path : left) {
+    EXPECT_EQ(test::ReadBytes(path), "an ended window's tool\n") << path;
+  }
 }
 
 TEST_F(FlashToolTest, OutputIsReadAsItComesSoAToolThatWritesALotNeverBlocks) {

@@ -123,9 +123,11 @@ void MainWindow::ImportParameterText() {
         return done;
       },
       [](MainWindow& window, ImportDone done) {
-        window.BecomeIdle();
         MainWindowView& view = window.view_;
+        // The field back first, then the scan path: a scan begun during the import goes on in
+        // it, and nothing after this may start a new text under it.
         view.ShowWorking(false);
+        window.BecomeIdle();
         for (const Rejected& rejection : done.rejections) {
           window.Tell(rejection.text, std::string(conversion::kWrongFormatCaption),
                       MessageIcon::kNone);
@@ -156,7 +158,6 @@ void MainWindow::ImportParameterText() {
           view.AddLogLine(line);
         }
         window.SelectHexFile(done.output);
-        window.scanPath_.Ready();
       });
 }
 
@@ -198,8 +199,8 @@ void MainWindow::ReviewParameters() {
         return done;
       },
       [](MainWindow& window, ReviewDone done) {
-        window.BecomeIdle();
         window.view_.ShowWorking(false);
+        window.BecomeIdle();
         if (!done.review) {
           window.Tell(done.error, "", MessageIcon::kWarning);
           return;

@@ -1139,7 +1139,15 @@ TEST_F(MainWindowTest, EveryScanLandsInTheFieldAndEachBurnIsItsOwnDevice) {
 // and in the record. The tool of every burn runs until the case lets it end.
 TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
   struct Step {
-    enum Kind { kKeys, kIntoABox, kToolEnds, kToolFailsFromNowOn, kAnswer } kind;
+    enum Kind {
+      kKeys,
+      kIntoABox,
+      kToolEnds,
+      kToolFailsFromNowOn,
+      kAnswer,
+      kImport,
+      kImportEnds
+    } kind;
     std::string keys;  // kKeys, kIntoABox: "\r" Enter, kStartKey the start key.
     bool yes = true;   // kAnswer
   };
@@ -1148,6 +1156,8 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
   const Step ends{Step::kToolEnds, ""};
   const Step failing{Step::kToolFailsFromNowOn, ""};
   const auto answer = [](bool yes) { return Step{Step::kAnswer, "", yes}; };
+  const Step importing{Step::kImport, ""};
+  const Step imported{Step::kImportEnds, ""};
   const std::string pedal(1, test::FakeMainWindowView::kStartKey);
   struct Case {
     const char* what;
@@ -1169,6 +1179,11 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
        "",
        "",
        {"QF1", "QF234"}},
+      {"so does one whose end comes after an import's",
+       {importing, keys("QF2"), imported, keys("34\r\r"), ends},
+       "",
+       "",
+       {"QF234"}},
       {"Enter and the start key during a burn burn nothing",
        {keys("QF1\r\r"), keys("\r\r" + pedal), ends},
        "",
@@ -1215,6 +1230,8 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
   const std::string record = record::RecordPath(folder.Path("records") + platform::kPathSeparator);
   const std::string blank = folder.Path("blank.hex");
   test::WriteBytes(blank, test::ReadBytes(Dir() + "q73_parameters.hex"));
+  const std::string parameters = folder.Path("params.txt");
+  test::WriteBytes(parameters, "\"mem0:" + Values(100) + "\"");
   view.holdQuestions = true;
   window.Start();
   ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 3; }));
@@ -1273,8 +1290,18 @@ TEST_F(MainWindowTest, TheScanPathKeepsEveryScanWholeAndForItsOwnDevice) {
               << c.what << ": no question to answer";
           window.Answer(step.yes);
           break;
+        case Step::kImport:
+          view.fileDialogAnswers.push_back(parameters);
+          window.ImportParameterText();
+          ASSERT_FALSE(view.commandsEnabled) << c.what;
+          break;
+        case Step::kImportEnds:
+          ASSERT_TRUE(view.RunPostedUntil([&] { return view.commandsEnabled; })) << c.what;
+          break;
       }
-      view.RunPostedWhileBusy();
+      if (step.kind != Step::kImport) {
+        view.RunPostedWhileBusy();
+      }
     }
     EXPECT_EQ(view.serialText, c.field) << c.what;
     EXPECT_EQ(view.nextDevice, c.next) << c.what;

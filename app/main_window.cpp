@@ -235,9 +235,12 @@ void MainWindow::Burn() {
   request.device = device;
   // The work first, the window's drawing after: under Wine each change to a control is a trip
   // to the display, and the look need not wait for them.
+  request.lot = pinnedLot_;
   RunInBackground<programming::BurnCheck>(
       [request, programFolder = facts_.programFolder]() mutable {
-        request.recordFolder = programming::LocateRecord(programFolder).folder;
+        const record::RecordLocation location = programming::LocateRecord(programFolder);
+        request.recordFolder = location.folder;
+        request.recordFolderProblem = location.problem;
         return programming::CheckBeforeBurn(request);
       },
       [device](MainWindow& window, programming::BurnCheck check) {
@@ -249,12 +252,15 @@ void MainWindow::Burn() {
 void MainWindow::BurnChecked(const programming::BurnCheck& check,
                              std::optional<programming::DeviceSerial> device) {
   // The commands stay off straight into a burn; they come back for a refusal or a question.
-  if (!check.error.empty()) {
+  const std::string& refusal = !check.error.empty() ? check.error : check.lotRefusal;
+  if (!refusal.empty()) {
     view_.ShowWorking(false);
     BecomeIdle(false);
     view_.HideBurnOutcome();
-    view_.AddLogLine(check.error.substr(0, check.error.find('\n')));
-    Refuse(check.error);
+    const std::string line = check.error.empty() ? std::string(programming::kNotBurnt) + refusal
+                                                 : refusal.substr(0, refusal.find('\n'));
+    view_.AddLogLine(line);
+    Refuse(check.error.empty() ? line : refusal);
     return;
   }
   // A burn that is probably wrong, or a device burnt successfully just before, asks first in
@@ -301,6 +307,7 @@ void MainWindow::StartBurn(const programming::BurnCheck& check,
     request.note = (check.doubts.empty() ? std::string(programming::kConfirmedNote)
                                          : programming::ConfirmedNote(check)) +
                    std::string(programming::kSameBytesAgain);
+    programming::AddLotNote(request, check);
   }
   request.programFolder = facts_.programFolder;
   request.searchPath = facts_.searchPath;
@@ -477,6 +484,7 @@ void MainWindow::Start() {
   startKey_ = settings.startKey;
   sounds_ = settings.sounds;
   recordPaths_ = settings.recordPaths;
+  pinnedLot_ = settings.lot;
   view_.ShowSerialRow(serialRule_ != programming::SerialRule::kOff);
   scanPath_.Start(serialRule_ != programming::SerialRule::kOff, rules);
   std::vector<std::string> mistakes;
@@ -499,6 +507,9 @@ void MainWindow::Start() {
                                     std::string(programming::kNoToolApproved)
                               : programming::ApprovedToolsText(settings.approvedTools->size()));
           lines.push_back(programming::LabelRulesText(settings));
+          if (!settings.lot.empty()) {
+            lines.push_back(programming::PinnedLotLine(settings.lot));
+          }
           for (const std::string& value : settings.malformed) {
             lines.push_back(std::string(programming::kSettingsMalformed) + value);
           }

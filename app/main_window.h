@@ -152,6 +152,7 @@ class MainWindow {
   std::optional<conversion::ImportFacts> import_;
   programming::SerialRule serialRule_ = programming::SerialRule::kOptional;
   programming::RecordPaths recordPaths_ = programming::RecordPaths::kWhole;
+  std::string pinnedLot_;       // lot= in Q73_Fit.ini: the one lot this station burns.
   std::string patternProblem_;  // serial_pattern is no regular expression: why.
   ScanPath scanPath_{view_};
   int startKey_ = 0;

@@ -98,11 +98,30 @@ int RunBurn(const Arguments& arguments) {
   checkRequest.hexPath = hexPath;
   checkRequest.templatePath = BesideThisProgram(conversion::kTemplateFileName);
   checkRequest.device = device;
-  checkRequest.recordFolder = programming::LocateRecord(programFolder).folder;
+  const record::RecordLocation location = programming::LocateRecord(programFolder);
+  checkRequest.recordFolder = location.folder;
+  // A station working on a lot burns only the lot's devices, with its HEX file, up to its target.
+  checkRequest.lot = settings.lot;
+  if (const std::optional<std::string> asked = arguments.Value("--lot")) {
+    if (asked->empty()) {
+      WriteError("q73fit: " + EmptyValueText("--lot") + "\n");
+      return kExitUsage;
+    }
+    if (!settings.lot.empty() && *asked != settings.lot) {
+      WriteError(programming::StationPinnedToLotText(settings.lot) + "\n");
+      return kExitWouldAsk;
+    }
+    checkRequest.lot = *asked;
+  }
+  checkRequest.recordFolderProblem = location.problem;
   const programming::BurnCheck check = programming::CheckBeforeBurn(checkRequest);
   if (!check.error.empty()) {
     WriteError(check.error + "\n");
     return kExitFailed;
+  }
+  if (!check.lotRefusal.empty()) {
+    WriteError(std::string(programming::kNotBurnt) + check.lotRefusal + "\n");
+    return kExitWouldAsk;
   }
   if (!check.doubts.empty() && !arguments.Has("--yes")) {
     for (const std::string& doubt : check.doubts) {

@@ -31,5 +31,14 @@ int RunSerial(const Arguments& arguments);
 int RunReport(const Arguments& arguments);
 // A file's SHA-256 in the form tool_sha256 in Q73_Fit.ini takes.
 int RunToolHash(const Arguments& arguments);
+// The lots in the record folder with their counts: 0, or 1 when lots.csv or a record does not
+// verify or there is no such lot.
+int RunLot(const Arguments& arguments);
+// Open, raise and close a lot: 0 when written, 1 when refused (said why).
+int RunLotOpen(const Arguments& arguments);
+int RunLotRaise(const Arguments& arguments);
+int RunLotClose(const Arguments& arguments);
+// Quality's release of a lot, signed into lots.csv: 0 when written, 1 when refused (said why).
+int RunRelease(const Arguments& arguments);
 
 }  // namespace q73::cli

@@ -58,12 +58,23 @@ int RunCommand(const std::vector<std::string>& words) {
     WriteOut(std::string(kVersion) + "\n");
     return kExitOk;
   }
+  // A command of two words ("lot open") before one of the first word alone ("lot").
+  const CommandSpec* found = nullptr;
+  size_t named = 1;
   for (const CommandSpec& command : commands) {
-    if (command.name != words[0]) {
-      continue;
+    if (words.size() > 1 && command.name == words[0] + " " + words[1]) {
+      found = &command;
+      named = 2;
+      break;
     }
+    if (found == nullptr && command.name == words[0]) {
+      found = &command;
+    }
+  }
+  if (found != nullptr) {
+    const CommandSpec& command = *found;
     const ParsedCommandLine parsed =
-        ParseArguments(command, std::vector<std::string>(words.begin() + 1, words.end()));
+        ParseArguments(command, std::vector<std::string>(words.begin() + named, words.end()));
     if (parsed.help) {
       WriteOut(CommandHelp(command));
       return kExitOk;

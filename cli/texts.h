@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "programming/texts.h"
+#include "record/lots_file.h"
 
 namespace q73::cli {
 
@@ -129,5 +130,40 @@ inline constexpr std::string_view kReportCsvWritten = "生产记录报告(CSV):"
 inline constexpr std::string_view kReportNotWritten = "报告写不进去:";
 inline constexpr std::string_view kNoDocumentsFolder =
     "系统没有给出用户的文档文件夹,请用 --html 指定报告文件";
+
+// q73fit lot.
+inline std::string MissingOptionText(std::string_view option) {
+  return "缺少选项 " + std::string(option);
+}
+inline std::string NoSuchLotText(const std::string& lot) {
+  return "记录文件夹的 lots.csv 里没有批 " + lot;
+}
+inline constexpr std::string_view kNoOpenLot = "没有开着的生产批";
+inline constexpr std::string_view kReleaseReportKept = "放行所依据的报告(JSON):";
+inline std::string LotStateText(const record::LotState& lot) {
+  return "(产品 " + lot.gtin + (lot.hexSha256.empty() ? "" : ",HEX SHA-256 " + lot.hexSha256) +
+         (lot.open ? "" : ",已关闭") + ")";
+}
+inline std::string LotNotVerifiedText(const std::string& lot, const std::string& problem) {
+  return "批 " + lot + " 的数字来自检查不通过的烧录记录:" + problem;
+}
+inline std::string LotWrittenText(const record::LotLine& line) {
+  switch (line.action) {
+    case record::LotAction::kOpen:
+      return "已开批 " + line.lot + ":产品 " + line.gtin + ",目标 " +
+             std::to_string(line.target.value_or(0)) + " 台" +
+             (line.hexSha256.empty() ? "" : ",HEX SHA-256 " + line.hexSha256);
+    case record::LotAction::kRaise:
+      return "批 " + line.lot + " 的目标数量改为 " + std::to_string(line.target.value_or(0)) +
+             " 台(" + line.reason + ")";
+    case record::LotAction::kClose:
+      return "已关闭批 " + line.lot;
+    case record::LotAction::kRelease:
+      return "已放行批 " + line.lot + ":" + std::to_string(line.released.value_or(0)) +
+             " 台(已烧录 " + std::to_string(line.made.value_or(0)) + " 台),放行人 " + line.signer +
+             ",含义 " + line.meaning + ",时间 " + line.time;
+  }
+  return {};
+}
 
 }  // namespace q73::cli

@@ -11,6 +11,7 @@
 #include "platform/sha256.h"
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
+#include "programming/lot_checks.h"
 #include "programming/texts.h"
 #include "record/device_history.h"
 
@@ -110,6 +111,24 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
     return check;
   }
   check.sha256 = *sha256;
+  // A station on a lot burns nothing of another lot, product or file, nor past its target.
+  if (!request.lot.empty()) {
+    if (!request.recordFolderProblem.empty()) {
+      check.lotRefusal = LotsFolderUnusableText(request.recordFolderProblem);
+      return check;
+    }
+    const LotBurnCheck lot =
+        CheckLotBeforeBurn(record::ReadLots(request.recordFolder),
+                           {request.lot, request.device, check.sha256, request.recordFolder});
+    check.lotCounts = lot.counts;
+    if (!lot.refusal.empty()) {
+      check.lotRefusal = lot.refusal;
+      return check;
+    }
+    if (!request.device || request.device->lot.empty()) {
+      check.lotForRecord = request.lot;  // A label without (10), or no label at all.
+    }
+  }
   if (platform::Sha256OfFile(request.templatePath) == check.sha256) {
     check.doubts.push_back(std::string(kBlankTemplate));
   } else {
@@ -155,7 +174,18 @@ BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
     request.gtin = device->gtin;
     request.lot = device->lot;
   }
+  AddLotNote(request, check);
   return request;
+}
+
+void AddLotNote(BurnRequest& request, const BurnCheck& check) {
+  if (check.lotForRecord.empty() || (!request.lot.empty() && request.lot != check.lotForRecord)) {
+    return;
+  }
+  request.lot = check.lotForRecord;
+  if (request.note.find(kLotFromTheStation) == std::string::npos) {
+    request.note += (request.note.empty() ? "" : "; ") + std::string(kLotFromTheStation);
+  }
 }
 
 std::string BurnQuestion(const BurnCheck& check) {

@@ -16,6 +16,7 @@
 #include "programming/device_serial.h"
 #include "programming/recorded_burn.h"
 #include "record/record_format.h"
+#include "report/lot_counts.h"
 
 namespace q73::programming {
 
@@ -27,6 +28,10 @@ struct BurnCheckRequest {
   std::optional<conversion::ImportFacts> knownImport;
   std::optional<DeviceSerial> device;
   std::string recordFolder;  // Where every station's record lies; empty: none.
+  // The lot the station works on (lot_checks.h); empty: none. When the record folder the
+  // settings name cannot be used (why, here), no lot can be read and nothing is burnt.
+  std::string lot;
+  std::string recordFolderProblem;
 };
 
 struct BurnCheck {
@@ -43,15 +48,24 @@ struct BurnCheck {
     std::string computer;  // Empty: this station.
   };
   std::optional<EarlierSuccess> succeededBefore;
+  // The station works on a lot: why this burn may not go ahead (nothing is asked then), the lot
+  // a label without one is recorded with, and the lot's counts as read.
+  std::string lotRefusal;
+  std::string lotForRecord;
+  std::optional<report::LotCounts> lotCounts;
 };
 
 BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);
 
 // The burn of what was checked: those bytes and no others, named with the import that wrote them
-// and with the device, its 备注 the doubts (a burn goes ahead of doubts only when the user
-// confirmed them), else the check's own. The caller adds where the tool is looked for.
+// and with the device (a label without a lot with the station's), its 备注 the doubts (a burn goes
+// ahead of doubts only when the user confirmed them), else the check's own. The caller adds where
+// the tool is looked for.
 BurnRequest BurnOfChecked(const std::string& hexPath, const BurnCheck& check,
                           const std::optional<DeviceSerial>& device);
+
+// A device recorded with the station's lot says so in 备注, whatever else it says.
+void AddLotNote(BurnRequest& request, const BurnCheck& check);
 
 // The question: the doubts, then "仍要烧录吗?".
 std::string BurnQuestion(const BurnCheck& check);

@@ -482,6 +482,11 @@ bool IsGs1Ai(std::string_view digits) {
   });
 }
 
+bool IsLotNumber(std::string_view text) {
+  return !text.empty() && text.size() <= kLongestGs1Text &&
+         std::all_of(text.begin(), text.end(), IsGs1Character);
+}
+
 std::optional<std::string> Gtin14(std::string_view digits) {
   digits = Trimmed(digits);
   const size_t size = digits.size();

@@ -39,6 +39,8 @@ bool IsGs1Ai(std::string_view digits);
 // A GTIN as written by people: 8, 12, 13 or 14 digits with a right check digit, as the 14 digits
 // that (01) carries; nothing for anything else.
 std::optional<std::string> Gtin14(std::string_view digits);
+// Whether text can be a lot number as (10) carries it: 1 to 20 characters of GS1's set 82.
+bool IsLotNumber(std::string_view text);
 // A YYMMDD date of a label as people read it: 2026-12-01, or 2026-12 for day 00 (the month's
 // end); the text as it is when it is no such date.
 std::string DateText(std::string_view yymmdd);

@@ -139,6 +139,11 @@ Settings ParseSettings(std::string_view text) {
       } else {
         settings.malformed.push_back(std::string(name) + "=" + value);
       }
+    } else if (name == kLotSetting) {
+      settings.lot = value;
+      if (!value.empty() && !IsLotNumber(value)) {
+        settings.malformed.push_back(std::string(name) + "=" + value);
+      }
     } else if (name == kToolSha256Setting) {
       settings.namesApprovedTools = true;
       std::vector<std::string>& approved =

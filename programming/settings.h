@@ -11,6 +11,7 @@
 //   sounds = off               (no tones for a success, a failure or a refused scan)
 //   tool_sha256 = 3f2a…, 9c41…   (the only flashloader.exe versions that may run)
 //   record_paths = name        (path, the default; name: file names without their folders)
+//   lot = L2612A               (the one lot this station burns; see the lots in the record folder)
 //
 // Read in UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or else
 // the system's ANSI code page. Blanks around names and values and one pair of double quotes
@@ -37,6 +38,7 @@ inline constexpr std::string_view kGtinSetting = "gtin";
 inline constexpr std::string_view kStartKeySetting = "start_key";
 inline constexpr std::string_view kSoundsSetting = "sounds";
 inline constexpr std::string_view kRecordPathsSetting = "record_paths";
+inline constexpr std::string_view kLotSetting = "lot";
 
 // Whether the window asks for the device's serial number, and whether a burn needs one.
 enum class SerialRule { kOptional, kRequired, kOff };
@@ -62,6 +64,9 @@ struct Settings {
   // setting is there, no other tool runs (even when none of its values could be read).
   std::optional<std::vector<std::string>> approvedTools;
   RecordPaths recordPaths = RecordPaths::kWhole;
+  // The one lot the station burns, as written; empty: the user chooses. A value that is no lot
+  // number still pins the station (to no lot that can be open): it burns nothing until mended.
+  std::string lot;
   // Values that could not be read, each "name=value", for the start-up line.
   std::vector<std::string> malformed;
   // When the file is there but cannot be read whole and exactly (unreadable, too large for a

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q73::programming {
 
@@ -374,5 +375,105 @@ inline std::string SerialPatternBrokenText(std::string_view pattern, std::string
 }
 
 // ---- End of the device's serial number ----
+
+// Lots: what keeps an action on a lot from being taken.
+inline std::string LotNumberInvalidText(const std::string& lot) {
+  return "批号“" + lot + "”不能用:批号是标签 (10) 里的 1 到 20 个字符(字母、数字和 GS1 允许的符号)";
+}
+inline std::string LotGtinInvalidText(const std::string& gtin) {
+  return "GTIN“" + gtin + "”不对:应为 8、12、13 或 14 位数字,最后一位是校验位";
+}
+inline std::string LotTargetInvalidText(const std::string& target) {
+  return "目标数量“" + target + "”不对:应为 1 到 1000000 之间的整数";
+}
+inline constexpr std::string_view kLotRaiseNeedsReason = "改目标数量要写明原因(--reason)";
+inline constexpr std::string_view kLotHexTooLarge = "文件太大,不是 HEX 文件";
+inline std::string LotHexUnreadableText(const std::string& path, const std::string& why) {
+  return "读不了 HEX 文件 " + path + ":" + why;
+}
+inline std::string LotHexNotHexText(const std::string& path, const std::string& why) {
+  return path + " 不是有效的 Intel HEX 文件:" + why;
+}
+inline std::string LotAlreadyOpenText(const std::string& lot) {
+  return "批 " + lot + " 已经开着";
+}
+inline std::string LotWasOtherProductText(const std::string& lot, const std::string& gtin) {
+  return "批 " + lot + " 以前开过,是产品 " + gtin + " 的;一个批只能是一种产品";
+}
+inline std::string LotNotOpenText(const std::string& lot) {
+  return "没有开着的批 " + lot;
+}
+inline std::string LotTargetNotRaisedText(const std::string& lot, long long target) {
+  return "批 " + lot + " 的目标数量已经是 " + std::to_string(target) +
+         " 台;新的目标要比它大(要少做,请关闭这个批)";
+}
+
+inline std::string LotsFolderUnusableText(const std::string& problem) {
+  return "生产批在记录文件夹里,而 Q73_Fit.ini 指定的记录文件夹现在用不了(" + problem +
+         "):没有读写生产批";
+}
+// At start, for a station pinned to a lot.
+inline std::string PinnedLotLine(const std::string& lot) {
+  return "生产批:本工位固定做批 " + lot + "(Q73_Fit.ini 的 lot=),别的批、别的产品的设备不烧录";
+}
+// A station working on a lot: why a device is not burnt.
+inline constexpr std::string_view kNotBurnt = "没有烧录:";
+inline std::string StationPinnedToLotText(const std::string& lot) {
+  return "没有烧录:本工位固定做批 " + lot + "(Q73_Fit.ini 的 lot=)";
+}
+inline std::string LotsUntrustedText(const std::string& problem) {
+  return "不能按生产批烧录:" + problem;
+}
+inline std::string DeviceOfOtherLotText(const std::string& deviceLot, const std::string& lot) {
+  return "这台设备属于批 " + deviceLot + ",本工位在做批 " + lot;
+}
+inline std::string DeviceOfOtherProductText(const std::string& gtin, const std::string& lot,
+                                            const std::string& lotGtin) {
+  return "这台设备是产品 " + gtin + ",本工位在做的批 " + lot + " 是产品 " + lotGtin;
+}
+inline std::string HexNotTheLotsText(const std::string& sha256, const std::string& lot,
+                                     const std::string& lotSha256) {
+  return "这个 HEX 文件(SHA-256 " + sha256 + ")不是批 " + lot + " 要烧录的文件(SHA-256 " +
+         lotSha256 + ")";
+}
+inline std::string LotTargetReachedText(long long target) {
+  return "本批已达到目标数量 " + std::to_string(target) + " 台";
+}
+// 备注 of a device whose label named no lot.
+inline constexpr std::string_view kLotFromTheStation = "批号来自生产批";
+
+// A lot's release: why it is not signed.
+inline constexpr std::string_view kReleaseNeedsSigner = "放行要写明放行人的姓名(--by)";
+inline constexpr std::string_view kReleaseNeedsMeaning =
+    "放行要写明签名的含义(--meaning,例如 放行)";
+inline std::string NoLotToReleaseText(const std::string& lot) {
+  return "记录文件夹的 lots.csv 里没有批 " + lot + ",不能放行";
+}
+inline std::string ReleaseNotVerifiedText(const std::string& lot) {
+  return "批 " + lot + " 的烧录记录检查不通过,不能放行:";
+}
+inline std::string ReleaseLinesWaitText(const std::string& where) {
+  return "还有烧录没有写进记录(" + where +
+         "),不能放行:请关闭占用记录的程序,或在那台工位上启动一次 Q73_Fit 或 q73fit";
+}
+inline std::string ReleaseNeedsReburnText(const std::string& lot,
+                                          const std::vector<std::string>& serials) {
+  std::string text =
+      "批 " + lot + " 有 " + std::to_string(serials.size()) + " 台设备需要重新烧录,不能放行:";
+  for (size_t i = 0; i < serials.size(); ++i) {
+    text += (i > 0 ? "、" : "") + serials[i];
+  }
+  return text;
+}
+inline std::string NothingToReleaseText(const std::string& lot) {
+  return "批 " + lot + " 还没有烧录成功的设备,没有可放行的";
+}
+inline std::string ReleaseQuantityText(const std::string& quantity, long long made) {
+  return "放行数量“" + quantity + "”不对:应为 1 到 " + std::to_string(made) + "(已烧录的台数)";
+}
+inline std::string ReleaseFewerNeedsReasonText(long long released, long long made) {
+  return "只放行 " + std::to_string(released) + " 台(已烧录 " + std::to_string(made) +
+         " 台)要写明原因(--reason)";
+}
 
 }  // namespace q73::programming

@@ -31,6 +31,9 @@ DeviceAttempts::Taken DeviceAttempts::Add(const AttemptPlace& place, bool succee
   if (!succeeded && (!firstFailure_ || place < *firstFailure_)) {
     firstFailure_ = place;
   }
+  if (succeeded && (!firstSuccess_ || place < *firstSuccess_)) {
+    firstSuccess_ = place;
+  }
   return taken;
 }
 
@@ -47,6 +50,9 @@ DeviceAttempts::Taken DeviceAttempts::Merge(const DeviceAttempts& other) {
   if (other.firstFailure_ && (!firstFailure_ || *other.firstFailure_ < *firstFailure_)) {
     firstFailure_ = other.firstFailure_;
   }
+  if (other.firstSuccess_ && (!firstSuccess_ || *other.firstSuccess_ < *firstSuccess_)) {
+    firstSuccess_ = other.firstSuccess_;
+  }
   attempts_ += other.attempts_;
   return taken;
 }
@@ -60,6 +66,10 @@ DeviceState DeviceAttempts::State() const {
 
 bool DeviceAttempts::SucceededAfterFailing() const {
   return firstFailure_ && lastSuccess_ && *firstFailure_ < *lastSuccess_;
+}
+
+bool DeviceAttempts::FirstAttemptSucceeded() const {
+  return firstSuccess_ && (!firstFailure_ || *firstSuccess_ < *firstFailure_);
 }
 
 DeviceGtin DeviceGtinOf(std::string_view lineGtin,

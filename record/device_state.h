@@ -65,6 +65,8 @@ class DeviceAttempts {
   size_t attempts() const { return attempts_; }
   // An attempt that did not succeed came before a successful one.
   bool SucceededAfterFailing() const;
+  // Its first attempt succeeded: the device passed first time.
+  bool FirstAttemptSucceeded() const;
   const std::optional<AttemptPlace>& lastAttempt() const { return lastAttempt_; }
   const std::optional<AttemptPlace>& lastSuccess() const { return lastSuccess_; }
 
@@ -73,6 +75,7 @@ class DeviceAttempts {
   std::optional<AttemptPlace> lastAttempt_;
   std::optional<AttemptPlace> lastSuccess_;
   std::optional<AttemptPlace> firstFailure_;
+  std::optional<AttemptPlace> firstSuccess_;
 };
 
 // The device a line of a serial number is, by its GTIN: its own; for a line without one, the one

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -14,6 +16,43 @@
 namespace q73::record {
 
 namespace {
+
+// lots.csv as verified, and each release's heads: held at their lines by the records read (every
+// station's, when every computer's is read).
+void TellReleases(const FolderCheckOptions& options, FolderCheck& check) {
+  if (!check.lots.problem.empty()) {
+    check.problems.push_back(check.lots.problem);
+  }
+  for (size_t i = 0; i < check.lots.lines.size(); ++i) {
+    const LotLine& release = check.lots.lines[i];
+    if (release.action != LotAction::kRelease) {
+      continue;
+    }
+    const std::optional<std::vector<ReleasedHead>> heads = ReleasedHeads(release.heads);
+    if (!heads) {
+      check.problems.push_back(ReleaseHeadsUnreadableText(release.lot, release.time));
+      continue;
+    }
+    for (const ReleasedHead& head : *heads) {
+      const auto record =
+          std::find_if(check.records.begin(), check.records.end(),
+                       [&](const RecordSnapshot& r) { return r.station == head.station; });
+      if (record == check.records.end() && !options.everyComputer) {
+        continue;  // Another station's, not read.
+      }
+      bool held = false;
+      if (record != check.records.end()) {
+        const auto found = record->check.heldChains.find(head.chain);
+        held = found != record->check.heldChains.end() && found->second == head.line;
+      }
+      if (!held) {
+        check.releasedHeadsMissing[i].push_back(head);
+        check.problems.push_back(
+            ReleasedHeadMissingText(release.lot, release.time, head.station, head.line));
+      }
+    }
+  }
+}
 
 // The problems and notices one station's file gives.
 void TellRecord(const RecordSnapshot& record, const FolderCheckOptions& options,
@@ -218,6 +257,17 @@ FolderCheck CheckRecordFolder(
       keys[i] = StationKeys(folder, *station, options, check);
     }
   }
+  // The heads the lots' releases noted, looked for in each station's record as it is read.
+  check.lots = ReadLots(folder);
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> releasedChains;
+  for (const LotLine& line : check.lots.lines) {
+    if (line.action == LotAction::kRelease) {
+      for (const ReleasedHead& head :
+           ReleasedHeads(line.heads).value_or(std::vector<ReleasedHead>{})) {
+        releasedChains[head.station].insert(head.chain);
+      }
+    }
+  }
   // Each file read and checked on a thread of its own, as many at once as the computer has
   // cores: ten stations' years cost what the slowest file costs.
   std::atomic<size_t> next{0};
@@ -231,6 +281,9 @@ FolderCheck CheckRecordFolder(
               StationOfFileName(platform::FileNameOf(paths[i]))) {
         if (const auto head = options.heads.find(*station); head != options.heads.end()) {
           each.head = head->second;
+        }
+        if (const auto chains = releasedChains.find(*station); chains != releasedChains.end()) {
+          each.heldChains = &chains->second;
         }
       }
       // Whatever escapes a reader (memory running out) is that file's failure, never a crash.
@@ -278,6 +331,7 @@ FolderCheck CheckRecordFolder(
       check.headsFound.push_back(StationHeadFoundText(station, head, record->check.headLine));
     }
   }
+  TellReleases(options, check);
   for (const auto& [station, pinned] : options.pinnedKeys) {
     if (std::none_of(check.records.begin(), check.records.end(),
                      [&](const RecordSnapshot& r) { return r.station == station; })) {

@@ -20,6 +20,7 @@
 
 #include "conversion/import_facts.h"
 #include "record/device_state.h"
+#include "record/lots_file.h"
 #include "record/record_format.h"
 #include "record/record_journal.h"
 #include "record/record_snapshot.h"
@@ -49,6 +50,12 @@ struct FolderCheck {
   // Each station's key: its fingerprint and from which line on it signs.
   std::vector<std::string> stationKeys;
   std::vector<std::string> foreignJournals;  // Journals no station's key signed: never counted.
+  // The lots in the folder (lots.csv), checked with the records: a file that does not verify, and
+  // a head a release noted that its station's record no longer holds at its line (a line deleted
+  // or rewritten after the release), are problems.
+  LotsBook lots;
+  // For each release line of lots (its index), the heads it noted that are not held.
+  std::map<size_t, std::vector<ReleasedHead>> releasedHeadsMissing;
   bool Verified() const { return problems.empty(); }
 };
 

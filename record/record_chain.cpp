@@ -161,6 +161,9 @@ bool ChainChecker::AddReadLine(std::string_view line, bool ended, LineKind kind,
   if (check_.headLine == 0 && record.chain == head_) {
     check_.headLine = number_;
   }
+  if (alsoLookFor_ != nullptr && alsoLookFor_->contains(record.chain)) {
+    check_.heldChains.emplace(record.chain, number_);
+  }
   ++check_.chained;
   return true;
 }

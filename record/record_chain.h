@@ -29,7 +29,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +54,9 @@ struct ChainCheck {
   size_t brokenLine = 0;     // The first line that does not follow, counting the header as 1.
   std::string why;           // Why it does not.
   size_t headLine = 0;       // The line that holds the chain looked for; 0 when none does.
+  // The line of each of the further chains looked for that the record holds (a lot's release
+  // names every station's), counting the header as 1.
+  std::map<std::string, size_t, std::less<>> heldChains;
   // Signatures, when keys were given to check them with (station_key.h).
   size_t signedLines = 0;       // Lines that carry a 签名.
   size_t firstSignedLine = 0;   // The first of them, counting the header as 1.
@@ -74,6 +79,8 @@ class ChainChecker {
   enum class File { kRecord, kPending };
   explicit ChainChecker(std::string_view head, File file = File::kRecord)
       : head_(head), file_(file) {}
+  // Further chains to look for (ChainCheck::heldChains); they must outlive the checker.
+  void AlsoLookFor(const std::set<std::string, std::less<>>* chains) { alsoLookFor_ = chains; }
   // The station's keys that its signed lines are checked with; none: not checked.
   void CheckSignaturesWith(const KeyRing* keys) { keys_ = keys; }
   // False once the record is broken: the lines after it say nothing more. ended: an LF ended
@@ -93,6 +100,7 @@ class ChainChecker {
   void BadSignature(std::string_view why);
 
   std::string head_;
+  const std::set<std::string, std::less<>>* alsoLookFor_ = nullptr;
   File file_;
   std::string previous_ = std::string(kChainStart);
   size_t number_ = 0;

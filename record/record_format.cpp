@@ -194,6 +194,13 @@ std::string CsvField(std::string_view text, bool numeric) {
   return Field(text, numeric);
 }
 
+std::string UnguardedField(std::string field) {
+  if (field.size() >= 2 && field.front() == '\'' && NeedsGuard(std::string_view(field).substr(1))) {
+    field.erase(0, 1);
+  }
+  return field;
+}
+
 std::optional<std::vector<std::string>> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
   fields.reserve(RecordColumnCount());

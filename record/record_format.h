@@ -184,6 +184,8 @@ std::optional<size_t> HeaderColumns(std::string_view line);
 // for a formula behind an apostrophe (unless numeric), quoted when it holds a comma or a quote.
 // For other CSV files that should read as the record does.
 std::string CsvField(std::string_view text, bool numeric);
+// A text field of such a file as read: the apostrophe that guards it taken off again.
+std::string UnguardedField(std::string field);
 // The header's column names, comma-separated, without the byte-order mark or a line end.
 std::string ColumnNamesLine();
 

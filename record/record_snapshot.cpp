@@ -88,6 +88,7 @@ RecordSnapshot ReadRecordSnapshot(
   snapshot.recordThere = platform::IsExistingFile(recordPath);
   ChainChecker checker(options.head);
   checker.CheckSignaturesWith(options.keys);
+  checker.AlsoLookFor(options.heldChains);
   bool checking = true;
   BurnRecord record;
   if (const platform::UniqueHandle file = platform::OpenForReading(recordPath)) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,8 @@ struct SnapshotOptions {
   long long now = 0;              // Seconds since 1970, for the check of times ahead; 0: no check.
   size_t sharedLines = 0;         // Its first lines that another file holds too: told.
   const KeyRing* keys = nullptr;  // The station's keys its signatures are checked with.
+  // Further chains to look for (ChainCheck::heldChains): the heads that releases noted.
+  const std::set<std::string, std::less<>>* heldChains = nullptr;
 };
 
 // Reads the record, its set-aside lines and then its pending file. visit gets each attempt that

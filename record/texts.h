@@ -313,4 +313,49 @@ inline std::string SignatureProblemText(size_t line, std::string_view why, size_
   return count > 1 ? text + "(共 " + std::to_string(count) + " 行)" : text;
 }
 
+// lots.csv: what keeps it from being read or trusted, and what keeps a line from going in.
+inline constexpr std::string_view kLotsLineShort = "不是完整的一行(列数不够或引号没有结束)";
+inline constexpr std::string_view kLotsNoHeader = "第一行不是列名";
+inline constexpr std::string_view kLotsChainBroken =
+    "链接不上上一行:这一行或它前面的行被改动、插入或删除过";
+inline constexpr std::string_view kLotsSigningFailed = "签名失败";
+inline std::string LotsUnknownActionText(const std::string& action) {
+  return "动作“" + action + "”不认识";
+}
+inline std::string LotsNotANumberText(std::string_view column, const std::string& value) {
+  return std::string(column) + "“" + value + "”不是数量";
+}
+inline std::string LotsBrokenText(size_t line, const std::string& why) {
+  return "生产批文件 lots.csv 第 " + std::to_string(line) + " 行" + why;
+}
+inline constexpr std::string_view kLotsUnsigned = "没有签名:不是本程序写入的";
+inline std::string LotsSignatureText(std::string_view why, const std::string& computer) {
+  return std::string(why) + "(计算机 " + computer + ")";
+}
+inline std::string LotsUnreadableText(const std::string& path, const std::string& why) {
+  return "生产批文件读不了:" + path + ":" + why;
+}
+inline std::string LotsUnwritableText(const std::string& path, const std::string& why) {
+  return "生产批文件写不了:" + path + ":" + why;
+}
+inline std::string LotsTornCutText(const std::string& torn) {
+  return "生产批文件最后一行没有写完(写入的程序中途结束了),已去掉:" + torn;
+}
+inline std::string LotsNotWrittenText(const std::string& problem) {
+  return problem + "。生产批文件检查不通过,没有写入;请质量部门查明原因";
+}
+inline std::string LotsKeyUnusableText(const std::string& why) {
+  return "生产批:本机的签名密钥用不了,没有写入:" + why;
+}
+
+// A lot's release whose heads the records no longer hold.
+inline std::string ReleasedHeadMissingText(const std::string& lot, const std::string& time,
+                                           const std::string& station, size_t line) {
+  return "批 " + lot + " 在 " + time + " 放行时记下的工位 " + station + " 记录第 " +
+         std::to_string(line) + " 行已不在记录里(或已被改动):放行后有行被删除或改写";
+}
+inline std::string ReleaseHeadsUnreadableText(const std::string& lot, const std::string& time) {
+  return "批 " + lot + " 在 " + time + " 的放行记下的工位记录读不出";
+}
+
 }  // namespace q73::record

@@ -330,6 +330,7 @@ class Collector {
       }
       report_.devicesReburnt += device.otherBytes() ? 1 : 0;
       report_.devicesSucceededAfterFailing += device.succeededAfterFailing ? 1 : 0;
+      report_.devicesFirstPass += device.firstPass ? 1 : 0;
       report_.devicesWithoutLot += device.withoutLot ? 1 : 0;
       report_.devicesGtinUnknown += device.gtinUnknown ? 1 : 0;
     }
@@ -366,6 +367,7 @@ class Collector {
       row.burntContents.emplace_back(content);
     }
     row.succeededAfterFailing = lines.chosen.SucceededAfterFailing();
+    row.firstPass = lines.chosen.FirstAttemptSucceeded();
     row.withoutLot = lines.withoutLot;
     return row;
   }
@@ -481,6 +483,30 @@ std::string SafeNamePart(std::string_view text) {
 }  // namespace
 
 // What is to be known of a device beyond its state, in words.
+const LotHistoryLine* ProductionReport::LastRelease() const {
+  for (auto line = lotLines.rbegin(); line != lotLines.rend(); ++line) {
+    if (line->line.action == record::LotAction::kRelease) {
+      return &*line;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<double> ProductionReport::FirstPassYield() const {
+  if (devices.empty()) {
+    return std::nullopt;
+  }
+  return static_cast<double>(devicesFirstPass) / static_cast<double>(devices.size());
+}
+
+std::string FirstPassYieldText(const ProductionReport& report) {
+  if (report.devices.empty()) {
+    return "—";
+  }
+  const size_t perMille = report.devicesFirstPass * 1000 / report.devices.size();
+  return std::to_string(perMille / 10) + "." + std::to_string(perMille % 10) + "%";
+}
+
 std::string DeviceMarksText(const DeviceRow& device) {
   std::string marks;
   auto mark = [&](bool on, std::string_view text) {
@@ -567,6 +593,13 @@ ProductionReport MakeProductionReport(const std::string& folder, const ReportCho
               return std::tie(a.serial, a.gtin, a.gtinUnknown) <
                      std::tie(b.serial, b.gtin, b.gtinUnknown);
             });
+  if (const record::LotState* lot = choice.lot.empty() ? nullptr : check.lots.Find(choice.lot)) {
+    report.lot = *lot;
+    for (const size_t line : lot->lines) {
+      report.lotLines.push_back(
+          {check.lots.lines[line], !check.releasedHeadsMissing.contains(line)});
+    }
+  }
   report.records = std::move(check.records);
   report.problems = std::move(check.problems);
   report.notices = std::move(check.notices);

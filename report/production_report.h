@@ -19,6 +19,7 @@
 #include "conversion/import_facts.h"
 #include "platform/calendar.h"
 #include "record/device_state.h"
+#include "record/lots_file.h"
 #include "record/record_format.h"
 #include "record/record_snapshot.h"
 #include "report/pooled_text.h"
@@ -96,10 +97,18 @@ struct DeviceRow {
   size_t attempts = 0;                    // Of those chosen.
   std::vector<PooledText> burntContents;  // The SHA-256s of its chosen successful burns.
   bool succeededAfterFailing = false;
+  bool firstPass = false;            // Its first chosen attempt succeeded.
   bool withoutLot = false;           // An attempt of it chosen names no lot.
   bool lotWithSeveralGtins = false;  // Its lot holds more than one GTIN.
   bool burnt() const { return state == record::DeviceState::kBurnt; }
   bool otherBytes() const { return burntContents.size() > 1; }
+};
+
+// A line of the chosen lot in lots.csv (its open, raises, closes, releases).
+struct LotHistoryLine {
+  record::LotLine line;
+  // A release: every station's record still holds the last line it noted, at its place.
+  bool headsHeld = true;
 };
 
 struct ProductionReport {
@@ -122,6 +131,7 @@ struct ProductionReport {
   size_t devicesNeverBurnt = 0;     // Attempted, never burnt successfully.
   size_t devicesReburnt = 0;        // Burnt successfully more than once with other bytes.
   size_t devicesSucceededAfterFailing = 0;
+  size_t devicesFirstPass = 0;  // Their first attempt succeeded.
   size_t devicesWithoutLot = 0;
   size_t devicesGtinUnknown = 0;
   std::vector<std::string> lotsWithSeveralGtins;  // "LOT7:GTIN、GTIN".
@@ -135,10 +145,22 @@ struct ProductionReport {
   std::shared_ptr<TextPool> texts = std::make_shared<TextPool>();
   std::vector<BurnRecord> unsuccessful;  // Every attempt that did not succeed, in time order.
   std::vector<BurnRecord> successesWithoutSerial;  // In time order.
+  // The chosen lot as lots.csv has it, when a lot was chosen and is there: its target, product,
+  // HEX file and state, and its lines.
+  std::optional<record::LotState> lot;
+  std::vector<LotHistoryLine> lotLines;
+  // The last release of the lot, when it has one.
+  const LotHistoryLine* LastRelease() const;
 
   bool Verified() const { return problems.empty(); }
+  // Devices whose first attempt succeeded, of the devices attempted; nothing when none was.
+  std::optional<double> FirstPassYield() const;
   bool Empty() const { return total.attempts == 0; }
 };
+
+// The first-pass yield as people read it, rounded down so that it never shows more than was
+// reached: "96.6%"; "—" when no device was attempted.
+std::string FirstPassYieldText(const ProductionReport& report);
 
 // What is to be known of a device beyond its state (burnt with other bytes, succeeded after
 // failing, without a lot ...), in words; empty when nothing.

@@ -104,6 +104,7 @@ std::string ReportCsv(const ProductionReport& report) {
       {kFigureUnfinished, report.total.unfinished},
       {kFigureReburnt, report.devicesReburnt},
       {kFigureSucceededAfterFailing, report.devicesSucceededAfterFailing},
+      {kFigureFirstPass, report.devicesFirstPass},
       {kFigureWithoutLot, report.devicesWithoutLot},
       {kFigureGtinUnknown, report.devicesGtinUnknown},
       {kFigureWithoutSerial, report.attemptsWithoutSerial},
@@ -113,6 +114,7 @@ std::string ReportCsv(const ProductionReport& report) {
   for (const auto& [name, value] : figures) {
     csv.Line({name, Number(value)});
   }
+  csv.Line({kFigureFirstPassYield, FirstPassYieldText(report)});
   for (const std::string& lot : report.lotsWithSeveralGtins) {
     csv.Line({kFigureLotsWithSeveralGtins, lot});
   }

@@ -439,6 +439,8 @@ void Figures(Html& html, const ProductionReport& report) {
   Fact(html, kFigureUnfinished, Number(report.total.unfinished), "n");
   Fact(html, kFigureReburnt, Number(report.devicesReburnt), "n");
   Fact(html, kFigureSucceededAfterFailing, Number(report.devicesSucceededAfterFailing), "n");
+  Fact(html, kFigureFirstPass, Number(report.devicesFirstPass), "n");
+  Fact(html, kFigureFirstPassYield, FirstPassYieldText(report), "n");
   Fact(html, kFigureWithoutLot, Number(report.devicesWithoutLot), "n");
   Fact(html, kFigureGtinUnknown, Number(report.devicesGtinUnknown), "n");
   Fact(html, kFigureWithoutSerial,
@@ -546,15 +548,68 @@ void Appendix(Html& html) {
   html << "</ol></section>";
 }
 
-void SignOff(Html& html) {
+// The lot as lots.csv has it: its target and state, and every line of it.
+void LotSection(Html& html, const ProductionReport& report) {
+  if (report.choice.lot.empty()) {
+    return;
+  }
+  html << "<section><h2>";
+  html.Text(kLotSection) << "</h2>";
+  if (!report.lot) {
+    html << "<p>";
+    html.Text(kLotNotInLots) << "</p></section>";
+    return;
+  }
+  const record::LotState& lot = *report.lot;
+  html << "<table class=\"facts\">";
+  Fact(html, kReportProduct, lot.gtin);
+  Fact(html, kLotTarget, std::to_string(lot.target), "n");
+  Fact(html, kLotState, lot.open ? kLotOpen : kLotClosed);
+  Fact(html, kLotHex, lot.hexSha256.empty() ? kReportAny : std::string_view(lot.hexSha256), "mono");
+  html << "</table><table>";
+  html.Head({kLotColumnTime, kLotColumnAction, kLotColumnWhat, kLotColumnComputer, kLotColumnUser,
+             kLotColumnOperator})
+      << "<tbody>";
+  for (const LotHistoryLine& each : report.lotLines) {
+    const record::LotLine& line = each.line;
+    html << "<tr>";
+    html.Cell(ShownTime(line.time));
+    html.Cell(LotActionText(line.action));
+    html.LongCell(LotLineWhatText(line), each.headsHeld ? "" : "failed");
+    html.Cell(line.computer);
+    html.Cell(line.user);
+    html.Cell(line.operatorId);
+    html << "</tr>";
+  }
+  html << "</tbody></table></section>\n";
+}
+
+// The review is signed on paper; the release, once signed into lots.csv, shows who, when and
+// what it meant, and whether the record still holds what it released.
+void SignOff(Html& html, const ProductionReport& report) {
   html << "<section class=\"signoff\"><h2>";
   html.Text(kSignOff) << "</h2><table>";
   html.Head({kSignOffMeaning, kSignOffName, kSignOffDate, kSignOffSignature}) << "<tbody>";
-  for (const std::string_view meaning : {kSignOffReview, kSignOffApprove}) {
-    html << "<tr>";
-    html.Cell(meaning) << "<td></td><td></td><td style=\"width:30%\"></td></tr>";
+  html << "<tr>";
+  html.Cell(kSignOffReview) << "<td></td><td></td><td style=\"width:30%\"></td></tr>";
+  const LotHistoryLine* release = report.LastRelease();
+  html << "<tr>";
+  if (release == nullptr) {
+    html.Cell(kSignOffApprove) << "<td></td><td></td><td style=\"width:30%\"></td></tr>";
+  } else {
+    const record::LotLine& line = release->line;
+    html.Cell(std::string(kSignOffApprove) + "(" + line.meaning + ")");
+    html.Cell(line.signer);
+    html.Cell(ShownTime(line.time));
+    html.Cell(ReleaseSignedText(line.user, line.computer));
+    html << "</tr>";
   }
-  html << "</tbody></table></section>";
+  html << "</tbody></table>";
+  if (release != nullptr) {
+    html << (release->headsHeld ? "<p class=\"ok\">" : "<p class=\"failed\">");
+    html.Text(release->headsHeld ? kReleaseHeld : kReleaseNotHeld) << "</p>";
+  }
+  html << "</section>";
 }
 
 }  // namespace
@@ -613,6 +668,7 @@ std::vector<std::string> ReportHtmlPieces(const ProductionReport& report) {
   html << kStyle << "</style></head><body>\n";
   Head(html, report);
   Figures(html, report);
+  LotSection(html, report);
   html << "<section><h2>";
   html.Text(kReportPictures) << "</h2>";
   DayPicture(html, report);
@@ -635,7 +691,7 @@ std::vector<std::string> ReportHtmlPieces(const ProductionReport& report) {
   }
   html << "</section>\n";
   Appendix(html);
-  SignOff(html);
+  SignOff(html, report);
   html << "</body></html>\n";
   return std::move(html).Pieces();
 }

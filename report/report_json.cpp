@@ -48,6 +48,56 @@ void Array(std::string_view name, const std::vector<Item>& items, Write write, s
   json += ']';
 }
 
+void OptionalNumber(std::string_view name, const std::optional<long long>& value,
+                    std::string& json) {
+  Member(name, json);
+  json += value ? std::to_string(*value) : "null";
+}
+
+// The chosen lot as lots.csv has it; null when none was chosen or it is not there.
+void LotMember(const ProductionReport& report, std::string& json) {
+  Member("lot", json);
+  if (!report.lot) {
+    json += "null";
+    return;
+  }
+  const record::LotState& lot = *report.lot;
+  json += '{';
+  StringMember("lot", lot.lot, json);
+  StringMember("gtin", lot.gtin, json);
+  StringMember("hex_sha256", lot.hexSha256, json);
+  NumberMember("target", static_cast<size_t>(lot.target), json);
+  Member("open", json);
+  json += lot.open ? "true" : "false";
+  Array(
+      "lines", report.lotLines,
+      [&](const LotHistoryLine& each) {
+        const record::LotLine& line = each.line;
+        json += '{';
+        StringMember("time", line.time, json);
+        StringMember("action", record::LotActionName(line.action), json);
+        OptionalNumber("target", line.target, json);
+        StringMember("hex_sha256", line.hexSha256, json);
+        StringMember("reason", line.reason, json);
+        StringMember("computer", line.computer, json);
+        StringMember("user", line.user, json);
+        StringMember("operator", line.operatorId, json);
+        if (line.action == record::LotAction::kRelease) {
+          StringMember("signer", line.signer, json);
+          StringMember("meaning", line.meaning, json);
+          OptionalNumber("released", line.released, json);
+          OptionalNumber("made", line.made, json);
+          StringMember("heads", line.heads, json);
+          StringMember("report_sha256", line.reportSha256, json);
+          Member("heads_held", json);
+          json += each.headsHeld ? "true" : "false";
+        }
+        json += '}';
+      },
+      json);
+  json += '}';
+}
+
 void Groups(std::string_view name, std::string_view detail, const std::vector<GroupFigures>& groups,
             std::string& json) {
   Array(
@@ -65,6 +115,16 @@ void Groups(std::string_view name, std::string_view detail, const std::vector<Gr
 }
 
 }  // namespace
+
+std::string YieldNumber(size_t passed, size_t devices) {
+  if (devices == 0) {
+    return "null";
+  }
+  const size_t tenThousandths = passed * 10000 / devices;
+  const std::string digits = std::to_string(tenThousandths % 10000);
+  return std::to_string(tenThousandths / 10000) + "." + std::string(4 - digits.size(), '0') +
+         digits;
+}
 
 void AppendReportJson(const ProductionReport& report, std::string& json) {
   const ReportChoice& choice = report.choice;
@@ -124,12 +184,16 @@ void AppendReportJson(const ProductionReport& report, std::string& json) {
   NumberMember("unfinished", report.total.unfinished, json);
   NumberMember("devices_burnt_again_with_other_bytes", report.devicesReburnt, json);
   NumberMember("devices_succeeded_after_failing", report.devicesSucceededAfterFailing, json);
+  NumberMember("devices_first_pass", report.devicesFirstPass, json);
+  Member("first_pass_yield", json);
+  json += YieldNumber(report.devicesFirstPass, report.devices.size());
   NumberMember("devices_without_lot", report.devicesWithoutLot, json);
   NumberMember("devices_gtin_unknown", report.devicesGtinUnknown, json);
   NumberMember("attempts_without_serial", report.attemptsWithoutSerial, json);
   NumberMember("successes_without_serial", report.successesWithoutSerial.size(), json);
   NumberMember("attempts_time_in_doubt", report.timesInDoubt, json);
   json += '}';
+  LotMember(report, json);
   Array(
       "lots_with_several_gtins", report.lotsWithSeveralGtins,
       [&](const std::string& lot) { platform::AppendJsonString(lot, json); }, json);

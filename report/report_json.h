@@ -10,4 +10,8 @@ namespace q73::report {
 
 void AppendReportJson(const ProductionReport& report, std::string& json);
 
+// A yield as a JSON number of four decimals, rounded down as its text is; null when no device
+// was attempted.
+std::string YieldNumber(size_t passed, size_t devices);
+
 }  // namespace q73::report

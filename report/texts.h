@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "record/lots_file.h"
 #include "record/texts.h"
 
 namespace q73::report {
@@ -95,6 +96,9 @@ inline constexpr std::string_view kFigureNeedsReburn =
 inline constexpr std::string_view kFigureNeverBurnt = "烧录过但从未成功的设备";
 inline constexpr std::string_view kFigureReburnt = "成功烧录不止一次且内容不同的设备";
 inline constexpr std::string_view kFigureSucceededAfterFailing = "失败后又烧录成功的设备";
+inline constexpr std::string_view kFigureFirstPass = "第一次烧录就成功的设备";
+inline constexpr std::string_view kFigureFirstPassYield =
+    "一次通过率(第一次烧录就成功的设备 / 烧录过的设备)";
 inline constexpr std::string_view kFigureWithoutLot = "没有批号的设备";
 inline constexpr std::string_view kFigureGtinUnknown = "没有 GTIN、无法确定是哪个产品的设备";
 inline constexpr std::string_view kFigureLotsWithSeveralGtins = "含有不止一个 GTIN 的批号";
@@ -191,5 +195,68 @@ inline constexpr std::string_view kReportUnderRecordName =
     "报告的文件名不能是 burns-….csv(那是烧录记录的名字):";
 // After a report is written: its SHA-256, to be noted with the heads.
 inline constexpr std::string_view kReportSha256 = "报告文件的 SHA-256:";
+
+// A lot's count, as the station and q73fit lot show it.
+inline std::string LotCountText(const std::string& lot, size_t burnt, long long target) {
+  return "批 " + lot + ":已烧录 " + std::to_string(burnt) + " / " + std::to_string(target) + " 台";
+}
+inline std::string LotDetailText(size_t failedNow, size_t neverBurnt, const std::string& yield) {
+  return "需要重新烧录 " + std::to_string(failedNow) + " 台  从未成功 " +
+         std::to_string(neverBurnt) + " 台  一次通过率 " + yield;
+}
+
+// The chosen lot as lots.csv has it.
+inline constexpr std::string_view kLotSection = "生产批";
+inline constexpr std::string_view kLotTarget = "目标数量";
+inline constexpr std::string_view kLotState = "状态";
+inline constexpr std::string_view kLotOpen = "开着";
+inline constexpr std::string_view kLotClosed = "已关闭";
+inline constexpr std::string_view kLotHex = "只烧录的 HEX 文件(SHA-256)";
+inline constexpr std::string_view kLotNotInLots = "lots.csv 里没有这个批(没有按生产批烧录)";
+inline constexpr std::string_view kLotColumnTime = "时间";
+inline constexpr std::string_view kLotColumnAction = "动作";
+inline constexpr std::string_view kLotColumnWhat = "内容";
+inline constexpr std::string_view kLotColumnComputer = "计算机";
+inline constexpr std::string_view kLotColumnUser = "用户";
+inline constexpr std::string_view kLotColumnOperator = "操作员";
+inline std::string_view LotActionText(record::LotAction action) {
+  switch (action) {
+    case record::LotAction::kOpen:
+      return "开批";
+    case record::LotAction::kRaise:
+      return "改目标数量";
+    case record::LotAction::kClose:
+      return "关闭";
+    case record::LotAction::kRelease:
+      return "放行";
+  }
+  return {};
+}
+inline std::string LotLineWhatText(const record::LotLine& line) {
+  const std::string target = std::to_string(line.target.value_or(0));
+  switch (line.action) {
+    case record::LotAction::kOpen:
+      return "产品 " + line.gtin + ",目标 " + target + " 台" +
+             (line.hexSha256.empty() ? "" : ",HEX SHA-256 " + line.hexSha256);
+    case record::LotAction::kRaise:
+      return "目标 " + target + " 台:" + line.reason;
+    case record::LotAction::kClose:
+      return {};
+    case record::LotAction::kRelease:
+      return "放行人 " + line.signer + "(" + line.meaning + "),放行 " +
+             std::to_string(line.released.value_or(0)) + " 台 / 已烧录 " +
+             std::to_string(line.made.value_or(0)) + " 台" +
+             (line.reason.empty() ? "" : ":" + line.reason) + ";报告 SHA-256 " + line.reportSha256;
+  }
+  return {};
+}
+// The release in the sign-off, and whether the record still holds what it released.
+inline constexpr std::string_view kReleaseHeld =
+    "放行时各工位记录的最后一行仍在原位:放行后记录没有被删改";
+inline constexpr std::string_view kReleaseNotHeld =
+    "放行时记下的工位记录已不在原位:放行后有行被删除或改写(见上方的问题)";
+inline std::string ReleaseSignedText(const std::string& user, const std::string& computer) {
+  return "已签名写入 lots.csv(账户 " + user + ",计算机 " + computer + ")";
+}
 
 }  // namespace q73::report

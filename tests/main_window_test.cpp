@@ -23,6 +23,8 @@
 #include "platform/system_error.h"
 #include "platform/system_identity.h"
 #include "platform/text_decoding.h"
+#include "programming/lot_orders.h"
+#include "programming/texts.h"
 #include "record/record_days.h"
 #include "record/record_file.h"
 #include "record/record_journal.h"
@@ -1511,6 +1513,38 @@ TEST_F(MainWindowTest, TheSerialSettingRequiresTheNumberOrHidesTheRow) {
   MainWindow plain{view, {Dir(), "", std::chrono::milliseconds(1000)}, runner};
   plain.Start();
   EXPECT_FALSE(view.serialRowShown);
+}
+
+// lot= in Q73_Fit.ini pins the station to a lot: a device of another lot, or one more than the
+// lot's target, is refused where the scan is shown and nothing starts; a label without a lot is
+// recorded with the station's, and says so.
+TEST_F(MainWindowTest, AStationPinnedToALotBurnsOnlyItsDevicesUpToItsTarget) {
+  const std::string records = folder.Path("records") + platform::kPathSeparator;
+  ASSERT_TRUE(programming::OpenLot(records, {"L1", "04012345678901", "1", "", ""}).ok);
+  test::WriteBytes(Dir() + "Q73_Fit.ini", "record_folder=" + records + "\nlot=L1\n");
+  window.Start();
+  ASSERT_TRUE(view.RunPostedUntil([&] { return Log().size() == 4; }));
+  EXPECT_EQ(Log()[3], programming::PinnedLotLine("L1"));
+  Browse(hexFile);
+  view.serialText = "(01)04012345678901(21)SN1(10)L2";
+  BurnToTheEnd();
+  EXPECT_EQ(view.refusal, "没有烧录:这台设备属于批 L2,本工位在做批 L1 | ");
+  EXPECT_EQ(Log().back(), "没有烧录:这台设备属于批 L2,本工位在做批 L1");
+  EXPECT_TRUE(runner->requests.empty());
+
+  view.serialText = "(01)04012345678901(21)SN1";
+  BurnToTheEnd();
+  ASSERT_EQ(runner->started(), 1u);
+  const auto burnt = ReadRecords(record::RecordPath(records));
+  ASSERT_TRUE(burnt && burnt->size() == 1);
+  EXPECT_EQ(burnt->back().lot, "L1");
+  EXPECT_NE(burnt->back().note.find(programming::kLotFromTheStation), std::string::npos)
+      << burnt->back().note;
+
+  view.serialText = "(01)04012345678901(21)SN2(10)L1";
+  BurnToTheEnd();
+  EXPECT_EQ(view.refusal, "没有烧录:本批已达到目标数量 1 台 | ");
+  EXPECT_EQ(runner->started(), 1u);
 }
 
 // Wrong input is told before anything goes into a device: values that are not bytes, a file that

@@ -45,7 +45,8 @@ pages=$(pdfinfo "$work/print.pdf" | sed -n 's/^Pages: *//p')
 # The figures, as the known record makes them; cells wrap, so the text is read without blanks.
 flat=$(tr -d ' \n' <<<"$text")
 for figure in "烧录次数12" "失败的次数3" "未结束的次数1" "烧录过但从未成功的设备3" \
-  "成功烧录不止一次且内容不同的设备1" "没有序列号的烧录1次(其中成功1次)" "不重复)6"; do
+  "成功烧录不止一次且内容不同的设备1" "没有序列号的烧录1次(其中成功1次)" "不重复)6" \
+  "第一次烧录就成功的设备5" "烧录过的设备)55.5%"; do
   grep -qE "${figure//[()]/.}([^0-9]|$)" <<<"$flat" || fail "the figure $figure"
 done
 for serial in SN001 SN002 SN003 SN004 SN005 SN006 SN007 SN008 SN009; do
@@ -75,6 +76,7 @@ assert report["figures"] == {
     "devices_burnt": 6, "devices_needing_reburn": 0, "devices_never_burnt": 3,
     "attempts": 12, "succeeded": 8, "failed": 3, "unfinished": 1,
     "devices_burnt_again_with_other_bytes": 1, "devices_succeeded_after_failing": 1,
+    "devices_first_pass": 5, "first_pass_yield": 0.5555,
     "devices_without_lot": 0, "devices_gtin_unknown": 0,
     "attempts_without_serial": 1, "successes_without_serial": 1,
     "attempts_time_in_doubt": 0}, report["figures"]

@@ -13,28 +13,10 @@ q73fit=$1 example=$2 simulator=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/cli_test_support.sh"
 
-if [ "$(id -u)" -ne 0 ] || ! unshare --uts true 2>/dev/null; then
-  fail "three stations need root for a computer name of their own (unshare --uts)"
-  finish "three stations"
-fi
-records=$work/records
-mkdir -p "$records"
-template=$(dirname "$q73fit")/q73_parameters.hex
-"$q73fit" import "$example" --template "$template" --output "$work/fit.hex" >/dev/null ||
-  fail "import"
-sed 's/^"mem1:\([0-9]*\) /"mem1:7 /' "$example" >"$work/other.txt"
-"$q73fit" import "$work/other.txt" --template "$template" --output "$work/other.hex" >/dev/null ||
-  fail "import of other bytes"
-for station in LINE-A LINE-B LINE-C; do
-  mkdir -p "$work/$station/program" "$work/$station/data"
-  cp "$q73fit" "$template" "$work/$station/program/"
-  cp "$simulator" "$work/$station/program/flashloader.exe"
-  printf 'record_folder=%s\n' "$records" >"$work/$station/program/Q73_Fit.ini"
-done
+make_stations "three stations" LINE-A LINE-B LINE-C
 zone() { case $1 in LINE-B) echo Europe/Berlin ;; *) echo Asia/Shanghai ;; esac; }
 # on STATION COMMAND...: q73fit of that station, as that computer, in its time zone; the same
 # process throughout (each step execs the next), so that a signal reaches q73fit itself.
-as_station=(unshare --uts -- sh -c 'hostname "$1"; shift; exec "$@"' _)
 on() {
   local station=$1; shift
   "${as_station[@]}" "$station" env TZ="$(zone "$station")" XDG_DATA_HOME="$work/$station/data" "$@"

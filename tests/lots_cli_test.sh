@@ -72,7 +72,9 @@ PY
 FLASHSIM_EXIT_CODE=3 burn 1 LINE-B "$(udi SN003 L2612A)" "$work/fit.hex"
 lot_json LINE-A
 [ "$(field burnt)/$(field never_burnt)/$(field target_reached)" = "2/1/False" ] || fail "counts after a failure: $(cat "$work/lot.json")"
-burn 0 LINE-A "$(udi SN003 L2612A)" "$work/fit.hex"
+# Its re-burn on the same station: attempts of one second on two stations are ordered by the
+# station's name, not by when they ended.
+burn 0 LINE-B "$(udi SN003 L2612A)" "$work/fit.hex"
 # The target reached: a new device refused, one counted burnt again without adding.
 burn 6 LINE-B "$(udi SN004 L2612A)" "$work/fit.hex"
 said "the target reached" "本批已达到目标数量 3 台"
@@ -121,11 +123,11 @@ expect 1 "a close on changed lots" QA-PC lot close --lot L2612A
 cp "$work/lots.good" "$records/lots.csv"
 
 # The release: refused while a device needs a re-burn, or for a quantity not made, then signed.
-FLASHSIM_EXIT_CODE=3 burn 1 LINE-A "$(udi SN002 L2612A)" "$work/fit.hex"
+FLASHSIM_EXIT_CODE=3 burn 1 LINE-B "$(udi SN002 L2612A)" "$work/fit.hex"
 release=(release --lot L2612A --by 张三 --meaning 放行)
 expect 1 "a release while a device needs a re-burn" QA-PC "${release[@]}" --report "$work/r0.json"
 said "a device needing a re-burn named" "1 台设备需要重新烧录,不能放行:SN002"
-burn 0 LINE-A "$(udi SN002 L2612A)" "$work/fit.hex"
+burn 0 LINE-B "$(udi SN002 L2612A)" "$work/fit.hex"
 expect 1 "a release of fewer without a reason" QA-PC "${release[@]}" --quantity 3 --report "$work/r0.json"
 expect 1 "a release of more than were made" QA-PC "${release[@]}" --quantity 5 --report "$work/r0.json"
 expect 2 "a release without its signer" QA-PC release --lot L2612A --meaning 放行

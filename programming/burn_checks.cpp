@@ -120,13 +120,12 @@ BurnCheck CheckBeforeBurn(const BurnCheckRequest& request) {
     const LotBurnCheck lot =
         CheckLotBeforeBurn(record::ReadLots(request.recordFolder),
                            {request.lot, request.device, check.sha256, request.recordFolder});
-    check.lotCounts = lot.counts;
     if (!lot.refusal.empty()) {
       check.lotRefusal = lot.refusal;
       return check;
     }
-    if (!request.device || request.device->lot.empty()) {
-      check.lotForRecord = request.lot;  // A label without (10), or no label at all.
+    if (!lot.note.empty()) {
+      check.lotForRecord = request.lot;
     }
   }
   if (platform::Sha256OfFile(request.templatePath) == check.sha256) {

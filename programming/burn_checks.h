@@ -16,7 +16,6 @@
 #include "programming/device_serial.h"
 #include "programming/recorded_burn.h"
 #include "record/record_format.h"
-#include "report/lot_counts.h"
 
 namespace q73::programming {
 
@@ -48,11 +47,10 @@ struct BurnCheck {
     std::string computer;  // Empty: this station.
   };
   std::optional<EarlierSuccess> succeededBefore;
-  // The station works on a lot: why this burn may not go ahead (nothing is asked then), the lot
-  // a label without one is recorded with, and the lot's counts as read.
+  // The station works on a lot: why this burn may not go ahead (nothing is asked then), and the
+  // lot a label without one is recorded with.
   std::string lotRefusal;
   std::string lotForRecord;
-  std::optional<report::LotCounts> lotCounts;
 };
 
 BurnCheck CheckBeforeBurn(const BurnCheckRequest& request);

@@ -40,8 +40,11 @@ LotBurnCheck CheckLotBeforeBurn(const record::LotsBook& book, const LotBurnReque
     check.refusal = LotTargetReachedText(lot->target);
     return check;
   }
-  if (check.device && check.device->lot.empty()) {
-    check.device->lot = lot->lot;
+  // A label without (10), or no label at all: the burn is the lot's.
+  if (!check.device || check.device->lot.empty()) {
+    if (check.device) {
+      check.device->lot = lot->lot;
+    }
     check.note = std::string(kLotFromTheStation);
   }
   return check;

@@ -125,7 +125,6 @@ void Apply(LotsBook& book, size_t index) {
       lot.open = false;
       break;
     case LotAction::kRelease:
-      lot.lastRelease = index;
       break;
   }
 }
@@ -240,7 +239,6 @@ std::string LotsHeader() {
 
 LotsBook ReadLotsText(std::string_view text, const std::string& folder) {
   LotsBook book;
-  book.there = true;
   book.lastChain = std::string(kChainStart);
   Keys keys(folder);
   size_t number = 0;
@@ -299,24 +297,16 @@ LotsBook ReadLotsText(std::string_view text, const std::string& folder) {
 LotsBook ReadLots(const std::string& folder) {
   const std::string path = LotsPath(folder);
   const platform::UniqueHandle file = platform::OpenForReading(path);
-  if (!file) {
-    LotsBook book;
-    book.lastChain = std::string(kChainStart);
-    if (platform::StampOf(path)) {
-      book.there = true;
-      book.problem =
-          LotsUnreadableText(path, platform::SystemErrorText(platform::LastSystemError()));
-    }
-    return book;
-  }
-  const std::optional<std::uint64_t> size = platform::FileSize(file);
   std::optional<std::string> text;
-  if (size) {
-    text = platform::ReadBytesAt(file, 0, static_cast<size_t>(*size));
+  if (file) {
+    if (const std::optional<std::uint64_t> size = platform::FileSize(file)) {
+      text = platform::ReadBytesAt(file, 0, static_cast<size_t>(*size));
+    }
+  } else if (!platform::StampOf(path)) {
+    text = "";  // No lots yet.
   }
   if (!text) {
     LotsBook book;
-    book.there = true;
     book.lastChain = std::string(kChainStart);
     book.problem = LotsUnreadableText(path, platform::SystemErrorText(platform::LastSystemError()));
     return book;

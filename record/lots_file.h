@@ -75,11 +75,9 @@ struct LotState {
   long long target = 0;
   bool open = false;
   std::vector<size_t> lines;  // Its lines in the book, in order.
-  std::optional<size_t> lastRelease;
 };
 
 struct LotsBook {
-  bool there = false;  // lots.csv is in the folder.
   std::vector<LotLine> lines;
   std::map<std::string, LotState, std::less<>> lots;
   // Why the file is not to be trusted (it cannot be read, a line does not follow or is not

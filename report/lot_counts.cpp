@@ -13,7 +13,6 @@ LotCounts CountsOf(const record::LotState& lot, const ProductionReport& report) 
   counts.neverBurnt = report.devicesNeverBurnt;
   counts.devices = report.devices.size();
   counts.firstPass = report.devicesFirstPass;
-  counts.firstPassYield = report.FirstPassYield();
   counts.firstPassYieldText = FirstPassYieldText(report);
   counts.problems = report.problems;
   return counts;

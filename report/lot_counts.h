@@ -22,7 +22,6 @@ struct LotCounts {
   size_t neverBurnt = 0;  // Attempted, never burnt.
   size_t devices = 0;     // Attempted.
   size_t firstPass = 0;   // Their first attempt succeeded.
-  std::optional<double> firstPassYield;
   std::string firstPassYieldText;  // "96.6%", "—".
   // Devices that hold the lot's place against its target: burnt, or burnt once and to be burnt
   // again. The target is reached when they are as many.

@@ -492,13 +492,6 @@ const LotHistoryLine* ProductionReport::LastRelease() const {
   return nullptr;
 }
 
-std::optional<double> ProductionReport::FirstPassYield() const {
-  if (devices.empty()) {
-    return std::nullopt;
-  }
-  return static_cast<double>(devicesFirstPass) / static_cast<double>(devices.size());
-}
-
 std::string FirstPassYieldText(const ProductionReport& report) {
   if (report.devices.empty()) {
     return "—";

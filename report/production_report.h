@@ -153,8 +153,6 @@ struct ProductionReport {
   const LotHistoryLine* LastRelease() const;
 
   bool Verified() const { return problems.empty(); }
-  // Devices whose first attempt succeeded, of the devices attempted; nothing when none was.
-  std::optional<double> FirstPassYield() const;
   bool Empty() const { return total.attempts == 0; }
 };
 
